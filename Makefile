@@ -1,0 +1,39 @@
+# make run   installs what is missing, builds, and starts the program in examples/
+# make test  installs what is missing, builds everything, and runs every test
+# make bench builds and runs the benchmarks
+# make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+
+BUILD := build/release
+ASAN  := build/asan
+JOBS  := $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS := -G Ninja -DQV_WERROR=ON
+
+.PHONY: all setup build asan run test bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)
+
+# The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: setup
+	cmake -S . -B $(ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQV_SANITIZE=ON -DQV_WITH_QT=OFF -DQV_WITH_BENCH=OFF
+	cmake --build $(ASAN)
+
+run: build
+	cd examples && exec ../$(BUILD)/app/quorvantil
+
+test: build asan
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf build

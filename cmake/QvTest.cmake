@@ -1,0 +1,15 @@
+# qv_test(<name> SOURCES <file>... [LIBS <lib>...] [ENV <VAR=value>...] [LABELS <label>...])
+# Builds one test program from its sources, links the core and GoogleTest, and
+# registers it with ctest under its own name.
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+function(qv_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE qvcore GTest::gtest GTest::gtest_main Threads::Threads ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE QV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+                                             QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}" LABELS "${T_LABELS}" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,3 @@
+#include "text/errors.h"
+
+namespace qv {}  // namespace qv

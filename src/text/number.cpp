@@ -1,0 +1,3 @@
+#include "text/number.h"
+
+namespace qv {}  // namespace qv

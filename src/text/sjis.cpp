@@ -1,0 +1,3 @@
+#include "text/sjis.h"
+
+namespace qv {}  // namespace qv

@@ -1,0 +1,36 @@
+// A lossless Shift-JIS (code page 932) codec: every byte string decodes to a
+// Unicode text that encodes back to exactly the same bytes.
+//
+// Decoding:
+//   - ASCII to itself, except LF -> U+240A and CR -> U+240D (a text widget
+//     would otherwise break the line there);
+//   - A1..DF to the half-width katakana U+FF61..U+FF9F;
+//   - a valid lead + trail pair to its character (the table follows glibc's
+//     CP932); where several pairs stand for one character (the NEC and IBM
+//     duplicates), the pair that the character encodes to decodes to the
+//     character alone and the n-th other pair to the character followed by the
+//     variation selector U+FE00 + n - 1;
+//   - every other byte b (0x80, 0xA0, 0xFD..0xFF, a lead byte without a valid
+//     trail) to U+F700 + b.
+// Encoding reverses these rules. Characters CP932 cannot hold get the usual
+// fallbacks (U+301C -> 81 60, U+2212 -> 81 7C, U+00A5 -> 5C, U+203E -> 7E,
+// U+2014 -> 81 5C), a plain LF or CR becomes the byte itself, and anything else "?".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+std::u32string DecodeSjis(std::string_view bytes);
+std::string EncodeSjis(std::u32string_view text);
+
+// UTF-16 forms, for the widget boundary.
+std::u16string DecodeSjisToUtf16(std::string_view bytes);
+std::string EncodeSjisFromUtf16(std::u16string_view text);
+
+// UTF-8 forms, for terminals and tests.
+std::string SjisToUtf8(std::string_view bytes);
+std::string Utf8ToSjis(std::string_view utf8);
+
+}  // namespace qv

@@ -1,0 +1,3 @@
+#include "text/text.h"
+
+namespace qv {}  // namespace qv

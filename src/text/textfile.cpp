@@ -1,0 +1,3 @@
+#include "text/textfile.h"
+
+namespace qv {}  // namespace qv

@@ -1,0 +1,102 @@
+// Text files: lines of Shift-JIS bytes, read and written without translation.
+//
+// Reading:
+//   - a line ends at CR LF or at a lone CR; neither belongs to the line;
+//   - a lone LF is an ordinary byte inside the line;
+//   - the byte 0x1A ends the file: it and everything after it are ignored;
+//   - a final line end adds no empty line; an empty file gives no lines.
+//     "a\r\nb"     -> {"a", "b"}
+//     "a\r\n"      -> {"a"}
+//     "a\rb\nc"    -> {"a", "b\nc"}
+//     "\r\n\r\n"   -> {"", ""}
+//     "a\x1a\r\nb" -> {"a"}
+//     ""           -> {}
+// Writing puts each line followed by CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// True only for an existing entry that is not a directory. Relative names
+// resolve against the working directory.
+bool FileExists(const std::string& path);
+
+// The part of a file's bytes that holds text: everything before the first 0x1A.
+inline std::string_view TextPart(std::string_view bytes) {
+  const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size());
+  return eof ? bytes.substr(0, static_cast<const char*>(eof) - bytes.data()) : bytes;
+}
+
+// Calls `f(std::string_view line)` for each line of `bytes`, by the rules above.
+template <class F>
+void ForEachLine(std::string_view bytes, F&& f) {
+  std::string_view rest = TextPart(bytes);
+  const char* p = rest.data();
+  const char* end = p + rest.size();
+  while (p < end) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
+    if (!cr) {
+      f(std::string_view(p, end - p));
+      return;
+    }
+    f(std::string_view(p, cr - p));
+    p = cr + 1;
+    if (p < end && *p == '\n') ++p;
+  }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view bytes);
+
+// A file opened for reading. Opening and reading throw IoError.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The whole content, read in bulk.
+  std::string ReadAll();
+
+ private:
+  int fd_;
+};
+
+// Reads a whole text file into lines. Throws IoError.
+std::vector<std::string> ReadTextFile(const std::string& path);
+
+// Writes a file so that a failure never damages the file already there: the
+// bytes go to a temporary file in the same folder, which replaces the target
+// only when everything is written and flushed. Until Commit() succeeds the
+// target is untouched; a writer destroyed without Commit() removes its
+// temporary file. Every failure throws IoError.
+class SafeFileWriter {
+ public:
+  explicit SafeFileWriter(const std::string& path);
+  ~SafeFileWriter();
+  SafeFileWriter(const SafeFileWriter&) = delete;
+  SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  // The line's bytes followed by CR LF.
+  void WriteLine(std::string_view line);
+  void Commit();
+
+ private:
+  void Flush();
+
+  std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// Writes `lines`, each followed by CR LF, through SafeFileWriter.
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace qv
