@@ -44,7 +44,8 @@ Error NotANumberError(std::string_view text);
 
 // The text of the error report for `message`: a "." is appended when the last
 // byte is above "." (every double-byte character ends above it).
-//   "I/O エラー (28)" -> "I/O エラー (28)."
+//   "I/O エラー (28)" -> "I/O エラー (28)"   (")" is below ".")
+//   "ファイルが見つかりません" -> "ファイルが見つかりません."
 //   "abc."            -> "abc."
 //   ""                -> ""
 std::string ErrorReportText(std::string_view message);

@@ -52,6 +52,31 @@ void ForEachLine(std::string_view bytes, F&& f) {
 
 std::vector<std::string_view> SplitLines(std::string_view bytes);
 
+// A file's bytes, read in bulk. Large contents live in memory that the system
+// may back with huge pages, which it fills many times faster than ordinary
+// pages: a 100 MB file then reads at memory speed.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+
+  std::string_view view() const { return {data_, size_}; }
+  operator std::string_view() const { return view(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend class InputFile;
+  void Reserve(std::size_t capacity);  // keeps the bytes held so far
+  void Release();
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;
+};
+
 // A file opened for reading. Opening and reading throw IoError.
 class InputFile {
  public:
@@ -61,7 +86,7 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   // The whole content, read in bulk.
-  std::string ReadAll();
+  FileBytes ReadAll();
 
  private:
   int fd_;

@@ -1,0 +1,236 @@
+#include "text/textfile.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "text/errors.h"
+#include "text/texts.h"
+
+namespace qv {
+namespace {
+
+using qv::testing::ReadBytes;
+using qv::testing::TempDir;
+using qv::testing::WriteBytes;
+using Lines = std::vector<std::string>;
+
+std::string Bytes(std::string_view s) { return std::string(s); }
+
+TEST(TextFileReading, SplitsLinesByTheLineEndRules) {
+  struct Case {
+    std::string bytes;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},      // a lone CR ends a line
+      {"a\nb\nc", {"a\nb\nc"}},  // a lone LF is an ordinary byte
+      {"a\n\r\nb", {"a\n", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"\r", {""}},
+      {"a\x1a\r\nb", {"a"}},  // 0x1A ends the file
+      {"\x1a"
+       "abc",
+       {}},
+      {"a\r\n\x1a", {"a"}},
+      {Bytes(std::string_view("a\0b\r\n\0", 6)),
+       {Bytes(std::string_view("a\0b", 3)), Bytes(std::string_view("\0", 1))}},
+      {"\x83\x41\r\n\x81", {"\x83\x41", "\x81"}},  // bytes pass through unchanged
+      {"\xEF\xBB\xBFx", {"\xEF\xBB\xBFx"}},        // no byte-order-mark handling
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    Lines lines;
+    ForEachLine(c.bytes, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, c.expected) << ::testing::PrintToString(c.bytes);
+
+    WriteBytes(dir / "f.txt", c.bytes);
+    EXPECT_EQ(ReadTextFile(dir / "f.txt"), c.expected) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(TextFileReading, HasNoLimitOnLineLength) {
+  TempDir dir;
+  const std::string long_line(3 << 20, 'x');
+  WriteBytes(dir / "long.txt", long_line + "\r\nend");
+  EXPECT_EQ(ReadTextFile(dir / "long.txt"), (Lines{long_line, "end"}));
+}
+
+TEST(FileExists, IsTrueOnlyForAnExistingEntryThatIsNotAFolder) {
+  TempDir dir;
+  WriteBytes(dir / "file", "x");
+  std::filesystem::create_directory(dir.path() / "folder");
+  std::filesystem::create_symlink(dir / "file", dir / "link");
+  EXPECT_TRUE(FileExists(dir / "file"));
+  EXPECT_TRUE(FileExists(dir / "link"));
+  EXPECT_TRUE(FileExists("/dev/null"));
+  EXPECT_FALSE(FileExists(dir / "folder"));
+  EXPECT_FALSE(FileExists(dir / "missing"));
+  EXPECT_FALSE(FileExists(""));
+  std::filesystem::current_path(dir.path());
+  EXPECT_TRUE(FileExists("file"));  // relative to the working directory
+}
+
+// Failures that hold even for root, which ignores file permissions.
+TEST(InputFile, ReportsFailuresWithTheirMessages) {
+  TempDir dir;
+  WriteBytes(dir / "file", "x");
+  std::filesystem::create_directory(dir.path() / "folder");
+  struct Case {
+    std::string path;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {dir / "missing", texts::kFileNotFoundError},
+      {dir / "missing/child", texts::kFileNotFoundError},
+      {dir / "file/child", texts::kInvalidFileNameError},      // ENOTDIR
+      {dir / "folder", texts::kAccessDeniedError},             // a folder opened as a file
+      {std::string(5000, 'n'), texts::kInvalidFileNameError},  // ENAMETOOLONG
+  };
+  for (const Case& c : cases) {
+    try {
+      InputFile file(c.path);
+      ADD_FAILURE() << c.path.substr(0, 80) << " opened";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.message(), c.message) << c.path.substr(0, 80);
+    }
+  }
+}
+
+class SafeFileWriterTest : public ::testing::Test {
+ protected:
+  // Names in the folder other than `keep`: the writer must leave no temporary file behind.
+  std::vector<std::string> Leftovers(const std::string& keep) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(SafeFileWriterTest, WritesEachLineFollowedByCrLf) {
+  const std::string path = dir_ / "out.txt";
+  WriteTextFile(path, {"a", "", "\x83\x41\n", "b"});
+  EXPECT_EQ(ReadBytes(path), "a\r\n\r\n\x83\x41\n\r\nb\r\n");
+  WriteTextFile(path, {});
+  EXPECT_EQ(ReadBytes(path),
+            "");  // an existing file is replaced, an empty list gives an empty file
+  EXPECT_TRUE(Leftovers("out.txt").empty());
+}
+
+TEST_F(SafeFileWriterTest, KeepsTheModeOfTheFileItReplaces) {
+  const std::string path = dir_ / "out.txt";
+  WriteBytes(path, "old");
+  ::chmod(path.c_str(), 0640);
+  WriteTextFile(path, {"new"});
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SafeFileWriterTest, WritesThroughALinkToTheFileItNames) {
+  const std::string target = dir_ / "target.txt";
+  WriteBytes(target, "old");
+  std::filesystem::create_symlink(target, dir_ / "link.txt");
+  WriteTextFile(dir_ / "link.txt", {"new"});
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
+  EXPECT_EQ(ReadBytes(target), "new\r\n");
+}
+
+TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
+  // A file size limit makes writes fail even for root.
+  const std::string path = dir_ / "out.txt";
+  const std::string old_bytes = "old content\r\n";
+  WriteBytes(path, old_bytes);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  try {
+    WriteTextFile(path, Lines(1000, std::string(100, 'x')));
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.error_number(), EFBIG);
+    EXPECT_EQ(e.message(), IoErrorMessage(EFBIG));
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_TRUE(Leftovers("out.txt").empty());
+}
+
+TEST_F(SafeFileWriterTest, ATemporaryFileThatVanishesMidWayFailsTheSave) {
+  const std::string path = dir_ / "out.txt";
+  WriteBytes(path, "old");
+  try {
+    SafeFileWriter writer(path);
+    writer.WriteLine("new");
+    for (const std::string& name : Leftovers("out.txt")) std::filesystem::remove(dir_ / name);
+    writer.Commit();
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+}
+
+TEST_F(SafeFileWriterTest, ReportsTargetsItCannotWrite) {
+  std::filesystem::create_directory(dir_.path() / "folder");
+  WriteBytes(dir_ / "file", "x");
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {dir_ / "folder", std::string(texts::kAccessDeniedError)},
+      {dir_ / "missing/out.txt", std::string(texts::kFileNotFoundError)},
+      {dir_ / "file/out.txt", std::string(texts::kInvalidFileNameError)},
+      {"/dev/full", IoErrorMessage(ENOSPC)},  // written in place: a device is never replaced
+  };
+  for (const Case& c : cases) {
+    try {
+      WriteTextFile(c.path, {"line"});
+      ADD_FAILURE() << c.path << " written";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.message(), c.expected) << c.path;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder"));
+}
+
+TEST_F(SafeFileWriterTest, WritesLargeFilesWhole) {
+  const std::string path = dir_ / "big.txt";
+  Lines lines;
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    lines.push_back(std::to_string(i) + std::string(i % 50, 'y'));
+    expected += lines.back() + "\r\n";
+  }
+  lines.push_back(std::string(3 << 20, 'z'));  // larger than the write buffer
+  expected += lines.back() + "\r\n";
+  WriteTextFile(path, lines);
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(ReadTextFile(path), lines);
+}
+
+}  // namespace
+}  // namespace qv
