@@ -40,6 +40,10 @@ class Dialogs {
   virtual std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) = 0;
 };
 
+// Asks with the warning confirmation before a file that exists is replaced.
+// True when `path` does not exist or the answer is Yes.
+bool ConfirmOverwrite(Dialogs& dialogs, const std::string& path);
+
 // Runs a command to its end. An Error it throws is shown in the error report
 // and the command stops there; what it already did stays done.
 template <class F>

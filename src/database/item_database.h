@@ -1,0 +1,78 @@
+// The item database: the user's ordered list of known tests. Order is
+// insertion order; the list is never sorted. Every reader walks it from first
+// to last, and every change is seen by the next reader at once.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+// One test. All six fields are text, parsed only when used.
+struct Item {
+  std::string Name;     // test name to match in incoming results
+  std::string NewName;  // output name printed in the report line
+  std::string Order;    // multiplier: a number or empty
+  std::string Unit;
+  std::string Low;   // lower limit: a number or empty
+  std::string High;  // upper limit: a number or empty
+
+  static constexpr int kFieldCount = 6;
+  // Fields by column: 0 Name, 1 NewName, 2 Order, 3 Unit, 4 Low, 5 High.
+  const std::string& Field(int column) const;
+  std::string& Field(int column);
+
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+class ItemDatabase {
+ public:
+  // Told of every change, so that a view over the list stays in step. The
+  // "about to" calls come before the list changes, the others after.
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    virtual void AboutToReset() {}
+    virtual void Reset() {}
+    virtual void AboutToInsert(std::size_t /*first*/, std::size_t /*count*/) {}
+    virtual void Inserted() {}
+    virtual void AboutToRemove(std::size_t /*index*/) {}
+    virtual void Removed() {}
+    virtual void Changed(std::size_t /*index*/) {}
+  };
+
+  const std::vector<Item>& items() const { return items_; }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const Item& operator[](std::size_t i) const { return items_[i]; }
+
+  // True when some item's Name equals `name`, byte for byte. Constant time.
+  bool ContainsName(std::string_view name) const;
+
+  void Clear();
+  void Append(Item item);
+  void Append(std::vector<Item> items);
+  // Replaces item `i` in its place (the item dialog's change, an in-place rename).
+  void Replace(std::size_t i, Item item);
+  void Remove(std::size_t i);
+
+  void SetObserver(Observer* observer) { observer_ = observer; }
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  void CountName(const std::string& name);
+  void UncountName(const std::string& name);
+
+  std::vector<Item> items_;
+  // How many items carry each Name (names may repeat after edits).
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> name_counts_;
+  Observer* observer_ = nullptr;
+};
+
+}  // namespace qv

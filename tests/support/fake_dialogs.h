@@ -1,0 +1,84 @@
+// Scripted answers for the commands' dialogs, and a record of every message
+// shown, in order.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/dialogs.h"
+
+namespace qv::testing {
+
+struct Shown {
+  enum Kind { kInformation, kWarning, kError, kOpenDialog, kSaveDialog } kind;
+  std::string text;  // the message, or the dialog's filter
+  std::string default_extension = {};
+  int filter_index = 0;
+
+  friend bool operator==(const Shown&, const Shown&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    static const char* const names[] = {"information", "warning", "error", "open", "save"};
+    return out << names[s.kind] << "(" << ::testing::PrintToString(s.text) << ")";
+  }
+};
+
+inline Shown Info(std::string_view text) { return {Shown::kInformation, std::string(text)}; }
+inline Shown Warning(std::string_view text) { return {Shown::kWarning, std::string(text)}; }
+inline Shown ErrorBox(std::string_view text) { return {Shown::kError, std::string(text)}; }
+
+class FakeDialogs : public Dialogs {
+ public:
+  // What the next dialogs answer, in order. A dialog with no answer left fails the test.
+  std::deque<ModalResult> confirmations;
+  std::deque<std::optional<std::string>> open_files;
+  std::deque<std::optional<std::string>> save_files;
+
+  // Every message and dialog shown so far.
+  std::vector<Shown> shown;
+
+  // Only the messages (information, warning and error), in order.
+  std::vector<Shown> messages() const {
+    std::vector<Shown> result;
+    for (const Shown& s : shown) {
+      if (s.kind == Shown::kInformation || s.kind == Shown::kWarning || s.kind == Shown::kError) {
+        result.push_back(s);
+      }
+    }
+    return result;
+  }
+
+  void Information(std::string_view message) override { shown.push_back(Info(message)); }
+  ModalResult WarningConfirmation(std::string_view message) override {
+    shown.push_back(Warning(message));
+    return Next(confirmations, ModalResult::Cancel);
+  }
+  void ErrorReport(std::string_view message) override { shown.push_back(ErrorBox(message)); }
+  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override {
+    shown.push_back({Shown::kOpenDialog, std::string(setup.filter),
+                     std::string(setup.default_extension), setup.filter_index});
+    return Next(open_files, std::optional<std::string>());
+  }
+  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override {
+    shown.push_back({Shown::kSaveDialog, std::string(setup.filter),
+                     std::string(setup.default_extension), setup.filter_index});
+    return Next(save_files, std::optional<std::string>());
+  }
+
+ private:
+  template <class T>
+  static T Next(std::deque<T>& answers, T fallback) {
+    if (answers.empty()) {
+      ADD_FAILURE() << "a dialog was shown that the test did not expect";
+      return fallback;
+    }
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace qv::testing
