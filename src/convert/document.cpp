@@ -2,6 +2,12 @@
 
 namespace qv {
 
+std::string Document::Line(std::size_t i) const {
+  std::string line = WholeLine(i);
+  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+  return line;
+}
+
 std::string LineDocument::Line(std::size_t i) const {
   const std::string& line = lines_.at(i);
   return line.substr(0, kMaxLineBytes);

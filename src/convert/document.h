@@ -19,8 +19,10 @@ class Document {
   // The number of lines; a final empty line after the last line break does
   // not count, and an empty document has none.
   virtual std::size_t LineCount() const = 0;
-  // Line `i` (from 0), cut to its first kMaxLineBytes bytes.
-  virtual std::string Line(std::size_t i) const = 0;
+  // Line `i` (from 0), whole.
+  virtual std::string WholeLine(std::size_t i) const = 0;
+  // Line `i` as the commands read it: cut to its first kMaxLineBytes bytes.
+  virtual std::string Line(std::size_t i) const;
   // Changes line `i`'s text and keeps its line break; an index past the last
   // line changes nothing.
   virtual void ReplaceLine(std::size_t i, std::string_view text) = 0;
@@ -38,6 +40,7 @@ class LineDocument : public Document {
   explicit LineDocument(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
   std::size_t LineCount() const override { return lines_.size(); }
+  std::string WholeLine(std::size_t i) const override { return lines_.at(i); }
   std::string Line(std::size_t i) const override;
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override { lines_.emplace_back(text); }
