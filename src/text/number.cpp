@@ -1,3 +1,536 @@
 #include "text/number.h"
 
-namespace qv {}  // namespace qv
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+
+#include "text/errors.h"
+#include "text/number_pow10.h"
+
+namespace qv {
+namespace {
+
+using number_detail::FloorLog10Pow2;
+using number_detail::FloorLog2Pow10;
+using number_detail::kPow10Max;
+using number_detail::kPow10Min;
+using number_detail::kPow10Table;
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr std::uint64_t kTen17 = 100000000000000000u;
+constexpr std::uint64_t kTen18 = 1000000000000000000u;
+
+// 10^0 .. 10^19, all that fit in 64 bits.
+constexpr std::array<std::uint64_t, 20> kPow10U64 = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The powers of ten that long double holds exactly (5^27 < 2^64 <= 5^28).
+constexpr int kMaxExactPow10 = 27;
+constexpr long double kExactPow10[kMaxExactPow10 + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// ---------------------------------------------------------------------------
+// Grammar
+
+// A text the grammar accepts. value = digits * 10^exponent, where the digits
+// are those of [int_begin, int_end) followed by those of [frac_begin,
+// frac_end), read as one integer.
+struct Scanned {
+  bool negative = false;
+  const char* int_begin = nullptr;
+  const char* int_end = nullptr;
+  const char* frac_begin = nullptr;
+  const char* frac_end = nullptr;
+  int written_exponent = 0;  // |written_exponent| < 5000
+  // The first up to 19 significant digits as an integer; when no non-zero
+  // digit was dropped, value = significand * 10^(scale + written_exponent).
+  std::uint64_t significand = 0;
+  std::int64_t scale = 0;
+  bool dropped_nonzero = false;
+};
+
+// Checks the grammar and gathers the digits. False when the text is refused.
+bool Scan(std::string_view text, char separator, Scanned& s) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '+' || *p == '-')) {
+    s.negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t w = 0;
+  int taken = 0;  // digits in w from the first non-zero one on
+  std::int64_t scale = 0;
+  bool dropped_nonzero = false;
+
+  s.int_begin = p;
+  for (; p != end && IsDigit(*p); ++p) {
+    const unsigned d = static_cast<unsigned>(*p - '0');
+    if (taken < 19) {
+      w = w * 10 + d;
+      if (w != 0) ++taken;
+    } else {
+      ++scale;
+      dropped_nonzero |= d != 0;
+    }
+  }
+  s.int_end = p;
+  bool has_separator = false;
+  s.frac_begin = s.frac_end = p;
+  if (p != end && *p == separator) {
+    has_separator = true;
+    ++p;
+    s.frac_begin = p;
+    for (; p != end && IsDigit(*p); ++p) {
+      const unsigned d = static_cast<unsigned>(*p - '0');
+      if (taken < 19) {
+        w = w * 10 + d;
+        if (w != 0) ++taken;
+        --scale;
+      } else {
+        dropped_nonzero |= d != 0;
+      }
+    }
+    s.frac_end = p;
+  }
+  if (!has_separator && s.int_begin == s.int_end) return false;
+
+  int exponent = 0;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
+    }
+    for (; p != end && IsDigit(*p); ++p) {
+      if (exponent < 5000) exponent = exponent * 10 + (*p - '0');
+    }
+    if (exponent >= 5000) return false;
+    if (exponent_negative) exponent = -exponent;
+  }
+  while (p != end && *p == ' ') ++p;
+  if (p != end) return false;
+
+  s.written_exponent = exponent;
+  s.significand = w;
+  s.scale = scale;
+  s.dropped_nonzero = dropped_nonzero;
+  return true;
+}
+
+long double Signed(bool negative, long double magnitude) {
+  return negative ? -magnitude : magnitude;
+}
+
+// ---------------------------------------------------------------------------
+// Exact conversion: the significant digits, cut after the last one that can
+// decide the rounding, with a sticky digit, handed to strtold without a radix
+// character.
+
+// Every boundary that decides the rounding of a normal extended value (a
+// representable value, a halfway point between two, the overflow threshold)
+// is M * 2^Q with M < 2^65 and Q >= -16446, so it has at most
+// log10(2^65 * 5^16446) + 1 < 11516 significant digits. Digits past that
+// only matter through whether one of them is non-zero.
+constexpr std::size_t kMaxSignificantDigits = 11520;
+
+std::optional<long double> ConvertExact(const Scanned& s) {
+  // digits, a sticky digit, "e", sign, up to 20 exponent digits, NUL
+  char buffer[kMaxSignificantDigits + 32];
+  std::size_t count = 0;  // significant digits kept
+  std::int64_t exponent = s.written_exponent - (s.frac_end - s.frac_begin);
+  bool sticky = false;
+  bool seen_nonzero = false;
+  std::size_t zeros = 0;  // zeros after the last non-zero digit kept, not yet written
+  auto take = [&](const char* begin, const char* end) {
+    for (const char* p = begin; p != end; ++p) {
+      const char c = *p;
+      if (!seen_nonzero) {
+        if (c == '0') continue;
+        seen_nonzero = true;
+      }
+      if (count + zeros >= kMaxSignificantDigits) {
+        // Past the digits that can matter: they scale the value and may be
+        // non-zero.
+        ++exponent;
+        sticky |= c != '0';
+        continue;
+      }
+      if (c == '0') {
+        ++zeros;
+      } else {
+        std::memset(buffer + count, '0', zeros);
+        count += zeros;
+        zeros = 0;
+        buffer[count++] = c;
+      }
+    }
+  };
+  take(s.int_begin, s.int_end);
+  take(s.frac_begin, s.frac_end);
+  if (count == 0) return Signed(s.negative, 0.0L);
+  if (sticky) {
+    // A non-zero digit just past the last position kept stands for them all.
+    std::memset(buffer + count, '0', zeros);
+    count += zeros;
+    buffer[count++] = '1';
+    --exponent;
+  } else {
+    exponent += static_cast<std::int64_t>(zeros);  // trailing zeros dropped
+  }
+  // The value lies in [10^(exponent + count - 1), 10^(exponent + count)).
+  const std::int64_t magnitude = exponent + static_cast<std::int64_t>(count);
+  if (magnitude - 1 > LDBL_MAX_10_EXP) return std::nullopt;               // at least 1e4933
+  if (magnitude < LDBL_MIN_10_EXP - 25) return Signed(s.negative, 0.0L);  // below 1e-4956
+  const int written = std::snprintf(buffer + count, 32, "e%lld", static_cast<long long>(exponent));
+  if (written <= 0) return std::nullopt;
+  const int saved_errno = errno;
+  char* parsed_end = nullptr;
+  const long double value = std::strtold(buffer, &parsed_end);
+  errno = saved_errno;
+  if (parsed_end != buffer + count + static_cast<std::size_t>(written)) return std::nullopt;
+  if (std::isinf(value) || std::isnan(value)) return std::nullopt;
+  if (value < LDBL_MIN) return Signed(s.negative, 0.0L);
+  return Signed(s.negative, value);
+}
+
+// Clinger's fast path: the significand and the power of ten are exact long
+// doubles, so one multiplication or division, rounded once, is the correctly
+// rounded value. False when it does not apply.
+bool ConvertFast(const Scanned& s, long double& value) {
+  if (s.dropped_nonzero) return false;
+  std::uint64_t w = s.significand;
+  if (w == 0) {
+    value = Signed(s.negative, 0.0L);
+    return true;
+  }
+  std::int64_t e10 = s.scale + s.written_exponent;
+  if (e10 < -kMaxExactPow10) return false;
+  if (e10 > kMaxExactPow10) {
+    // Move the surplus into the significand while it stays exact.
+    const std::int64_t surplus = e10 - kMaxExactPow10;
+    if (surplus > 19 || __builtin_mul_overflow(w, kPow10U64[static_cast<std::size_t>(surplus)], &w))
+      return false;
+    e10 = kMaxExactPow10;
+  }
+  const long double x = static_cast<long double>(w);
+  const long double magnitude = e10 >= 0 ? x * kExactPow10[e10] : x / kExactPow10[-e10];
+  value = Signed(s.negative, magnitude);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+// The 18 significant digits of |value| rounded to nearest: value is about
+// digits * 10^(exponent - 17), 10^17 <= digits < 10^18.
+struct Digits18 {
+  std::uint64_t digits;
+  int exponent;
+};
+
+// From glibc's exact "%.17Le". False for a value it does not print as digits.
+bool ExactDigits(long double value, Digits18& out) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+  // d<radix>ddddddddddddddddde<sign>dd; the radix character follows the
+  // C library's locale and may be anything but a digit or "e".
+  std::uint64_t digits = 0;
+  int count = 0;
+  const char* p = buffer;
+  for (; *p != '\0' && *p != 'e'; ++p) {
+    if (IsDigit(*p)) {
+      if (++count > 18) return false;
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (*p != 'e' || count != 18) return false;
+  ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int exponent = 0;
+  int exponent_digits = 0;
+  for (; IsDigit(*p); ++p, ++exponent_digits) exponent = exponent * 10 + (*p - '0');
+  if (*p != '\0' || exponent_digits == 0 || exponent_digits > 5) return false;
+  out.digits = digits;
+  out.exponent = negative ? -exponent : exponent;
+  return true;
+}
+
+// The bits of an x87 extended value.
+struct ExtendedBits {
+  std::uint64_t significand;  // with its explicit integer bit
+  unsigned biased_exponent;   // 0 .. 0x7FFF
+  bool negative;
+};
+
+ExtendedBits BitsOf(long double value) {
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, bytes, 8);
+  std::uint16_t sign_exponent;
+  std::memcpy(&sign_exponent, bytes + 8, 2);
+  bits.biased_exponent = sign_exponent & 0x7FFFu;
+  bits.negative = (sign_exponent & 0x8000u) != 0;
+  return bits;
+}
+
+// Integer arithmetic on the significand with a 128-bit power of ten. False
+// when the value is not a canonical finite non-zero number, the power is
+// outside the table, or the result lies too near a rounding boundary for the
+// approximation to decide it.
+bool FastDigits(const ExtendedBits& bits, Digits18& out) {
+  std::uint64_t m = bits.significand;
+  int e2;  // |value| = m * 2^(e2 - 63), 2^63 <= m < 2^64
+  if (bits.biased_exponent == 0) {
+    if (m == 0 || (m >> 63) != 0) return false;  // zero or pseudo-denormal
+    const int shift = __builtin_clzll(m);
+    m <<= shift;
+    e2 = -16382 - shift;
+  } else {
+    if (bits.biased_exponent == 0x7FFF || (m >> 63) == 0) return false;  // inf, NaN, unnormal
+    e2 = static_cast<int>(bits.biased_exponent) - 16383;
+  }
+  // 10^floor(e2 * log10(2)) <= |value|, so y = |value| * 10^(17 - that)
+  // lies in [10^17, 2 * 10^18); if it reaches 10^18, the next power is used.
+  int k = FloorLog10Pow2(e2) - 17;
+  for (int attempt = 0; attempt < 2; ++attempt, ++k) {
+    const int j = -k;
+    if (j < kPow10Min || j > kPow10Max) return false;
+    const number_detail::Pow10Entry& c = kPow10Table[j - kPow10Min];
+    // y = m * c * 2^(e2 - 63 + FloorLog2Pow10(j) - 127) = (m * c) >> shift
+    const int shift = 63 - e2 - (FloorLog2Pow10(j) - 127);
+    const int r = shift - 128;
+    if (r < 1 || r > 63) return false;
+    const Uint128 low = static_cast<Uint128>(m) * c.lo;
+    const Uint128 high = static_cast<Uint128>(m) * c.hi + (low >> 64);
+    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64);
+    const std::uint64_t p1 = static_cast<std::uint64_t>(high);
+    const std::uint64_t integer = p2 >> r;
+    if (integer >= kTen18) continue;
+    if (integer < kTen17 - 1) return false;
+    // The top 64 bits of the fraction. Truncating the table entry and the
+    // product makes the computed y smaller than the true one by less than
+    // 2^-66 + 2^-64, i.e. by under 2 units of `fraction`.
+    const std::uint64_t fraction = (p2 << (64 - r)) | (p1 >> r);
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    constexpr std::uint64_t kMargin = 64;
+    if (fraction - (kHalf - kMargin) <= 2 * kMargin) return false;  // near a tie
+    std::uint64_t digits = integer + (fraction > kHalf ? 1 : 0);
+    int exponent = k + 17;
+    if (digits == kTen18) {
+      digits = kTen17;
+      ++exponent;
+    }
+    out.digits = digits;
+    out.exponent = exponent;
+    return true;
+  }
+  return false;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `value` (< 10^(2 * pairs)) as exactly 2 * pairs digits ending before `end`.
+void WriteDigitPairs(char* end, std::uint64_t value, int pairs) {
+  for (int i = 0; i < pairs; ++i) {
+    const unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+  }
+}
+
+// The 18 digits rounded to 15 (the 16th digit alone deciding), trailing
+// zeros dropped, in plain or exponent form.
+void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
+  std::uint64_t digits15 = d.digits / 1000;
+  int exponent = d.exponent;
+  if ((d.digits / 100) % 10 >= 5) {
+    if (++digits15 == 1000000000000000u) {
+      digits15 = 100000000000000u;
+      ++exponent;
+    }
+  }
+  char digits[16];
+  WriteDigitPairs(digits + 16, digits15, 8);  // a leading 0, then the 15 digits
+  const char* const first = digits + 1;
+  int count = 15;
+  while (first[count - 1] == '0') --count;
+
+  char buffer[48];  // "-0." + 3 zeros + 15 digits, or "-d." + 14 digits + "E-4951"
+  char* p = buffer;
+  if (negative) *p++ = '-';
+  if (exponent >= -4 && exponent < 15) {
+    if (exponent >= 0) {
+      const int integer_digits = exponent + 1;
+      if (count <= integer_digits) {
+        std::memcpy(p, first, static_cast<std::size_t>(count));
+        p += count;
+        std::memset(p, '0', static_cast<std::size_t>(integer_digits - count));
+        p += integer_digits - count;
+      } else {
+        std::memcpy(p, first, static_cast<std::size_t>(integer_digits));
+        p += integer_digits;
+        *p++ = separator;
+        std::memcpy(p, first + integer_digits, static_cast<std::size_t>(count - integer_digits));
+        p += count - integer_digits;
+      }
+    } else {
+      *p++ = '0';
+      *p++ = separator;
+      std::memset(p, '0', static_cast<std::size_t>(-exponent - 1));
+      p += -exponent - 1;
+      std::memcpy(p, first, static_cast<std::size_t>(count));
+      p += count;
+    }
+  } else {
+    *p++ = first[0];
+    if (count > 1) {
+      *p++ = separator;
+      std::memcpy(p, first + 1, static_cast<std::size_t>(count - 1));
+      p += count - 1;
+    }
+    *p++ = 'E';
+    unsigned magnitude = static_cast<unsigned>(exponent);
+    if (exponent < 0) {
+      *p++ = '-';
+      magnitude = 0u - magnitude;
+    }
+    char exponent_digits[8];
+    char* e = exponent_digits + sizeof exponent_digits;
+    do {
+      *--e = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    const std::size_t length =
+        static_cast<std::size_t>(exponent_digits + sizeof exponent_digits - e);
+    std::memcpy(p, e, length);
+    p += length;
+  }
+  out.append(buffer, static_cast<std::size_t>(p - buffer));
+}
+
+// Zero, and what no parse or product yields: infinities, NaNs and the
+// non-canonical encodings. True when written.
+bool AppendSpecial(std::string& out, long double value, const ExtendedBits& bits) {
+  if (bits.biased_exponent == 0 && bits.significand == 0) {
+    out += '0';
+    return true;
+  }
+  if (std::isnan(value)) {
+    out += "NAN";
+    return true;
+  }
+  if (std::isinf(value)) {
+    out += bits.negative ? "-INF" : "INF";
+    return true;
+  }
+  return false;
+}
+
+void AppendExact(std::string& out, long double value, const ExtendedBits& bits, char separator) {
+  if (AppendSpecial(out, value, bits)) return;
+  Digits18 d;
+  if (!ExactDigits(value, d)) {
+    out += "NAN";
+    return;
+  }
+  AppendDigits(out, bits.negative, d, separator);
+}
+
+bool IsAcceptableSeparator(char c) {
+  return c > ' ' && c < 0x7F && !IsDigit(c) && c != '+' && c != '-' && c != 'E' && c != 'e';
+}
+
+}  // namespace
+
+std::optional<long double> ParseNumber(std::string_view text, char separator) {
+  Scanned s;
+  if (!Scan(text, separator, s)) return std::nullopt;
+  long double value;
+  if (ConvertFast(s, value)) return value;
+  return ConvertExact(s);
+}
+
+long double StrToFloat(std::string_view text, char separator) {
+  const std::optional<long double> value = ParseNumber(text, separator);
+  if (!value) throw NotANumberError(text);
+  return *value;
+}
+
+void AppendNumber(std::string& out, long double value, char separator) {
+  const ExtendedBits bits = BitsOf(value);
+  Digits18 d;
+  if (FastDigits(bits, d)) {
+    AppendDigits(out, bits.negative, d, separator);
+    return;
+  }
+  AppendExact(out, value, bits, separator);
+}
+
+std::string FormatNumber(long double value, char separator) {
+  std::string out;
+  AppendNumber(out, value, separator);
+  return out;
+}
+
+long double Multiply(long double a, long double b) {
+  const long double product = a * b;
+  if (std::isinf(product)) throw OverflowError();
+  if (std::fabs(product) < LDBL_MIN) return std::signbit(product) ? -0.0L : 0.0L;
+  return product;
+}
+
+char SystemDecimalSeparator() {
+  static const char separator = [] {
+    try {
+      const std::locale user("");
+      const char c = std::use_facet<std::numpunct<char>>(user).decimal_point();
+      if (IsAcceptableSeparator(c)) return c;
+    } catch (...) {
+    }
+    return '.';
+  }();
+  return separator;
+}
+
+namespace exact {
+
+std::optional<long double> ParseNumber(std::string_view text, char separator) {
+  Scanned s;
+  if (!Scan(text, separator, s)) return std::nullopt;
+  return ConvertExact(s);
+}
+
+void AppendNumber(std::string& out, long double value, char separator) {
+  AppendExact(out, value, BitsOf(value), separator);
+}
+
+}  // namespace exact
+
+}  // namespace qv
