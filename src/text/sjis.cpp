@@ -1,3 +1,305 @@
 #include "text/sjis.h"
 
-namespace qv {}  // namespace qv
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+namespace {
+
+#include "text/cp932_table.inc"
+
+static_assert(kCp932MaxOthers <= 16, "one variation selector for each duplicate pair");
+
+constexpr char32_t kByteBase = 0xF700;        // U+F700 + b stands for the byte b
+constexpr char32_t kLfPicture = 0x240A;       // what LF decodes to
+constexpr char32_t kCrPicture = 0x240D;       // what CR decodes to
+constexpr char32_t kFirstSelector = 0xFE00;   // marks the first non-canonical pair
+constexpr char32_t kBadInput = 0xFFFFFFFF;    // a lone surrogate or a bad UTF-8 byte
+constexpr std::uint16_t kSingleByte = 0x100;  // in Tables::encode: kSingleByte | b
+constexpr std::uint16_t kQuestionMark = kSingleByte | '?';
+
+struct Fallback {
+  char16_t ch;
+  std::uint16_t bytes;  // as in Tables::encode
+};
+constexpr Fallback kFallbacks[] = {
+    {0x301C, 0x8160}, {0x2212, 0x817C}, {0x00A5, kSingleByte | 0x5C}, {0x203E, kSingleByte | 0x7E},
+    {0x2014, 0x815C},
+};
+
+// The codec's lookup tables, built once from the generated CP932 tables.
+struct Tables {
+  // Per byte: what the byte decodes to on its own (U+F700 + b for a lead byte).
+  std::array<std::uint32_t, 256> single{};
+  // Per byte: where its row starts in `pair`; 0, an empty row, unless it is a lead byte.
+  std::array<std::uint16_t, 256> row_start{};
+  // Per row_start[lead] + trail: the character, plus the variation selector << 16
+  // for a non-canonical duplicate; 0 for an invalid pair.
+  std::array<std::uint32_t, (kCp932LeadCount + 1) * 256> pair{};
+  // Per BMP code point: kSingleByte | b for the byte b, lead << 8 | trail for
+  // a pair; kQuestionMark when CP932 cannot hold it.
+  std::array<std::uint16_t, 0x10000> encode{};
+
+  Tables() {
+    for (int row = 0; row < kCp932LeadCount; ++row) {
+      row_start[kCp932Leads[row]] = static_cast<std::uint16_t>((row + 1) * 256);
+    }
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      const char32_t cp = kCp932Singles[b];
+      if (cp == kCp932Lead || cp == kCp932Invalid) {
+        single[b] = kByteBase + b;
+      } else {
+        single[b] = cp == U'\n' ? kLfPicture : cp == U'\r' ? kCrPicture : cp;
+        encode[cp] = static_cast<std::uint16_t>(kSingleByte | b);
+      }
+      encode[kByteBase + b] = static_cast<std::uint16_t>(kSingleByte | b);
+    }
+    encode[kLfPicture] = kSingleByte | '\n';
+    encode[kCrPicture] = kSingleByte | '\r';
+
+    for (int row = 0; row < kCp932LeadCount; ++row) {
+      const unsigned lead = kCp932Leads[row];
+      for (unsigned trail = kCp932FirstTrail; trail <= kCp932LastTrail; ++trail) {
+        const char16_t cp = kCp932Pairs[row][trail - kCp932FirstTrail];
+        if (cp == 0) continue;
+        pair[row_start[lead] + trail] = cp;
+        if (encode[cp] == 0) encode[cp] = static_cast<std::uint16_t>(lead << 8 | trail);
+      }
+    }
+    for (const Cp932Duplicate& d : kCp932Duplicates) {
+      encode[d.ch] = d.canonical;
+      for (int n = 0; n < kCp932MaxOthers && d.others[n] != 0; ++n) {
+        pair[row_start[d.others[n] >> 8] + (d.others[n] & 0xFFu)] |=
+            (kFirstSelector + static_cast<std::uint32_t>(n)) << 16;
+      }
+    }
+    for (const Fallback& f : kFallbacks) {
+      if (encode[f.ch] == 0) encode[f.ch] = f.bytes;
+    }
+    for (std::uint16_t& v : encode) {
+      if (v == 0) v = kQuestionMark;
+    }
+  }
+};
+
+const Tables& GetTables() {
+  static const Tables tables;
+  return tables;
+}
+
+// Calls emit(e) for every character `bytes` decode to, where e holds a BMP
+// code point and, in its upper 16 bits, the variation selector that follows
+// it or 0.
+template <typename Emit>
+inline void DecodeInto(std::string_view bytes, Emit&& emit) {
+  const Tables& t = GetTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
+    const unsigned row = t.row_start[*p];
+    if (row != 0 && end - p >= 2) {
+      if (const std::uint32_t e = t.pair[row + p[1]]; e != 0) {
+        emit(e);
+        p += 2;
+        continue;
+      }
+    }
+    emit(t.single[*p]);
+    ++p;
+  }
+}
+
+// The pair the duplicate character `c` followed by the variation selector
+// U+FE00 + n stands for, or 0 when no pair of `c` is marked so.
+std::uint16_t MarkedPair(char32_t c, std::uint32_t n) {
+  int lo = 0;
+  int hi = kCp932DuplicateCount;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (kCp932Duplicates[mid].ch < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == kCp932DuplicateCount || kCp932Duplicates[lo].ch != c ||
+      n >= static_cast<std::uint32_t>(kCp932MaxOthers)) {
+    return 0;
+  }
+  return kCp932Duplicates[lo].others[n];
+}
+
+// Writes the bytes of a Tables::encode entry. Always stores two bytes (the
+// output has room for two per input unit) and advances by one or two.
+// Without branches, as single bytes and pairs alternate in mixed text.
+inline char* PutBytes(std::uint16_t v, char* o) {
+  const unsigned pair = v >= 0x200 ? 1 : 0;
+  o[0] = static_cast<char>(v >> (8 * pair));
+  o[1] = static_cast<char>(v);
+  return o + 1 + pair;
+}
+
+// Encodes what `source` yields into at most `max_bytes` bytes. A source has
+// Done(); Take(), the next code point (kBadInput for an ill-formed unit); and
+// Selector(), the n of a variation selector U+FE00 + n that comes next (or -1),
+// with SkipSelector() to consume it.
+template <typename Source>
+std::string EncodeFrom(Source source, std::size_t max_bytes) {
+  const Tables& t = GetTables();
+  std::string out(max_bytes + 1, '\0');  // one spare byte for PutBytes
+  char* o = out.data();
+  while (!source.Done()) {
+    const char32_t c = source.Take();
+    if (const int n = source.Selector(); n >= 0) [[unlikely]] {
+      if (const std::uint16_t marked = MarkedPair(c, static_cast<std::uint32_t>(n))) {
+        o = PutBytes(marked, o);
+        source.SkipSelector();
+        continue;
+      }
+    }
+    o = PutBytes(c < 0x10000 ? t.encode[c] : kQuestionMark, o);
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+inline char* PutUtf8(std::uint32_t c, char* o) {
+  if (c < 0x80) {
+    *o++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<char>(0xC0 | c >> 6);
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xE0 | c >> 12);
+    *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+struct Utf32Source {
+  const char32_t* p;
+  const char32_t* end;
+  bool Done() const { return p == end; }
+  char32_t Take() { return *p++; }
+  int Selector() const {
+    return p != end && (*p & 0xFFFFFFF0) == kFirstSelector ? static_cast<int>(*p & 0xF) : -1;
+  }
+  void SkipSelector() { ++p; }
+};
+
+struct Utf16Source {
+  const char16_t* p;
+  const char16_t* end;
+  bool Done() const { return p == end; }
+  char32_t Take() {
+    const char16_t u = *p++;
+    if ((u & 0xF800) != 0xD800) [[likely]] {
+      return u;
+    }
+    if (u < 0xDC00 && p != end && (*p & 0xFC00) == 0xDC00) {
+      return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (*p++ - 0xDC00u);
+    }
+    return kBadInput;
+  }
+  int Selector() const {
+    return p != end && (*p & 0xFFF0) == kFirstSelector ? static_cast<int>(*p & 0xF) : -1;
+  }
+  void SkipSelector() { ++p; }
+};
+
+struct Utf8Source {
+  const unsigned char* p;
+  const unsigned char* end;
+  bool Done() const { return p == end; }
+  char32_t Take() {
+    const unsigned char b = *p;
+    if (b < 0x80) [[likely]] {
+      ++p;
+      return b;
+    }
+    std::ptrdiff_t length = 0;
+    char32_t cp = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+      cp = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      cp = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      cp = b & 0x07u;
+    }
+    bool good = length != 0 && end - p >= length;
+    for (std::ptrdiff_t k = 1; good && k < length; ++k) {
+      good = (p[k] & 0xC0) == 0x80;
+      cp = cp << 6 | (p[k] & 0x3Fu);
+    }
+    if (good) {
+      good = (length != 3 || (cp >= 0x800 && (cp & 0xFFFFF800) != 0xD800)) &&
+             (length != 4 || (cp >= 0x10000 && cp <= 0x10FFFF));
+    }
+    if (!good) {
+      ++p;
+      return kBadInput;
+    }
+    p += length;
+    return cp;
+  }
+  // U+FE00..U+FE0F is EF B8 80..8F.
+  int Selector() const {
+    return end - p >= 3 && p[0] == 0xEF && p[1] == 0xB8 && (p[2] & 0xF0) == 0x80 ? p[2] & 0xF : -1;
+  }
+  void SkipSelector() { p += 3; }
+};
+
+}  // namespace
+
+std::u32string DecodeSjis(std::string_view bytes) {
+  std::u32string out(bytes.size(), U'\0');
+  char32_t* o = out.data();
+  DecodeInto(bytes, [&o](std::uint32_t e) {
+    *o++ = e & 0xFFFF;
+    if (e > 0xFFFF) *o++ = e >> 16;
+  });
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+std::string EncodeSjis(std::u32string_view text) {
+  return EncodeFrom(Utf32Source{text.data(), text.data() + text.size()}, 2 * text.size());
+}
+
+std::u16string DecodeSjisToUtf16(std::string_view bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  char16_t* o = out.data();
+  DecodeInto(bytes, [&o](std::uint32_t e) {
+    *o++ = static_cast<char16_t>(e);
+    if (e > 0xFFFF) *o++ = static_cast<char16_t>(e >> 16);
+  });
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+std::string EncodeSjisFromUtf16(std::u16string_view text) {
+  return EncodeFrom(Utf16Source{text.data(), text.data() + text.size()}, 2 * text.size());
+}
+
+std::string SjisToUtf8(std::string_view bytes) {
+  std::string out(3 * bytes.size(), '\0');
+  char* o = out.data();
+  DecodeInto(bytes, [&o](std::uint32_t e) {
+    o = PutUtf8(e & 0xFFFF, o);
+    if (e > 0xFFFF) o = PutUtf8(e >> 16, o);
+  });
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+std::string Utf8ToSjis(std::string_view utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  return EncodeFrom(Utf8Source{p, p + utf8.size()}, utf8.size());
+}
+
+}  // namespace qv

@@ -1,0 +1,334 @@
+#include "text/sjis.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the iconv helpers use UTF-32LE");
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (!out.empty()) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::string Hex(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%sU+%04X", out.empty() ? "" : " ", static_cast<unsigned>(c));
+    out += buf;
+  }
+  return out;
+}
+
+// The system's iconv, as an independent reference for the CP932 table.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // All of `in` converted, or nothing when iconv refuses any of it.
+  std::optional<std::string> operator()(std::string_view in) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(4 * in.size() + 16, '\0');
+    char* in_ptr = const_cast<char*>(in.data());
+    std::size_t in_left = in.size();
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    out.resize(out.size() - out_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::u32string FromUtf32Bytes(std::string_view bytes) {
+  std::u32string text(bytes.size() / 4, U'\0');
+  std::memcpy(text.data(), bytes.data(), 4 * text.size());
+  return text;
+}
+
+std::string ToUtf32Bytes(std::u32string_view text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), 4 * text.size());
+}
+
+std::u32string Widen(std::u16string_view text) { return std::u32string(text.begin(), text.end()); }
+
+// Every form decodes `bytes` to the same text, and every form encodes it back exactly.
+void ExpectRoundTrip(std::string_view bytes) {
+  static Iconv utf32_to_utf8("UTF-8", "UTF-32LE");
+  const std::u32string text = DecodeSjis(bytes);
+  ASSERT_EQ(EncodeSjis(text), bytes) << Hex(bytes) << " -> " << Hex(text);
+
+  const std::u16string text16 = DecodeSjisToUtf16(bytes);
+  ASSERT_EQ(Widen(text16), text) << Hex(bytes);
+  ASSERT_EQ(EncodeSjisFromUtf16(text16), bytes) << Hex(bytes);
+
+  const std::string utf8 = SjisToUtf8(bytes);
+  ASSERT_EQ(utf8, utf32_to_utf8(ToUtf32Bytes(text)).value()) << Hex(bytes);
+  ASSERT_EQ(Utf8ToSjis(utf8), bytes) << Hex(bytes);
+}
+
+std::string TwoBytes(int a, int b) { return {static_cast<char>(a), static_cast<char>(b)}; }
+
+TEST(SjisTest, EveryTwoByteStringRoundTrips) {
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      ExpectRoundTrip(TwoBytes(a, b));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// A Qt text document treats these specially, so no byte string may decode to them.
+TEST(SjisTest, NoByteStringDecodesToACharacterTheTextWidgetTreatsSpecially) {
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (char32_t c : DecodeSjis(TwoBytes(a, b))) {
+        ASSERT_TRUE(c != 0x00A0 && c != 0x2028 && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1 &&
+                    c != U'\n' && c != U'\r')
+            << Hex(TwoBytes(a, b)) << " -> " << Hex(DecodeSjis(TwoBytes(a, b)));
+      }
+    }
+  }
+}
+
+TEST(SjisTest, RandomByteStringsRoundTrip) {
+  // Pairs that share their character with another pair, so that the variation
+  // selectors meet every neighbour.
+  const char* const kDuplicatePairs[] = {"\x81\xCA", "\xEE\xF9", "\xFA\x54", "\x87\x90",
+                                         "\x81\xE0", "\xED\x40", "\xFA\x5C", "\xFA\x4A"};
+  std::mt19937 rng(20240611);
+  auto random_string = [&](std::size_t length) {
+    std::string s;
+    while (s.size() < length) {
+      const unsigned kind = rng() % 20;
+      if (kind < 8) {  // any byte
+        s += static_cast<char>(rng() % 256);
+      } else if (kind < 14) {  // a lead byte and a byte from the trail range
+        const unsigned lead = rng() % 60;
+        s += static_cast<char>(lead < 31 ? 0x81 + lead : 0xE0 + lead - 31);
+        s += static_cast<char>(0x40 + rng() % (0xFD - 0x40));
+      } else if (kind < 17) {
+        s += "\r\nA"[rng() % 3];
+      } else {
+        s += kDuplicatePairs[rng() % std::size(kDuplicatePairs)];
+      }
+    }
+    s.resize(length);  // may cut a pair, leaving a lone lead byte at the end
+    return s;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    ExpectRoundTrip(random_string(rng() % 65));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (std::size_t length : {100'000u, 100'001u, 262'144u}) {
+    ExpectRoundTrip(random_string(length));
+  }
+}
+
+// Each byte and each pair decodes as glibc's CP932 says; where glibc refuses a
+// pair, its bytes decode one by one; the pair a character encodes to in glibc
+// decodes to the character alone, its other pairs (in byte order) add U+FE00,
+// U+FE01, ...
+TEST(SjisTest, FollowsTheSystemsCp932ForEveryByteAndPair) {
+  Iconv decode("UTF-32LE", "CP932");
+  Iconv encode("CP932", "UTF-32LE");
+  ASSERT_TRUE(decode.ok() && encode.ok());
+
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    std::optional<std::string> reference = decode(byte);
+    std::u32string expected = reference ? FromUtf32Bytes(*reference) : U"";
+    if (expected == U"\n") expected = U"\u240A";
+    if (expected == U"\r") expected = U"\u240D";
+    if (expected.empty()) expected = std::u32string(1, 0xF700 + static_cast<char32_t>(b));
+    EXPECT_EQ(DecodeSjis(byte), expected) << Hex(byte);
+  }
+
+  std::map<char32_t, int> others_seen;
+  int valid_pairs = 0;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string pair = TwoBytes(a, b);
+      const std::u32string text = DecodeSjis(pair);
+      const std::optional<std::string> reference = decode(pair);
+      const std::u32string character = reference ? FromUtf32Bytes(*reference) : U"";
+      if (character.size() != 1) {
+        ASSERT_EQ(text, DecodeSjis(pair.substr(0, 1)) + DecodeSjis(pair.substr(1))) << Hex(pair);
+        continue;
+      }
+      ++valid_pairs;
+      ASSERT_EQ(text.substr(0, 1), character) << Hex(pair);
+      const std::string canonical = encode(ToUtf32Bytes(character)).value();
+      if (canonical == pair) {
+        ASSERT_EQ(text.size(), 1u) << Hex(pair);
+      } else {
+        const int n = others_seen[character[0]]++;
+        ASSERT_EQ(text, character + char32_t(0xFE00 + n)) << Hex(pair);
+      }
+    }
+  }
+  EXPECT_EQ(valid_pairs, 9604);
+}
+
+struct DecodeCase {
+  const char* what;
+  std::string bytes;
+  std::u32string text;
+};
+
+TEST(SjisTest, DecodesAndEncodesLiteralCases) {
+  const DecodeCase kCases[] = {
+      {"empty", "", U""},
+      {"ASCII", "A,1 ~\\", U"A,1 ~\\"},
+      {"NUL and other controls", std::string("\0\x1A\x1C\x7F", 4),
+       std::u32string(U"\0\x1A\x1C\x7F", 4)},
+      {"LF and CR", "a\r\nb\nc\rd", U"a\u240D\u240Ab\u240Ac\u240Dd"},
+      {"half-width katakana", "\xA1\xB1\xDF", U"\uFF61\uFF71\uFF9F"},
+      {"kanji and kana", "\x88\x9F\x82\xA0", U"亜あ"},
+      {"full-width arrows", "\x81\xAB\x81\xAA", U"↓↑"},
+      {"wave dash row", "\x81\x60\x81\x7C\x81\x5C", U"\uFF5E\uFF0D\u2015"},
+      {"NEC row 13 duplicate, canonical", "\x81\xE0", U"\u2252"},
+      {"NEC row 13 duplicate, other", "\x87\x90", U"\u2252\uFE00"},
+      {"U+FFE2, canonical", "\x81\xCA", U"\uFFE2"},
+      {"U+FFE2, NEC-selected IBM", "\xEE\xF9", U"\uFFE2\uFE00"},
+      {"U+FFE2, IBM", "\xFA\x54", U"\uFFE2\uFE01"},
+      {"IBM kanji, canonical in FA", "\xFA\x5C\xED\x40", U"\u7E8A\u7E8A\uFE00"},
+      {"Roman numeral, NEC canonical", "\x87\x54\xFA\x4A", U"\u2160\u2160\uFE00"},
+      {"user-defined area", "\xF0\x40\xF9\xFC", U"\uE000\uE757"},
+      {"invalid single bytes", "\x80\xA0\xFD\xFE\xFF", U"\uF780\uF7A0\uF7FD\uF7FE\uF7FF"},
+      {"lone trailing lead byte", "A\x81", U"A\uF781"},
+      {"lead byte then LF", "\x81\n", U"\uF781\u240A"},
+      {"lead byte then DEL", "\x81\x7F", U"\uF781\x7F"},
+      {"lead byte then invalid byte", "\x81\xFD", U"\uF781\uF7FD"},
+      {"unassigned pair", "\x85\x40", U"\uF785@"},
+      {"pairs are taken from the left", "\x82\x88\x9F", U"\uFF48\uF79F"},
+  };
+  for (const DecodeCase& c : kCases) {
+    EXPECT_EQ(DecodeSjis(c.bytes), c.text) << c.what;
+    EXPECT_EQ(EncodeSjis(c.text), c.bytes) << c.what;
+  }
+}
+
+// A lead byte that ends the input is alone even when the bytes after the view would pair with it.
+TEST(SjisTest, LeadByteAtTheEndOfAViewDoesNotLookPastIt) {
+  const std::string_view bytes("\x81\x40", 1);
+  EXPECT_EQ(DecodeSjis(bytes), U"\uF781");
+  EXPECT_EQ(DecodeSjisToUtf16(bytes), u"\uF781");
+  EXPECT_EQ(SjisToUtf8(bytes), "\xEF\x9E\x81");
+}
+
+struct EncodeCase {
+  const char* what;
+  std::u32string text;
+  std::string bytes;
+};
+
+TEST(SjisTest, EncodesWhatNoByteStringDecodesTo) {
+  const EncodeCase kCases[] = {
+      {"plain LF and CR", U"a\r\nb", "a\r\nb"},
+      {"wave dash", U"\u301C", "\x81\x60"},
+      {"minus sign", U"\u2212", "\x81\x7C"},
+      {"yen sign", U"\u00A5", "\x5C"},
+      {"overline", U"\u203E", "\x7E"},
+      {"em dash", U"\u2014", "\x81\x5C"},
+      {"byte code points", U"\uF741\uF781\uF700", std::string("A\x81\0", 3)},
+      {"accented letter", U"caf\u00E9", "caf?"},
+      {"broken bar", U"\u00A6", "?"},
+      {"euro sign", U"\u20AC", "?"},
+      {"outside the BMP", U"\U0001F600!", "?!"},
+      {"surrogate code point", std::u32string(1, 0xD800), "?"},
+      {"beyond Unicode", std::u32string(1, 0x110000), "?"},
+      {"lone variation selector", U"\uFE00", "?"},
+      {"selector after a character without duplicates", U"\u3042\uFE00", "\x82\xA0?"},
+      {"selector no duplicate needs", U"\uFFE2\uFE02", "\x81\xCA?"},
+      {"selector after a selector", U"\uFFE2\uFE00\uFE00", "\xEE\xF9?"},
+      {"selector after an unencodable character", U"\u00E9\uFE00", "??"},
+  };
+  for (const EncodeCase& c : kCases) {
+    EXPECT_EQ(EncodeSjis(c.text), c.bytes) << c.what;
+  }
+}
+
+TEST(SjisTest, Utf16SurrogatesCombineAndLoneOnesGiveQuestionMarks) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {u"\U0001F600", "?"},
+      {u"a\U0001F600b", "a?b"},
+      {std::u16string{0xD83D}, "?"},
+      {std::u16string{0xDE00}, "?"},
+      {std::u16string{0xD83D, u'A'}, "?A"},
+      {std::u16string{0xDE00, 0xD83D}, "??"},
+      {std::u16string{0xDE00, 0xDE00}, "??"},
+      {std::u16string{0xD83D, 0xD83D, 0xDE00}, "??"},
+      {u"\uFFE2\uFE01\u301C", "\xFA\x54\x81\x60"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(EncodeSjisFromUtf16(c.text), c.bytes) << Hex(Widen(c.text));
+  }
+}
+
+TEST(SjisTest, Utf8FormsDecodeToUtf8AndTreatEachBadByteAsAQuestionMark) {
+  EXPECT_EQ(SjisToUtf8("\x82\xA0\n\x81\xCA\xEE\xF9\x80"),
+            "\xE3\x81\x82\xE2\x90\x8A\xEF\xBF\xA2\xEF\xBF\xA2\xEF\xB8\x80\xEF\x9E\x80");
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"kana, LF picture, duplicate", "\xE3\x81\x82\xE2\x90\x8A\xEF\xBF\xA2\xEF\xB8\x80",
+       "\x82\xA0\n\xEE\xF9"},
+      {"two-byte sequence", "\xC2\xA7", "\x81\x98"},
+      {"four-byte sequence", "\xF0\x9F\x98\x80", "?"},
+      {"stray continuation byte", "a\x80z", "a?z"},
+      {"invalid lead bytes", "\xC0\xC1\xF5\xFF", "????"},
+      {"truncated sequence",
+       "\xE3\x81"
+       "A",
+       "??A"},
+      {"truncated at the end", "A\xE3\x81", "A??"},
+      {"overlong", "\xC0\xAF\xE0\x80\xAF", "?????"},
+      {"encoded surrogate", "\xED\xA0\x80", "???"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+      {"U+10FFFF itself", "\xF4\x8F\xBF\xBF", "?"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Utf8ToSjis(c.utf8), c.bytes) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qv
