@@ -1,0 +1,65 @@
+// The main window's text area and the document over it.
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QPlainTextEdit>
+
+#include "convert/document.h"
+
+namespace qv::ui {
+
+// A plain-text edit that leaves the main menu's shortcut keys to the menu (so
+// Ctrl+C runs the Edit menu's rule, not the widget's own copy) and turns
+// pasted text into the Shift-JIS text it stands for.
+class Memo : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit Memo(QWidget* parent = nullptr);
+
+  // Keys the widget must not handle itself.
+  void SetMenuShortcuts(QList<QKeySequence> keys) { menu_shortcuts_ = std::move(keys); }
+
+ protected:
+  bool event(QEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  QList<QKeySequence> menu_shortcuts_;
+};
+
+// The document: the memo's lines. With word wrap off they are the text's
+// lines; with it on, every displayed line of a wrapped paragraph is a line of
+// its own. A final empty line after the last line break does not count, and
+// the lines the commands write each end with a line break.
+class MemoDocument : public Document {
+ public:
+  explicit MemoDocument(QPlainTextEdit& memo) : memo_(memo) {}
+
+  std::size_t LineCount() const override;
+  std::string WholeLine(std::size_t i) const override;
+  void ReplaceLine(std::size_t i, std::string_view text) override;
+  void Append(std::string_view text) override;
+  void Clear() override;
+
+  // Every line, whole, in order.
+  std::vector<std::string> Lines() const;
+  // Replaces the whole text with `lines` as one edit (one undo step).
+  void SetLines(const std::vector<std::string>& lines);
+
+ private:
+  struct Position {
+    int block;   // block number
+    int start;   // first character of the line in the block
+    int length;  // characters, the wrap point's trailing space included
+  };
+  bool Wrapping() const;
+  // The text's block count without a final empty block.
+  int UsedBlockCount() const;
+  std::vector<Position> DisplayedLines() const;
+  bool Locate(std::size_t i, Position& position) const;
+
+  QPlainTextEdit& memo_;
+};
+
+}  // namespace qv::ui

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Starts the real program in a folder without default.edb: two messages come
+# first, then the main window, which the File menu's Exit closes.
+# Usage: startup_test.sh PROGRAM
+set -u
+program=$1
+. "$(dirname "$0")/x11_session.sh"
+
+cd "$work_dir"
+"$program" >"$work_dir/out.log" 2>&1 &
+app_pid=$!
+
+first=$(wait_window Quorvantil 20)
+[ "$(window_size "$first")" != "484x376" ] || fail "the main window showed before the messages"
+keys_to "$first" Return
+wait_gone "$first"
+
+second=$(wait_window Quorvantil 10 "$first")
+[ "$(window_size "$second")" != "484x376" ] || fail "the second message did not show"
+keys_to "$second" Return
+wait_gone "$second"
+
+main=$(wait_window Quorvantil 10 "$second")
+[ "$(window_size "$main")" = "484x376" ] || fail "the main window is $(window_size "$main")"
+
+keys_to "$main" alt+f x
+i=0
+while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
+wait "$app_pid"; status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "PASS"

@@ -1,0 +1,216 @@
+#include <QAction>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+
+#include "support/forms_fixture.h"
+#include "text/texts.h"
+#include "ui/Bridge.h"
+#include "ui/EditItem.h"
+#include "ui/InputData.h"
+#include "ui/ManualInput.h"
+
+namespace qv {
+namespace {
+
+using testing::FormsTest;
+using testing::Info;
+using testing::WriteBytes;
+using ui::ToQString;
+
+TEST_F(FormsTest, CreatesTheFiveWindowsOnceInOrder) {
+  ASSERT_NE(fmMain, nullptr);
+  ASSERT_NE(fmDataBase, nullptr);
+  ASSERT_NE(fmEditItem, nullptr);
+  ASSERT_NE(fmManualInput, nullptr);
+  ASSERT_NE(fmInputData, nullptr);
+  struct Case {
+    QWidget* window;
+    const char* name;
+    std::string_view caption;
+    QRect geometry;
+  };
+  const Case cases[] = {
+      {fmMain, "fmMain", texts::kAppTitle, {192, 114, 484, 376}},
+      {fmDataBase, "fmDataBase", texts::kDataBaseCaption, {231, 173, 696, 480}},
+      {fmEditItem, "fmEditItem", texts::kEditItemCaption, {750, 249, 217, 330}},
+      {fmManualInput, "fmManualInput", texts::kManualInputCaption, {284, 209, 612, 480}},
+      {fmInputData, "fmInputData", "", {192, 114, 197, 149}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.window->objectName(), QLatin1String(c.name));
+    EXPECT_EQ(c.window->windowTitle(), ToQString(c.caption)) << c.name;
+    EXPECT_EQ(c.window->pos(), c.geometry.topLeft()) << c.name;
+    EXPECT_EQ(c.window->size(), c.geometry.size()) << c.name;
+    EXPECT_FALSE(c.window->isVisible()) << c.name;
+  }
+}
+
+TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
+  struct Case {
+    const char* menu;
+    const char* name;
+    std::string_view caption;
+    QKeySequence shortcut;
+    bool checkable, enabled;
+  };
+  const QKeySequence none;
+  const Case cases[] = {
+      {"miFile", "miOpen", texts::kMenuOpen, QKeySequence("Ctrl+O"), false, true},
+      {"miFile", "miSave", texts::kMenuSave, QKeySequence("Ctrl+S"), false, true},
+      {"miFile", "miExit", texts::kMenuExit, none, false, true},
+      {"miEdit", "miCut", texts::kMenuCut, QKeySequence("Ctrl+X"), false, true},
+      {"miEdit", "miCopy", texts::kMenuCopy, QKeySequence("Ctrl+C"), false, true},
+      {"miEdit", "miPaste", texts::kMenuPaste, QKeySequence("Ctrl+V"), false, true},
+      {"miEdit", "miSelectAll", texts::kMenuSelectAll, QKeySequence("Ctrl+A"), false, true},
+      {"miForm", "miWordWrap", texts::kMenuWordWrap, none, true, true},
+      {"miForm", "miFont", texts::kMenuFont, none, false, true},
+      {"miTool", "miConvert", texts::kMenuConvert, none, false, true},
+      {"miTool", "miManual", texts::kMenuManual, none, false, true},
+      {"miTool", "miHighLow", texts::kMenuHighLow, none, true, true},
+      {"miDataBase", "miEditDataBase", texts::kMenuEditDataBase, none, false, true},
+      {"miDataBase", "miSaveDataBase", texts::kMenuSaveDataBase, none, false, true},
+      {"miDataBase", "miLoadDataBase", texts::kMenuLoadDataBase, none, false, true},
+      {"miDataBase", "miAddDataBase", texts::kMenuAddDataBase, none, false, false},
+      {"miHelp", "miAbout", texts::kMenuAbout, none, false, true},
+  };
+  std::map<std::string, std::vector<std::string>> items_by_menu;
+  for (const Case& c : cases) {
+    const auto* menu = fmMain->findChild<QMenu*>(QLatin1String(c.menu));
+    ASSERT_NE(menu, nullptr) << c.menu;
+    items_by_menu[c.menu].push_back(c.name);
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() == QLatin1String(c.name)) action = a;
+    }
+    ASSERT_NE(action, nullptr) << c.name;
+    EXPECT_EQ(action->text(), ToQString(c.caption)) << c.name;
+    EXPECT_EQ(action->shortcut(), c.shortcut) << c.name;
+    EXPECT_EQ(action->isCheckable(), c.checkable) << c.name;
+    EXPECT_FALSE(action->isChecked()) << c.name;
+    EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
+  }
+  // The menus in the bar, in order, with their captions, and nothing else in them.
+  const std::pair<const char*, std::string_view> menus[] = {
+      {"miFile", texts::kMenuFile},         {"miEdit", texts::kMenuEdit},
+      {"miForm", texts::kMenuForm},         {"miTool", texts::kMenuTool},
+      {"miDataBase", texts::kMenuDataBase}, {"miHelp", texts::kMenuHelp}};
+  const QList<QAction*> bar = fmMain->menuBar()->actions();
+  ASSERT_EQ(bar.size(), static_cast<qsizetype>(std::size(menus)));
+  for (qsizetype i = 0; i < bar.size(); ++i) {
+    EXPECT_EQ(bar[i]->menu()->objectName(), QLatin1String(menus[i].first));
+    EXPECT_EQ(bar[i]->text(), ToQString(menus[i].second));
+    std::vector<std::string> names;
+    for (QAction* a : bar[i]->menu()->actions()) names.push_back(a->objectName().toStdString());
+    EXPECT_EQ(names, items_by_menu[menus[i].first]) << menus[i].first;
+  }
+}
+
+TEST_F(FormsTest, StartsWithAnEmptyTextAreaWithoutWrapAndWithTheMemoFont) {
+  WriteBytes(dir / "default.edb", std::string(texts::kDataBaseHeader) + "\r\n");
+  fmMain->memMain->setPlainText(QStringLiteral("design-time text"));
+  Start();
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(fmMain->memMain->toPlainText().isEmpty());
+  EXPECT_EQ(fmMain->document().LineCount(), 0u);
+  EXPECT_EQ(fmMain->memMain->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(fmMain->memMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(fmMain->memMain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(fmMain->centralWidget(), fmMain->memMain);
+  EXPECT_EQ(fmMain->memMain->font().pixelSize(), 19);
+  EXPECT_EQ(fmMain->fdMain->currentFont().family(), fmMain->memMain->font().family());
+  EXPECT_EQ(fmMain->font().pixelSize(), 12);
+}
+
+TEST_F(FormsTest, StartUpLoadsTheDefaultDatabaseFromTheWorkingFolder) {
+  WriteBytes(dir / "default.edb", std::string(texts::kDataBaseHeader) +
+                                      "\r\nTP,TP,1,g/dl,6.5,8.3\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
+  Start();
+  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_EQ(fmDataBase->Items.size(), 2u);
+  EXPECT_EQ(fmDataBase->Items[1], (Item{"ALB", "Alb", "1", "g/dl", "3.8", "5.3"}));
+  fmMain->miDataBaseClick();
+  EXPECT_TRUE(fmMain->miAddDataBase->isEnabled());
+}
+
+TEST_F(FormsTest, StartUpWithoutTheDefaultDatabaseShowsTwoMessagesAndRunsOnEmpty) {
+  Start();
+  EXPECT_EQ(dialogs.shown, (std::vector<testing::Shown>{Info(texts::kDataBaseNotFound),
+                                                        Info(texts::kReadFailed)}));
+  EXPECT_TRUE(fmMain->isVisible());
+  EXPECT_TRUE(fmDataBase->Items.empty());
+  fmMain->miDataBaseClick();
+  EXPECT_FALSE(fmMain->miAddDataBase->isEnabled());
+}
+
+TEST_F(FormsTest, StartUpWithAWrongHeaderShowsOneMessage) {
+  WriteBytes(dir / "default.edb", "database for qrvn,,,,,\r\nTP,TP,1,g/dl,6.5,8.3\r\n");
+  Start();
+  EXPECT_EQ(dialogs.shown, (std::vector<testing::Shown>{Info(texts::kNotADataBaseFile)}));
+  EXPECT_TRUE(fmDataBase->Items.empty());
+}
+
+TEST_F(FormsTest, OpeningTheDataMenuEnablesMergeExactlyWhenTheDatabaseHasItems) {
+  Start();
+  QMenu* menu = fmMain->miDataBase;
+  fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  emit menu->aboutToShow();
+  EXPECT_TRUE(fmMain->miAddDataBase->isEnabled());
+  fmDataBase->Items.Clear();
+  emit menu->aboutToShow();
+  EXPECT_FALSE(fmMain->miAddDataBase->isEnabled());
+}
+
+TEST_F(FormsTest, LoadMergeAndSaveGoThroughTheSharedDialogs) {
+  Start();
+  dialogs.shown.clear();
+  const std::string header = std::string(texts::kDataBaseHeader) + "\r\n";
+  WriteBytes(dir / "a.edb", header + "TP,TP,1,g/dl,6.5,8.3\r\n");
+  WriteBytes(dir / "b.edb", header + "TP,X,1,,,\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
+
+  dialogs.open_files = {dir / "a.edb", dir / "b.edb"};
+  fmMain->miLoadDataBase->trigger();
+  fmMain->miDataBaseClick();
+  fmMain->miAddDataBase->trigger();
+  ASSERT_EQ(fmDataBase->Items.size(), 2u);
+  EXPECT_EQ(fmDataBase->Items[0].NewName, "TP");  // the earlier item stays
+  EXPECT_EQ(dialogs.messages(), (std::vector<testing::Shown>{Info(
+                                    std::string("TP") + std::string(texts::kDuplicateInDataBase) +
+                                    "\r\n" + std::string(texts::kEarlierDataKept))}));
+
+  dialogs.save_files = {dir / "saved.edb"};
+  fmMain->miSaveDataBase->trigger();
+  EXPECT_EQ(testing::ReadBytes(dir / "saved.edb"),
+            header + "TP,TP,1,g/dl,6.5,8.3\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
+}
+
+TEST_F(FormsTest, AFolderChosenAsDatabaseGivesTheErrorReportAndAnEmptyList) {
+  Start();
+  dialogs.shown.clear();
+  fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  std::filesystem::create_directory(dir.path() / "folder.edb");
+  // A folder is not a file: the existence test fails first, as for a missing file.
+  dialogs.open_files = {dir / "folder.edb"};
+  fmMain->miLoadDataBaseClick();
+  EXPECT_EQ(dialogs.messages(), (std::vector<testing::Shown>{Info(texts::kDataBaseNotFound),
+                                                             Info(texts::kReadFailed)}));
+  EXPECT_TRUE(fmDataBase->Items.empty());
+  // A save onto a folder fails with the error report.
+  dialogs.shown.clear();
+  dialogs.save_files = {dir / "folder.edb"};
+  fmMain->miSaveDataBaseClick();
+  EXPECT_EQ(dialogs.messages(),
+            (std::vector<testing::Shown>{testing::ErrorBox(texts::kAccessDeniedError)}));
+}
+
+TEST_F(FormsTest, ExitClosesTheMainWindow) {
+  Start();
+  fmDataBase->show();
+  fmMain->miExit->trigger();
+  EXPECT_FALSE(fmMain->isVisible());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,153 @@
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/forms_fixture.h"
+#include "support/temp_dir.h"
+#include "text/sjis.h"
+#include "text/texts.h"
+#include "ui/Bridge.h"
+
+namespace qv::ui {
+namespace {
+
+using qv::testing::WhenModalOpens;
+
+TEST(InformationBox, IsCaptionedWithTheTitleWithoutIconAndOneOkButton) {
+  const auto box = CreateInformationBox(texts::kDataBaseNotFound);
+  EXPECT_EQ(box->windowTitle(), ToQString(texts::kAppTitle));
+  EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+  ASSERT_EQ(box->buttons().size(), 1);
+  EXPECT_EQ(box->buttons()[0]->text(), QStringLiteral("OK"));
+  EXPECT_EQ(box->defaultButton(), box->buttons()[0]);
+  EXPECT_EQ(box->escapeButton(), box->buttons()[0]);
+  EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+  EXPECT_TRUE(box->text().contains(ToQString(texts::kDataBaseNotFound)));
+}
+
+TEST(InformationBox, ShowsLineBreaksAndAmpersandsAsTheSystemDoes) {
+  struct Case {
+    std::string_view message;
+    QString html;
+  };
+  const auto p = [](const QString& body) {
+    return QStringLiteral("<p style=\"white-space:pre\">") + body + QStringLiteral("</p>");
+  };
+  const Case cases[] = {
+      {"a\r\nb", p(QStringLiteral("a<br>b"))},
+      {"&Yes", p(QStringLiteral("<u>Y</u>es"))},
+      {"R&&D", p(QStringLiteral("R&amp;D"))},
+      {"a&", p(QStringLiteral("a"))},
+      {"<b>", p(QStringLiteral("&lt;b&gt;"))},
+      {"  two  spaces ", p(QStringLiteral("  two  spaces "))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InformationHtml(c.message), c.html) << c.message;
+}
+
+TEST(InformationBox, IsClosedByEnterSpaceEscAndTheCloseBox) {
+  const std::function<void(QWidget*)> closers[] = {
+      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+      [](QWidget* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Space); },
+      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); },
+      [](QWidget* w) { w->close(); },
+  };
+  for (const auto& close : closers) {
+    const auto box = CreateInformationBox("message");
+    WhenModalOpens(close);
+    box->exec();
+    EXPECT_FALSE(box->isVisible());
+  }
+}
+
+TEST(WarningBox, HasTheWarningCaptionIconAndYesNoButtons) {
+  WarningBox box(texts::kConfirmOverwrite);
+  EXPECT_EQ(box.windowTitle(), ToQString(texts::kWarningCaption));
+  EXPECT_EQ(box.icon(), QMessageBox::Warning);
+  EXPECT_EQ(box.text(), ToQString(texts::kConfirmOverwrite));
+  EXPECT_EQ(box.yesButton()->text(), ToQString(texts::kYesButton));
+  EXPECT_EQ(box.noButton()->text(), ToQString(texts::kNoButton));
+  EXPECT_EQ(box.defaultButton(), box.yesButton());
+  EXPECT_EQ(box.buttons().size(), 2);
+}
+
+TEST(WarningBox, AnswersYesNoOrCancelFromTheCloseBox) {
+  struct Case {
+    const char* how;
+    std::function<void(QWidget*)> act;
+    ModalResult expected;
+  };
+  const Case cases[] = {
+      {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, ModalResult::Yes},
+      {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, ModalResult::No},
+      {"No button", [](QWidget* w) { static_cast<WarningBox*>(w)->noButton()->click(); },
+       ModalResult::No},
+      {"Alt+N", [](QWidget* w) { QTest::keyClick(w, Qt::Key_N, Qt::AltModifier); },
+       ModalResult::No},
+      {"close box", [](QWidget* w) { w->close(); }, ModalResult::Cancel},
+  };
+  for (const Case& c : cases) {
+    WarningBox box("question");
+    WhenModalOpens(c.act);
+    box.exec();
+    EXPECT_EQ(box.answer(), c.expected) << c.how;
+  }
+}
+
+TEST(ErrorReport, ShowsTheMessageWithAFullStopAfterCharactersAboveIt) {
+  const auto box = CreateErrorReport(texts::kFileNotFoundError);
+  EXPECT_EQ(box->windowTitle(), ToQString(texts::kAppTitle));
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  EXPECT_EQ(box->text(), ToQString(texts::kFileNotFoundError) + QLatin1Char('.'));
+  ASSERT_EQ(box->buttons().size(), 1);
+  EXPECT_EQ(box->buttons()[0]->text(), QStringLiteral("OK"));
+  EXPECT_EQ(CreateErrorReport("I/O (28)")->text(), QStringLiteral("I/O (28)"));
+}
+
+TEST(FileDialogs, TurnTheFilterIntoNameFiltersThatMatchWhatTheUserExpects) {
+  // "*.*" matches every file here too, names without a dot included.
+  EXPECT_EQ(NameFilters(texts::kCsvFilter),
+            (QStringList{ToQString(Utf8ToSjis("CSVファイル(*.csv)")),
+                         ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)"))}));
+  EXPECT_EQ(NameFilters("Text|*.txt"), (QStringList{QStringLiteral("Text (*.txt)")}));
+  EXPECT_EQ(NameFilters("Both|*.a;*.b"), (QStringList{QStringLiteral("Both (*.a *.b)")}));
+}
+
+TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
+  qv::testing::TempDir dir;
+  QFileDialog dialog;
+  SetUpSharedFileDialog(dialog, false);
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+  const FileDialogSetup setup{texts::kCsvExtension, texts::kCsvFilter, 1};
+  const std::string typed = dir / "results";  // no extension: the default one is added
+
+  WhenModalOpens([&](QWidget* w) {
+    auto* d = static_cast<QFileDialog*>(w);
+    EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));
+    EXPECT_EQ(d->selectedNameFilter(), NameFilters(texts::kCsvFilter).first());
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(typed));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  EXPECT_EQ(RunFileDialog(dialog, setup), std::optional<std::string>(typed + ".csv"));
+
+  // The next command, even for another kind of file, opens on that path.
+  WhenModalOpens([&](QWidget* w) {
+    auto* d = static_cast<QFileDialog*>(w);
+    EXPECT_EQ(d->directory().absolutePath(), QString::fromStdString(dir.path().string()));
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("results.csv"));
+    d->reject();
+  });
+  EXPECT_EQ(RunFileDialog(dialog, {texts::kDataBaseExtension, texts::kDataBaseFilter, 1}),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace qv::ui
