@@ -197,6 +197,8 @@ TEST(SjisTest, FollowsTheSystemsCp932ForEveryByteAndPair) {
       }
     }
   }
+  // glibc's CP932 has 9,604 valid pairs; fewer would mean the reference above
+  // checked little or nothing.
   EXPECT_EQ(valid_pairs, 9604);
 }
 
