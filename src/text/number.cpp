@@ -10,11 +10,12 @@
 #include <locale>
 
 #include "text/errors.h"
-#include "text/number_pow10.h"
+#include "text/number_detail.h"
 
 namespace qv {
 namespace {
 
+using number_detail::Digits18;
 using number_detail::FloorLog10Pow2;
 using number_detail::FloorLog2Pow10;
 using number_detail::kPow10Max;
@@ -240,15 +241,9 @@ bool ConvertFast(const Scanned& s, long double& value) {
 // ---------------------------------------------------------------------------
 // Formatting
 
-// The 18 significant digits of |value| rounded to nearest: value is about
-// digits * 10^(exponent - 17), 10^17 <= digits < 10^18.
-struct Digits18 {
-  std::uint64_t digits;
-  int exponent;
-};
-
 // From glibc's exact "%.17Le". False for a value it does not print as digits.
 bool ExactDigits(long double value, Digits18& out) {
+  if (value == 0 || !std::isfinite(value)) return false;
   char buffer[64];
   const int n = std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
@@ -532,5 +527,18 @@ void AppendNumber(std::string& out, long double value, char separator) {
 }
 
 }  // namespace exact
+
+namespace number_detail {
+
+bool FastDigits18(long double value, Digits18& out) { return FastDigits(BitsOf(value), out); }
+
+bool ExactDigits18(long double value, Digits18& out) { return ExactDigits(value, out); }
+
+bool FastParse(std::string_view text, char separator, long double& value) {
+  Scanned s;
+  return Scan(text, separator, s) && ConvertFast(s, value);
+}
+
+}  // namespace number_detail
 
 }  // namespace qv
