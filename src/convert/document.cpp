@@ -17,4 +17,29 @@ void LineDocument::ReplaceLine(std::size_t i, std::string_view text) {
   if (i < lines_.size()) lines_[i].assign(text);
 }
 
+const LineDocument& StagedDocument::Loaded() const {
+  if (!loaded_) {
+    lines_ = LineDocument(load_());
+    loaded_ = true;
+  }
+  return lines_;
+}
+
+void StagedDocument::ReplaceLine(std::size_t i, std::string_view text) {
+  LineDocument& lines = Loaded();
+  if (i < lines.LineCount()) modified_ = true;
+  lines.ReplaceLine(i, text);
+}
+
+void StagedDocument::Append(std::string_view text) {
+  Loaded().Append(text);
+  modified_ = true;
+}
+
+void StagedDocument::Clear() {
+  lines_.Clear();
+  loaded_ = true;  // nothing of the old text is needed any more
+  modified_ = true;
+}
+
 }  // namespace qv

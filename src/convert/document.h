@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -51,6 +53,35 @@ class LineDocument : public Document {
 
  private:
   std::vector<std::string> lines_;
+};
+
+// A document that collects a command's changes so that they can be written to
+// the real document at once. Its lines are loaded from the real document only
+// when a command reads them or appends without clearing first.
+class StagedDocument : public Document {
+ public:
+  using Loader = std::function<std::vector<std::string>()>;
+  explicit StagedDocument(Loader load) : load_(std::move(load)) {}
+
+  std::size_t LineCount() const override { return Loaded().LineCount(); }
+  std::string WholeLine(std::size_t i) const override { return Loaded().WholeLine(i); }
+  std::string Line(std::size_t i) const override { return Loaded().Line(i); }
+  void ReplaceLine(std::size_t i, std::string_view text) override;
+  void Append(std::string_view text) override;
+  void Clear() override;
+
+  // True once any line was changed, appended or cleared.
+  bool modified() const { return modified_; }
+  const std::vector<std::string>& lines() const { return Loaded().lines(); }
+
+ private:
+  const LineDocument& Loaded() const;
+  LineDocument& Loaded() { return const_cast<LineDocument&>(std::as_const(*this).Loaded()); }
+
+  Loader load_;
+  mutable LineDocument lines_;
+  mutable bool loaded_ = false;
+  bool modified_ = false;
 };
 
 }  // namespace qv

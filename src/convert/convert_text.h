@@ -1,0 +1,29 @@
+// In-place conversion: every line of the document is replaced by the report
+// line of the test found in it, or by itself followed by the not-found note.
+#pragma once
+
+#include "convert/document.h"
+#include "convert/report_line.h"
+#include "database/item_database.h"
+#include "text/dialogs.h"
+
+namespace qv {
+
+// The command "変換！(&C)". For each line (cut to 4096 bytes): in item order,
+// an item matches where the first occurrence of its Name in the working text
+// has a space byte right after it and right before it (at the very start of the
+// working text the "byte before" is the name's own first byte); the working
+// text then loses everything up to the name and the spaces after it, the value
+// runs to the next space (empty when no space follows), and later items are
+// searched only in what is left. The last match gives the line; every match
+// after the first shows the duplicate message. With item TP / TP / 1 / g/dl:
+//   " TP 7.2 g/dl"  -> "TP 7.2 g/dl, "
+//   " TP   7.2 "    -> "TP 7.2 g/dl, "
+//   " TP 7.2"       -> "TP  g/dl, "          (no space after the value: empty)
+//   "TP 7.2 "       -> "TP 7.2 はデータベースにありません。"
+//   " TPX 7.2 "     -> " TPX 7.2 はデータベースにありません。"
+// Errors throw; the lines already replaced stay replaced.
+void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                     const ConvertOptions& options);
+
+}  // namespace qv

@@ -1,0 +1,32 @@
+// CSV result import: each line of a result file "name,value" becomes one line
+// of the document, a report line for a known test or a note for an unknown one.
+#pragma once
+
+#include <string>
+
+#include "convert/document.h"
+#include "convert/report_line.h"
+#include "database/item_database.h"
+#include "text/dialogs.h"
+
+namespace qv {
+
+// The file command "開く(&O)...": asks for the file with the shared open
+// dialog, then imports it. Does nothing when the user cancels.
+void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                    const ConvertOptions& options);
+
+// Imports the result file `path`: a missing file shows its two messages and
+// leaves the document unchanged (false); otherwise the file is opened, the
+// document cleared and one line appended per line read (true). The text before
+// a line's first comma is the name, the rest the value; the last item whose
+// Name equals the name gives the line, and each further match shows the
+// duplicate message. Errors throw; the lines appended so far stay.
+//   "TP,7.2"     -> "TP 7.2 g/dl, "
+//   "TP,7.2,H"   -> "TP 7.2,H g/dl, "
+//   "GLU,95"     -> "GLUはデータベースにありません。"
+//   "no comma"   -> "はデータベースにありません。" (an empty name)
+bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Document& document,
+                   Dialogs& dialogs, const ConvertOptions& options);
+
+}  // namespace qv
