@@ -1,6 +1,7 @@
 #include "text/number.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -278,9 +279,9 @@ struct ExtendedBits {
   bool negative;
 };
 
-ExtendedBits BitsOf(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof bytes);
+ExtendedBits BitsOf(const long double& value) {
+  // Copied straight from the value's bytes: significand, then sign and exponent.
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(&value);
   ExtendedBits bits;
   std::memcpy(&bits.significand, bytes, 8);
   std::uint16_t sign_exponent;
@@ -344,70 +345,71 @@ bool FastDigits(const ExtendedBits& bits, Digits18& out) {
   return false;
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes `value` (< 10^(2 * pairs)) as exactly 2 * pairs digits ending before `end`.
-void WriteDigitPairs(char* end, std::uint64_t value, int pairs) {
-  for (int i = 0; i < pairs; ++i) {
-    const unsigned pair = static_cast<unsigned>(value % 100);
-    value /= 100;
-    end -= 2;
-    end[0] = kDigitPairs[2 * pair];
-    end[1] = kDigitPairs[2 * pair + 1];
-  }
+// The 8 ASCII digits of n < 10^8, the first in the lowest byte: both halves
+// of 4 digits at once, then their pairs, then single digits.
+std::uint64_t EightDigits(std::uint32_t n) {
+  const std::uint64_t merged = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t high_pairs = ((merged * 10486) >> 20) & 0x0000007F0000007Fu;  // / 100
+  const std::uint64_t pairs = ((merged - 100 * high_pairs) << 16) + high_pairs;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;  // / 10
+  const std::uint64_t digits = tens + ((pairs - 10 * tens) << 8);
+  return digits + 0x3030303030303030u;
 }
+
+void Store16(char* at, Uint128 bytes) { std::memcpy(at, &bytes, 16); }
 
 // The 18 digits rounded to 15 (the 16th digit alone deciding), trailing
 // zeros dropped, in plain or exponent form.
 void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
-  std::uint64_t digits15 = d.digits / 1000;
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t hundreds = d.digits / 100;
+  std::uint64_t digits15 = hundreds / 10;
   int exponent = d.exponent;
-  if ((d.digits / 100) % 10 >= 5) {
+  if (hundreds % 10 >= 5) {
     if (++digits15 == 1000000000000000u) {
       digits15 = 100000000000000u;
       ++exponent;
     }
   }
-  char digits[16];
-  WriteDigitPairs(digits + 16, digits15, 8);  // a leading 0, then the 15 digits
-  const char* const first = digits + 1;
-  int count = 15;
-  while (first[count - 1] == '0') --count;
+  // The 15 digits as bytes 0 to 14 (first digit lowest), byte 15 zero.
+  const Uint128 ascii =
+      ((Uint128{EightDigits(static_cast<std::uint32_t>(digits15 % 100000000))} << 64) |
+       EightDigits(static_cast<std::uint32_t>(digits15 / 100000000))) >>
+      8;
+  // The digits up to the last non-zero one (the first digit is not 0).
+  constexpr Uint128 kZeros = (Uint128{0x30303030303030u} << 64) | 0x3030303030303030u;
+  const Uint128 nonzero = ascii ^ kZeros;
+  const std::uint64_t nonzero_high = static_cast<std::uint64_t>(nonzero >> 64);
+  const int last_bit = nonzero_high != 0
+                           ? 127 - __builtin_clzll(nonzero_high)
+                           : 63 - __builtin_clzll(static_cast<std::uint64_t>(nonzero));
+  const int count = last_bit / 8 + 1;
 
-  char buffer[48];  // "-0." + 3 zeros + 15 digits, or "-d." + 14 digits + "E-4951"
+  // Each 16-byte store may run past what is kept; `p` moves only over that.
+  char buffer[64];  // at most "-0.000" + 15 digits + 16, or "-d." + 16 + "E-4951"
   char* p = buffer;
   if (negative) *p++ = '-';
-  if (exponent >= -4 && exponent < 15) {
-    if (exponent >= 0) {
-      const int integer_digits = exponent + 1;
-      if (count <= integer_digits) {
-        std::memcpy(p, first, static_cast<std::size_t>(count));
-        p += count;
-        std::memset(p, '0', static_cast<std::size_t>(integer_digits - count));
-        p += integer_digits - count;
-      } else {
-        std::memcpy(p, first, static_cast<std::size_t>(integer_digits));
-        p += integer_digits;
-        *p++ = separator;
-        std::memcpy(p, first + integer_digits, static_cast<std::size_t>(count - integer_digits));
-        p += count - integer_digits;
-      }
-    } else {
-      *p++ = '0';
+  if (exponent >= 0 && exponent < 15) {
+    const int integer_digits = exponent + 1;  // any past `count` are zeros
+    Store16(p, ascii);
+    p += integer_digits;
+    if (count > integer_digits) {
       *p++ = separator;
-      std::memset(p, '0', static_cast<std::size_t>(-exponent - 1));
-      p += -exponent - 1;
-      std::memcpy(p, first, static_cast<std::size_t>(count));
-      p += count;
+      Store16(p, ascii >> (8 * integer_digits));
+      p += count - integer_digits;
     }
+  } else if (exponent < 0 && exponent >= -4) {
+    *p++ = '0';
+    *p++ = separator;
+    std::memcpy(p, "0000", 4);
+    p += -exponent - 1;
+    Store16(p, ascii);
+    p += count;
   } else {
-    *p++ = first[0];
+    *p++ = static_cast<char>(ascii & 0xFF);
     if (count > 1) {
       *p++ = separator;
-      std::memcpy(p, first + 1, static_cast<std::size_t>(count - 1));
+      Store16(p, ascii >> 8);
       p += count - 1;
     }
     *p++ = 'E';
@@ -416,15 +418,11 @@ void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
       *p++ = '-';
       magnitude = 0u - magnitude;
     }
-    char exponent_digits[8];
-    char* e = exponent_digits + sizeof exponent_digits;
-    do {
-      *--e = static_cast<char>('0' + magnitude % 10);
+    const int length = magnitude < 10 ? 1 : magnitude < 100 ? 2 : magnitude < 1000 ? 3 : 4;
+    for (int i = length - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
-    } while (magnitude != 0);
-    const std::size_t length =
-        static_cast<std::size_t>(exponent_digits + sizeof exponent_digits - e);
-    std::memcpy(p, e, length);
+    }
     p += length;
   }
   out.append(buffer, static_cast<std::size_t>(p - buffer));
@@ -448,7 +446,8 @@ bool AppendSpecial(std::string& out, long double value, const ExtendedBits& bits
   return false;
 }
 
-void AppendExact(std::string& out, long double value, const ExtendedBits& bits, char separator) {
+[[gnu::noinline]] void AppendExact(std::string& out, const long double& value,
+                                   const ExtendedBits& bits, char separator) {
   if (AppendSpecial(out, value, bits)) return;
   Digits18 d;
   if (!ExactDigits(value, d)) {
