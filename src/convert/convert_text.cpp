@@ -1,0 +1,94 @@
+#include "convert/convert_text.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/name_index.h"
+#include "convert/name_matcher.h"
+#include "text/texts.h"
+
+namespace qv {
+
+namespace {
+
+// An item whose name occurs in the line, with the name's first occurrence.
+struct Candidate {
+  std::uint32_t item;
+  std::uint32_t name;
+  std::size_t first;  // 0-based
+};
+
+}  // namespace
+
+void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                     const ConvertOptions& options) {
+  if (document.LineCount() == 0) return;
+
+  const NameIndex index(database);
+  const NameMatcher matcher(index.names());  // the empty name is never found
+  ReportFormatters formatters(database, options);
+  NameMatcher::Found found;
+  std::vector<Candidate> candidates;
+  std::string output;
+  std::string message;
+
+  for (std::size_t i = 0; i < document.LineCount(); ++i) {
+    const std::string text = document.Line(i);
+    const std::string_view line = text;
+
+    // The items to try, in list order: only those whose name occurs at all.
+    matcher.Search(line, found);
+    candidates.clear();
+    for (const NameMatcher::Occurrence& o : found.occurrences()) {
+      for (const std::uint32_t item : index.items(o.id))
+        candidates.push_back({item, o.id, o.position});
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.item < b.item; });
+
+    // The working text is always the suffix of the line from `cut`.
+    std::size_t cut = 0;
+    bool matched = false;
+    for (const Candidate& c : candidates) {
+      const std::string_view name = index.name(c.name);
+      // The first occurrence in the working text.
+      std::size_t p = c.first;
+      if (p < cut) {
+        p = line.find(name, cut);
+        if (p == std::string_view::npos) continue;
+      }
+      // A space right after it (nothing after it is no space) ...
+      const std::size_t after = p + name.size();
+      if (after >= line.size() || line[after] != ' ') continue;
+      // ... and right before it; at the start of the working text the byte
+      // looked at is the name's own first byte.
+      if ((p > cut ? line[p - 1] : line[cut]) != ' ') continue;
+
+      // The working text loses everything up to the name and the spaces after it.
+      cut = after;
+      while (cut < line.size() && line[cut] == ' ') ++cut;
+      // The value runs to the next space; with no space after it, it is empty.
+      const std::size_t space = line.find(' ', cut);
+      const std::string_view value =
+          space == std::string_view::npos ? std::string_view() : line.substr(cut, space - cut);
+
+      if (matched) {
+        message.assign(name);
+        message.append(texts::kDuplicateInDataBase);
+        dialogs.Information(message);
+      }
+      formatters.For(c.item).Format(value, output);
+      matched = true;
+    }
+
+    if (!matched) {
+      output.assign(line);
+      output.append(texts::kNotInDataBase);
+    }
+    document.ReplaceLine(i, output);
+  }
+}
+
+}  // namespace qv
