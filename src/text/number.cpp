@@ -324,10 +324,10 @@ bool FastDigits(const ExtendedBits& bits, Digits18& out) {
     const std::uint64_t p1 = static_cast<std::uint64_t>(high);
     const std::uint64_t integer = p2 >> r;
     if (integer >= kTen18) continue;
-    if (integer < kTen17 - 1) return false;
-    // The top 64 bits of the fraction. Truncating the table entry and the
-    // product makes the computed y smaller than the true one by less than
-    // 2^-66 + 2^-64, i.e. by under 2 units of `fraction`.
+    // The top 64 bits of the fraction. The table entry is rounded down (off
+    // by less than m / 2^shift <= 2^-67 in y) and the fraction is cut to 64
+    // bits (less than 2^-64), so the computed y is below the true one by
+    // less than 2 units of `fraction`.
     const std::uint64_t fraction = (p2 << (64 - r)) | (p1 >> r);
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
     constexpr std::uint64_t kMargin = 64;
@@ -338,6 +338,7 @@ bool FastDigits(const ExtendedBits& bits, Digits18& out) {
       digits = kTen17;
       ++exponent;
     }
+    if (digits < kTen17) return false;  // cannot happen: y >= 10^17
     out.digits = digits;
     out.exponent = exponent;
     return true;
