@@ -1,8 +1,10 @@
 // Parsing and formatting of laboratory-like values: the fast paths against the
 // exact reference paths (strtold, "%.17Le"), in the same run. Prints the time
-// per value and, at the end, how many times faster the fast paths are.
+// per value and, at the end, how many times faster the fast paths are (use
+// --benchmark_repetitions=5 for medians on a busy machine).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -113,29 +115,43 @@ BENCHMARK(BM_Parse<false>)->Name("Parse/exact");
 BENCHMARK(BM_Format<true>)->Name("Format/fast");
 BENCHMARK(BM_Format<false>)->Name("Format/exact");
 
-// The console report, keeping each benchmark's time to compare at the end.
+// The console report, keeping each benchmark's CPU time per iteration (the
+// median over repetitions) to compare at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.error_occurred == false) {
-        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration) {
+        times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+      } else if (run.aggregate_name == "median") {
+        medians_[run.run_name.str()] = run.GetAdjustedCPUTime();
       }
     }
   }
 
   void PrintRatios() const {
     for (const char* name : {"ParseMultiplyFormat", "Parse", "Format"}) {
-      const auto fast = times_.find(std::string(name) + "/fast");
-      const auto exact = times_.find(std::string(name) + "/exact");
-      if (fast == times_.end() || exact == times_.end() || fast->second <= 0) continue;
-      std::printf("%-20s exact / fast = %.1fx\n", name, exact->second / fast->second);
+      const double fast = Time(std::string(name) + "/fast");
+      const double exact = Time(std::string(name) + "/exact");
+      if (fast <= 0 || exact <= 0) continue;
+      std::printf("%-20s exact / fast = %.1fx\n", name, exact / fast);
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  double Time(const std::string& name) const {
+    if (const auto median = medians_.find(name); median != medians_.end()) return median->second;
+    const auto found = times_.find(name);
+    if (found == times_.end() || found->second.empty()) return 0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  }
+
+  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace
