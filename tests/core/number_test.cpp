@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -386,6 +390,42 @@ TEST(SystemDecimalSeparator, FallsBackToPointWhenTheLocaleFails) {
         std::exit(SystemDecimalSeparator() == '.' && SystemDecimalSeparator() == '.' ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A user locale with a decimal comma, built for the test (glibc reads
+// locales from LOCPATH). Skipped where localedef or its sources are missing.
+TEST(SystemDecimalSeparator, ReadsTheUserLocale) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qv_number_locale_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string command =
+      "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  (void)status;  // warnings give a non-zero status; what counts is the result
+  if (!std::filesystem::exists(dir / "de_DE.UTF-8" / "LC_NUMERIC")) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+  }
+  EXPECT_EXIT(
+      {
+        setenv("LOCPATH", dir.c_str(), 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        // The C library's own formatting now uses the comma too; neither
+        // path may depend on it.
+        std::setlocale(LC_ALL, "");
+        const char separator = SystemDecimalSeparator();
+        std::string exact_text;
+        exact::AppendNumber(exact_text, 2.5L);
+        const bool ok = separator == ',' && FormatNumber(2.5L, separator) == "2,5" &&
+                        exact_text == "2.5" && ParseNumber("2,5", separator) == 2.5L &&
+                        exact::ParseNumber("1234.5") == 1234.5L &&
+                        exact::ParseNumber("1,5e-3", ',') == 1.5e-3L;
+        // _Exit: the C library keeps what it allocated for LOCPATH, which the
+        // leak checker would report at a normal exit.
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
