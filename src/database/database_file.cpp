@@ -1,8 +1,10 @@
 #include "database/database_file.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,16 @@ void AppendRecord(std::string& out, const Item& item) {
   }
 }
 
+// At least the number of lines in `text`: each ends at a CR, or at the end.
+std::size_t LineCountBound(std::string_view text) {
+  std::size_t count = 1;
+  for (const char *p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p) {
+    ++count;
+  }
+  return count;
+}
+
 // The columns that hold numbers: Order, Low, High.
 constexpr int kNumberColumns[] = {2, 4, 5};
 
@@ -51,30 +63,80 @@ constexpr FileDialogSetup kDataBaseDialog{texts::kDataBaseExtension, texts::kDat
 // over the database from redrawing once per item; the batch is flushed before
 // every message, so what the user sees beside a message is the list as it
 // stands at that line.
+//
+// The batch's names are found through an open-addressing table of slots that
+// hold a hash fragment and the item's index: a lookup that misses (the common
+// case) touches one slot and no name.
 class PendingItems {
  public:
   explicit PendingItems(ItemDatabase& database) : database_(database) {}
 
-  // `name` must stay valid until the next Flush().
-  bool ContainsName(std::string_view name) const {
-    return database_.ContainsName(name) || names_.contains(name);
+  void Reserve(std::size_t count) {
+    items_.reserve(count);
+    names_.reserve(count);
+    Rehash(count);
   }
-  void Add(std::string_view name, Item item) {
-    names_.insert(name);
+
+  static std::uint64_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+  // Whether the database or the batch holds `name`, whose Hash() is `hash`.
+  bool ContainsName(std::string_view name, std::uint64_t hash) const {
+    return database_.ContainsName(name) || FindPending(name, hash);
+  }
+
+  // `name` must stay valid until the next Flush().
+  void Add(std::string_view name, std::uint64_t hash, Item item) {
+    if (names_.size() == kMaxBatch) Flush();  // slots index a batch with 32 bits
+    if (2 * (names_.size() + 1) > slots_.size()) Rehash(names_.size() + 1);
+    Place(hash, names_.size());
+    names_.push_back(name);
     items_.push_back(std::move(item));
   }
+
   void Flush() {
     if (items_.empty()) return;
     std::vector<Item> batch = std::move(items_);
     items_.clear();
     names_.clear();
+    slots_.clear();  // the next batch grows its own, in proportion to its size
     database_.Append(std::move(batch));
   }
 
  private:
+  static constexpr std::size_t kMaxBatch = 0xFFFFFFFE;
+
+  static std::uint64_t Fragment(std::uint64_t hash) { return hash >> 32; }
+
+  bool FindPending(std::string_view name, std::uint64_t hash) const {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) return false;
+      if (slot >> 32 == Fragment(hash) && names_[(slot & 0xFFFFFFFF) - 1] == name) return true;
+    }
+  }
+
+  void Place(std::uint64_t hash, std::size_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = Fragment(hash) << 32 | (index + 1);
+  }
+
+  // At least twice as many slots as `count` names, a power of two.
+  void Rehash(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    if (size <= slots_.size()) return;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < names_.size(); ++i) Place(Hash(names_[i]), i);
+  }
+
   ItemDatabase& database_;
   std::vector<Item> items_;
-  std::unordered_set<std::string_view> names_;
+  std::vector<std::string_view> names_;  // items_[i].Name, in the file's bytes
+  std::vector<std::uint64_t> slots_;     // 0 empty, else fragment << 32 | index + 1
 };
 
 }  // namespace
@@ -113,6 +175,7 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   if (!records.empty() && records.front() == '\n') records.remove_prefix(1);
 
   PendingItems pending(database);
+  pending.Reserve(LineCountBound(records));
   std::string message;
   try {
     ForEachLine(records, [&](std::string_view line) {
@@ -122,7 +185,8 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
         if (!field.empty() && !ParseNumber(field, separator)) field = {};
       }
       const std::string_view name = fields[0];
-      if (pending.ContainsName(name)) {
+      const std::uint64_t hash = PendingItems::Hash(name);
+      if (pending.ContainsName(name, hash)) {
         pending.Flush();
         message.assign(name);
         message += texts::kDuplicateInDataBase;
@@ -131,7 +195,7 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
         dialogs.Information(message);
         return;
       }
-      pending.Add(name, MakeItem(fields));
+      pending.Add(name, hash, MakeItem(fields));
     });
   } catch (...) {
     pending.Flush();  // what was read before the failure stays read

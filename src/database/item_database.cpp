@@ -1,5 +1,6 @@
 #include "database/item_database.h"
 
+#include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <utility>
@@ -53,12 +54,16 @@ void ItemDatabase::Append(Item item) {
 void ItemDatabase::Append(std::vector<Item> items) {
   if (items.empty()) return;
   if (observer_) observer_->AboutToInsert(items_.size(), items.size());
-  name_counts_.reserve(name_counts_.size() + items.size());
+  // Grow the index once for a large batch, but never re-size it for a small
+  // one: asking for an exact size on every batch would rehash it every time.
+  const std::size_t needed = name_counts_.size() + items.size();
+  if (needed > name_counts_.bucket_count() * name_counts_.max_load_factor()) {
+    name_counts_.reserve(std::max(needed, 2 * name_counts_.size()));
+  }
   for (const Item& item : items) CountName(item.Name);
   if (items_.empty()) {
     items_ = std::move(items);
   } else {
-    items_.reserve(items_.size() + items.size());
     items_.insert(items_.end(), std::make_move_iterator(items.begin()),
                   std::make_move_iterator(items.end()));
   }

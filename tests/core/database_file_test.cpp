@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 #include "text/errors.h"
+#include "text/number.h"
+#include "text/textfile.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -333,6 +337,65 @@ TEST(LoadDataBaseFile, ShowsTheListAsItStandsAtEachDuplicateOfTheFixture) {
   EXPECT_EQ(recorder.lists_at_messages,
             (std::vector<Items>{{SampleItems()[0], SampleItems()[1]},
                                 {SampleItems()[0], SampleItems()[1], alt}}));
+}
+
+// The load as the rules state it, one item at a time, with a search of the
+// whole list for each Name: what the batched, indexed load must match.
+void LiteralLoad(std::string_view bytes, std::vector<Item>& list, Messages& messages) {
+  bool header = true;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (std::exchange(header, false)) return;
+    Item item = SplitRecord(line);
+    for (const int column : {2, 4, 5}) {
+      if (!ParseNumber(item.Field(column))) item.Field(column).clear();
+    }
+    for (const Item& earlier : list) {
+      if (earlier.Name == item.Name) {
+        messages.push_back(Duplicate(item.Name));
+        return;
+      }
+    }
+    list.push_back(item);
+  });
+}
+
+TEST(LoadDataBaseFile, MatchesTheItemByItemLoadOnLongFilesWithManyRepeats) {
+  TempDir dir;
+  std::mt19937 random(2024);
+  const char* const numbers[] = {"1", "7.2", "", "abc"};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    // Long runs of new names (batches that outgrow their table) and stretches
+    // where Names repeat, some within the batch, some already appended.
+    const std::size_t pool = round % 2 ? 400 : 3000;
+    std::string bytes = kHeader + "\r\n";
+    for (int i = 0; i < 4000; ++i) {
+      const std::size_t id =
+          i < 1500 ? i : std::uniform_int_distribution<std::size_t>(0, pool - 1)(random);
+      const std::string fields[] = {std::string("N").append(std::to_string(id)),
+                                    std::to_string(i),
+                                    numbers[i % 4],
+                                    "u",
+                                    numbers[(i / 4) % 4],
+                                    numbers[(i / 16) % 4]};
+      for (const std::string& field : fields) (bytes += field) += ',';
+      bytes.back() = '\r';
+      bytes += '\n';
+    }
+    WriteBytes(dir / "db.edb", bytes);
+    const Items before =
+        round < 2 ? Items{} : Items{{"N7", "", "", "", "", ""}, {"N2999", "x", "", "", "", ""}};
+    Items expected = before;
+    Messages expected_messages;
+    LiteralLoad(bytes, expected, expected_messages);
+
+    ItemDatabase db = Holding(before);
+    FakeDialogs dialogs;
+    LoadDataBaseFile(dir / "db.edb", db, dialogs, '.');
+    ASSERT_EQ(db.items(), expected);
+    EXPECT_EQ(dialogs.shown, expected_messages);
+    EXPECT_GT(expected_messages.size(), 100u);
+  }
 }
 
 // Files no editor would write load by the same rules, without a crash.
