@@ -4,8 +4,9 @@
 // must stay a constant multiple of the read, whatever the size.
 //
 // BM_LoadDataBaseFile reports `x_read`: its time over the time of a plain
-// read (InputFile::ReadAll + ForEachLine) of the same file, both measured in
-// every iteration.
+// read (InputFile::ReadAll + ForEachLine) of the same file, and `x_split`: its
+// time over reading the file and splitting every line into an item in a
+// vector, all three measured in every iteration.
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +102,11 @@ const std::string& DataBaseFile(std::size_t items, std::size_t every_nth_repeats
 
 using Clock = std::chrono::steady_clock;
 
-// The baseline: the file's bytes read in bulk and cut into lines.
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The first baseline: the file's bytes read in bulk and cut into lines.
 double ReadSeconds(const std::string& path) {
   const auto start = Clock::now();
   qv::InputFile file(path);
@@ -108,7 +114,21 @@ double ReadSeconds(const std::string& path) {
   std::size_t lines = 0;
   qv::ForEachLine(bytes, [&](std::string_view line) { lines += !line.empty(); });
   benchmark::DoNotOptimize(lines);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return SecondsSince(start);
+}
+
+// The second baseline: the same, with every line split into an item kept in
+// a vector reserved for them all; no number check, no duplicate check, no
+// database.
+double SplitSeconds(const std::string& path) {
+  std::vector<qv::Item> items;
+  const auto start = Clock::now();
+  qv::InputFile file(path);
+  const qv::FileBytes bytes = file.ReadAll();
+  items.reserve(qv::SplitLines(bytes).size());
+  qv::ForEachLine(bytes, [&](std::string_view line) { items.push_back(qv::SplitRecord(line)); });
+  benchmark::DoNotOptimize(items.data());
+  return SecondsSince(start);  // the items are freed outside the timed part
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -117,20 +137,30 @@ void BM_ReadFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_SplitIntoItems(benchmark::State& state) {
+  const std::string& path = DataBaseFile(state.range(0), state.range(1));
+  for (auto _ : state) state.SetIterationTime(SplitSeconds(path));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Each iteration also times both baselines, so that the ratios compare runs
+// made under the same conditions.
 void BM_LoadDataBaseFile(benchmark::State& state) {
   const std::string& path = DataBaseFile(state.range(0), state.range(1));
   double load_seconds = 0;
   double read_seconds = 0;
+  double split_seconds = 0;
   std::size_t messages = 0;
   for (auto _ : state) {
+    read_seconds += ReadSeconds(path);
+    split_seconds += SplitSeconds(path);
     qv::ItemDatabase db;  // emptied outside the timed part
     CountingDialogs dialogs;
     const auto start = Clock::now();
     qv::LoadDataBaseFile(path, db, dialogs, '.');
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = SecondsSince(start);
     state.SetIterationTime(seconds);
     load_seconds += seconds;
-    read_seconds += ReadSeconds(path);
     messages = dialogs.messages;
     if (db.size() + messages != static_cast<std::size_t>(state.range(0))) {
       state.SkipWithError("the load lost items");
@@ -139,6 +169,7 @@ void BM_LoadDataBaseFile(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["x_read"] = read_seconds > 0 ? load_seconds / read_seconds : 0;
+  state.counters["x_split"] = split_seconds > 0 ? load_seconds / split_seconds : 0;
   state.counters["messages"] = static_cast<double>(messages);
 }
 
@@ -149,6 +180,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ReadFile)->Apply(Sizes);
+BENCHMARK(BM_SplitIntoItems)->Apply(Sizes);
 BENCHMARK(BM_LoadDataBaseFile)->Apply(Sizes);
 
 }  // namespace

@@ -59,55 +59,62 @@ constexpr int kNumberColumns[] = {2, 4, 5};
 
 constexpr FileDialogSetup kDataBaseDialog{texts::kDataBaseExtension, texts::kDataBaseFilter, 1};
 
-// Items read but not yet appended. Appending them as one batch keeps a view
-// over the database from redrawing once per item; the batch is flushed before
-// every message, so what the user sees beside a message is the list as it
-// stands at that line.
+// The items of one load and their names. Items wait in a batch that is
+// appended as a whole, which keeps a view over the database from redrawing
+// once per item; the batch is appended before every message, so what the
+// user sees beside a message is the list as it stands at that line.
 //
-// The batch's names are found through an open-addressing table of slots that
-// hold a hash fragment and the item's index: a lookup that misses (the common
-// case) touches one slot and no name.
-class PendingItems {
+// The names loaded so far are found through an open-addressing table of
+// slots that hold a hash fragment and the name's index: a lookup that misses
+// (the common case) touches one slot and no name. The database's own index is
+// asked only for the names it held before the load, as nothing else changes
+// the list while a load runs (its messages are modal).
+class Loader {
  public:
-  explicit PendingItems(ItemDatabase& database) : database_(database) {}
+  explicit Loader(ItemDatabase& database)
+      : database_(database), check_database_(!database.empty()) {}
 
   void Reserve(std::size_t count) {
-    items_.reserve(count);
+    batch_.reserve(count);
     names_.reserve(count);
     Rehash(count);
   }
 
   static std::uint64_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
 
-  // Whether the database or the batch holds `name`, whose Hash() is `hash`.
+  // Whether the database holds `name`, or will once the batch is appended.
+  // `hash` is Hash(name).
   bool ContainsName(std::string_view name, std::uint64_t hash) const {
-    return database_.ContainsName(name) || FindPending(name, hash);
+    return FindLoaded(name, hash) || (check_database_ && database_.ContainsName(name));
   }
 
-  // `name` must stay valid until the next Flush().
+  // `name` must stay valid while the loader lives.
   void Add(std::string_view name, std::uint64_t hash, Item item) {
-    if (names_.size() == kMaxBatch) Flush();  // slots index a batch with 32 bits
+    if (names_.size() == kMaxNames) {  // slots index names with 32 bits
+      Flush();
+      names_.clear();
+      slots_.clear();
+      check_database_ = true;
+    }
     if (2 * (names_.size() + 1) > slots_.size()) Rehash(names_.size() + 1);
     Place(hash, names_.size());
     names_.push_back(name);
-    items_.push_back(std::move(item));
+    batch_.push_back(std::move(item));
   }
 
   void Flush() {
-    if (items_.empty()) return;
-    std::vector<Item> batch = std::move(items_);
-    items_.clear();
-    names_.clear();
-    slots_.clear();  // the next batch grows its own, in proportion to its size
+    if (batch_.empty()) return;
+    std::vector<Item> batch = std::move(batch_);
+    batch_.clear();
     database_.Append(std::move(batch));
   }
 
  private:
-  static constexpr std::size_t kMaxBatch = 0xFFFFFFFE;
+  static constexpr std::size_t kMaxNames = 0xFFFFFFFE;
 
   static std::uint64_t Fragment(std::uint64_t hash) { return hash >> 32; }
 
-  bool FindPending(std::string_view name, std::uint64_t hash) const {
+  bool FindLoaded(std::string_view name, std::uint64_t hash) const {
     if (slots_.empty()) return false;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -134,8 +141,9 @@ class PendingItems {
   }
 
   ItemDatabase& database_;
-  std::vector<Item> items_;
-  std::vector<std::string_view> names_;  // items_[i].Name, in the file's bytes
+  bool check_database_;
+  std::vector<Item> batch_;
+  std::vector<std::string_view> names_;  // every Name loaded, in the file's bytes
   std::vector<std::uint64_t> slots_;     // 0 empty, else fragment << 32 | index + 1
 };
 
@@ -174,8 +182,8 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   std::string_view records = text.substr(header_end + 1);
   if (!records.empty() && records.front() == '\n') records.remove_prefix(1);
 
-  PendingItems pending(database);
-  pending.Reserve(LineCountBound(records));
+  Loader loader(database);
+  loader.Reserve(LineCountBound(records));
   std::string message;
   try {
     ForEachLine(records, [&](std::string_view line) {
@@ -185,9 +193,9 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
         if (!field.empty() && !ParseNumber(field, separator)) field = {};
       }
       const std::string_view name = fields[0];
-      const std::uint64_t hash = PendingItems::Hash(name);
-      if (pending.ContainsName(name, hash)) {
-        pending.Flush();
+      const std::uint64_t hash = Loader::Hash(name);
+      if (loader.ContainsName(name, hash)) {
+        loader.Flush();
         message.assign(name);
         message += texts::kDuplicateInDataBase;
         message += "\r\n";
@@ -195,13 +203,13 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
         dialogs.Information(message);
         return;
       }
-      pending.Add(name, hash, MakeItem(fields));
+      loader.Add(name, hash, MakeItem(fields));
     });
   } catch (...) {
-    pending.Flush();  // what was read before the failure stays read
+    loader.Flush();  // what was read before the failure stays read
     throw;
   }
-  pending.Flush();
+  loader.Flush();
 }
 
 void SaveDataBaseFile(const std::string& path, const ItemDatabase& database) {
