@@ -17,6 +17,96 @@ void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& d
   ImportCsvFile(*path, database, document, dialogs, options);
 }
 
+namespace {
+
+// Lines go through in small batches: the lookups of a batch are started
+// together so that their memory reads overlap (a large database does not fit
+// in the cache), then the lines are made and appended one by one, in order.
+class CsvLines {
+ public:
+  CsvLines(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+           const ConvertOptions& options)
+      : index_(database), formatters_(database, options), document_(document), dialogs_(dialogs) {}
+
+  void Add(std::string_view text) {
+    Pending& p = batch_[size_++];
+    // The name runs to the first comma, the value is the rest; no comma: an
+    // empty name and the whole line as the value.
+    p.name = {};
+    p.value = text;
+    if (const void* comma = std::memchr(text.data(), ',', text.size())) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - text.data());
+      p.name = text.substr(0, at);
+      p.value = text.substr(at + 1);
+    }
+    p.hash = NameIndex::Hash(p.name);
+    index_.Prefetch(p.hash);
+    if (size_ == kBatch) Flush();
+  }
+
+  void Flush() {
+    for (std::size_t k = 0; k < size_; ++k) {
+      Pending& p = batch_[k];
+      p.entry = index_.Candidate(p.hash);
+      if (p.entry) {
+        __builtin_prefetch(p.entry->data);
+        formatters_.PrefetchPlace(p.entry->first_item);
+      }
+    }
+    for (std::size_t k = 0; k < size_; ++k) {
+      Pending& p = batch_[k];
+      if (p.entry && p.entry->name() != p.name) p.entry = index_.Lookup(p.name, p.hash);
+      if (p.entry) formatters_.PrefetchFormatter(p.entry->first_item);
+    }
+    const std::size_t size = size_;
+    size_ = 0;  // an error below leaves the batch behind
+    for (std::size_t k = 0; k < size; ++k) Make(batch_[k]);
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 16;
+
+  struct Pending {
+    std::string_view name;
+    std::string_view value;
+    std::uint64_t hash;
+    const NameIndex::Entry* entry;
+  };
+
+  void Make(const Pending& p) {
+    if (!p.entry) {
+      line_.assign(p.name);
+      line_.append(texts::kNotInDataBase);
+    } else if (p.entry->item_count == 1) {
+      formatters_.For(p.entry->first_item).Format(p.value, line_);
+    } else {
+      // Every matching item in list order: each one after the first is
+      // reported, and each one's line is made (it may fail); the last stays.
+      bool matched = false;
+      for (const std::uint32_t item : index_.items(p.entry->id)) {
+        if (matched) {
+          std::string message(p.name);
+          message.append(texts::kDuplicateInDataBase);
+          dialogs_.Information(message);
+        }
+        formatters_.For(item).Format(p.value, line_);
+        matched = true;
+      }
+    }
+    document_.Append(line_);
+  }
+
+  const NameIndex index_;
+  ReportFormatters formatters_;
+  Document& document_;
+  Dialogs& dialogs_;
+  Pending batch_[kBatch];
+  std::size_t size_ = 0;
+  std::string line_;
+};
+
+}  // namespace
+
 bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Document& document,
                    Dialogs& dialogs, const ConvertOptions& options) {
   if (!FileExists(path)) {
@@ -28,40 +118,9 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
   document.Clear();
   const FileBytes bytes = file.ReadAll();
 
-  const NameIndex index(database);
-  ReportFormatters formatters(database, options);
-  std::string line;
-  ForEachLine(bytes.view(), [&](std::string_view text) {
-    // The name runs to the first comma, the value is the rest; no comma: an
-    // empty name and the whole line as the value.
-    std::string_view name;
-    std::string_view value = text;
-    if (const void* comma = std::memchr(text.data(), ',', text.size())) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(comma) - text.data());
-      name = text.substr(0, at);
-      value = text.substr(at + 1);
-    }
-
-    const std::uint32_t id = index.Find(name);
-    if (id == NameIndex::kNone) {
-      line.assign(name);
-      line.append(texts::kNotInDataBase);
-    } else {
-      // Every matching item in list order: each one after the first is
-      // reported, and each one's line is made (it may fail), the last stays.
-      bool matched = false;
-      for (const std::uint32_t item : index.items(id)) {
-        if (matched) {
-          std::string message(name);
-          message.append(texts::kDuplicateInDataBase);
-          dialogs.Information(message);
-        }
-        formatters.For(item).Format(value, line);
-        matched = true;
-      }
-    }
-    document.Append(line);
-  });
+  CsvLines lines(database, document, dialogs, options);
+  ForEachLine(bytes.view(), [&](std::string_view text) { lines.Add(text); });
+  lines.Flush();
   return true;
 }
 

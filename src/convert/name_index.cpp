@@ -28,9 +28,11 @@ inline std::uint64_t Read32(const char* p) {
   return v;
 }
 
-// A fast 64-bit hash of a byte string: eight bytes at a time, the short tail
-// read as (possibly overlapping) words.
-std::uint64_t Hash(std::string_view s) {
+}  // namespace
+
+// A fast 64-bit hash of a byte string: sixteen bytes at a time, the short
+// tail read as (possibly overlapping) words.
+std::uint64_t NameIndex::Hash(std::string_view s) {
   const char* p = s.data();
   std::size_t n = s.size();
   std::uint64_t h = kMul0 ^ (n * kMul1);
@@ -56,54 +58,49 @@ std::uint64_t Hash(std::string_view s) {
   return Mix(a ^ kMul1, b ^ h);
 }
 
-}  // namespace
-
 NameIndex::NameIndex(const ItemDatabase& database) {
   const std::vector<Item>& items = database.items();
   std::size_t capacity = 16;
   while (capacity < 2 * items.size()) capacity *= 2;
-  slots_.assign(capacity, Slot{0, kNone});
+  slots_.assign(capacity, Entry{0, nullptr, 0, kNone, 0, 0});
   mask_ = capacity - 1;
 
   // Ids in the order of each name's first item, and how many items carry it.
   std::vector<std::uint32_t> id_of_item(items.size());
-  std::vector<std::uint32_t> counts;
+  std::vector<Entry*> entry_of_id;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view name = items[i].Name;
     const std::uint64_t hash = Hash(name);
     std::size_t at = hash & mask_;
-    while (slots_[at].id != kNone && (slots_[at].hash != hash || names_[slots_[at].id] != name)) {
+    while (slots_[at].id != kNone && (slots_[at].hash != hash || slots_[at].name() != name)) {
       at = (at + 1) & mask_;
     }
-    if (slots_[at].id == kNone) {
-      slots_[at] = Slot{hash, static_cast<std::uint32_t>(names_.size())};
+    Entry& entry = slots_[at];
+    if (entry.id == kNone) {
+      entry = Entry{hash,
+                    name.data(),
+                    static_cast<std::uint32_t>(name.size()),
+                    static_cast<std::uint32_t>(names_.size()),
+                    static_cast<std::uint32_t>(i),
+                    0};
       names_.push_back(name);
-      counts.push_back(0);
+      entry_of_id.push_back(&entry);
     }
-    id_of_item[i] = slots_[at].id;
-    ++counts[slots_[at].id];
+    id_of_item[i] = entry.id;
+    ++entry.item_count;
   }
 
   item_begin_.resize(names_.size() + 1);
   std::uint32_t offset = 0;
   for (std::size_t id = 0; id < names_.size(); ++id) {
     item_begin_[id] = offset;
-    offset += counts[id];
+    offset += entry_of_id[id]->item_count;
   }
   item_begin_[names_.size()] = offset;
   item_ids_.resize(items.size());
   std::vector<std::uint32_t> next(item_begin_.begin(), item_begin_.end() - 1);
   for (std::size_t i = 0; i < items.size(); ++i) {
     item_ids_[next[id_of_item[i]]++] = static_cast<std::uint32_t>(i);
-  }
-}
-
-std::uint32_t NameIndex::Find(std::string_view name) const {
-  const std::uint64_t hash = Hash(name);
-  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-    const Slot& slot = slots_[at];
-    if (slot.id == kNone) return kNone;
-    if (slot.hash == hash && names_[slot.id] == name) return slot.id;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <string_view>
@@ -23,6 +24,18 @@ class NameIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
+  // One distinct name, as the lookup table holds it.
+  struct Entry {
+    std::uint64_t hash;
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t id;          // kNone: an empty place in the table
+    std::uint32_t first_item;  // the name's first item in list order
+    std::uint32_t item_count;
+
+    std::string_view name() const { return {data, size}; }
+  };
+
   explicit NameIndex(const ItemDatabase& database);
 
   std::size_t name_count() const { return names_.size(); }
@@ -33,18 +46,37 @@ class NameIndex {
     return {item_ids_.data() + item_begin_[id], item_ids_.data() + item_begin_[id + 1]};
   }
   // The id of `name` (byte for byte), or kNone when no item carries it.
-  std::uint32_t Find(std::string_view name) const;
+  std::uint32_t Find(std::string_view name) const {
+    const Entry* entry = Lookup(name, Hash(name));
+    return entry ? entry->id : kNone;
+  }
+
+  // The same lookup in steps, so that a caller can look up several names at
+  // once and let their memory reads overlap: Hash, Prefetch, Candidate (the
+  // first entry with that hash, whose name it may prefetch), then Lookup.
+  static std::uint64_t Hash(std::string_view name);
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  const Entry* Candidate(std::uint64_t hash) const {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const Entry& entry = slots_[at];
+      if (entry.id == kNone) return nullptr;
+      if (entry.hash == hash) return &entry;
+    }
+  }
+  // The entry of `name`, whose hash is `hash`, or nullptr.
+  const Entry* Lookup(std::string_view name, std::uint64_t hash) const {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const Entry& entry = slots_[at];
+      if (entry.id == kNone) return nullptr;
+      if (entry.hash == hash && entry.name() == name) return &entry;
+    }
+  }
 
  private:
-  struct Slot {
-    std::uint64_t hash;
-    std::uint32_t id;
-  };
-
   std::vector<std::string_view> names_;
   std::vector<std::uint32_t> item_begin_;  // name_count() + 1 offsets into item_ids_
   std::vector<std::uint32_t> item_ids_;
-  std::vector<Slot> slots_;  // open addressing, a power of two in size
+  std::vector<Entry> slots_;  // open addressing, a power of two in size
   std::size_t mask_ = 0;
 };
 
@@ -53,24 +85,32 @@ class NameIndex {
 class ReportFormatters {
  public:
   ReportFormatters(const ItemDatabase& database, const ConvertOptions& options)
-      : database_(database), options_(options), slot_(database.size(), kNotMade) {}
+      : database_(database), options_(options), made_(database.size(), nullptr) {}
 
   const ReportFormatter& For(std::size_t item) {
-    std::uint32_t& slot = slot_[item];
-    if (slot == kNotMade) {
-      slot = static_cast<std::uint32_t>(made_.size());
-      made_.emplace_back(database_[item], options_);
+    const ReportFormatter*& made = made_[item];
+    if (!made) made = &store_.emplace_back(database_[item], options_);
+    return *made;
+  }
+
+  // Hints that For(item) comes soon: first the place of its formatter, then
+  // (once that is read) the formatter itself.
+  void PrefetchPlace(std::size_t item) const { __builtin_prefetch(&made_[item]); }
+  void PrefetchFormatter(std::size_t item) const {
+    if (const ReportFormatter* made = made_[item]) {
+      const char* bytes = reinterpret_cast<const char*>(made);
+      for (std::size_t at = 0; at < sizeof(ReportFormatter); at += 64) {
+        __builtin_prefetch(bytes + at);
+      }
+      __builtin_prefetch(bytes + sizeof(ReportFormatter) - 1);
     }
-    return made_[slot];
   }
 
  private:
-  static constexpr std::uint32_t kNotMade = UINT32_MAX;
-
   const ItemDatabase& database_;
   ConvertOptions options_;
-  std::vector<std::uint32_t> slot_;
-  std::deque<ReportFormatter> made_;
+  std::vector<const ReportFormatter*> made_;  // per item, null until made
+  std::deque<ReportFormatter> store_;
 };
 
 }  // namespace qv

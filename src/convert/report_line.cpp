@@ -48,11 +48,19 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
 
 ReportFormatter::ReportFormatter(const Item& item, const ConvertOptions& options)
     : item_(&item), options_(options) {
-  // A limit that is not a number stays empty here; Format throws for it at the
-  // moment it would be compared.
   order_ = ParseNumber(item.Order, options.separator);
-  if (!item.Low.empty()) low_ = ParseNumber(item.Low, options.separator);
-  if (!item.High.empty()) high_ = ParseNumber(item.High, options.separator);
+  if (!item.Low.empty()) {
+    low_ = ParseNumber(item.Low, options.separator);
+    low_refused_ = !low_;
+  }
+  if (!item.High.empty()) {
+    high_ = ParseNumber(item.High, options.separator);
+    high_refused_ = !high_;
+  }
+  head_.reserve(item.NewName.size() + 1);
+  head_.append(item.NewName).push_back(' ');
+  tail_.reserve(item.Unit.size() + 1);
+  tail_.append(1, ' ').append(item.Unit);
 }
 
 void ReportFormatter::Format(std::string_view value, std::string& line) const {
@@ -66,9 +74,7 @@ void ReportFormatter::Format(std::string_view value, std::string& line) const {
   }
 
   const char separator = options_.separator;
-  const Item& item = *item_;
-  line.assign(item.NewName);
-  line += ' ';
+  line.assign(head_);
 
   // Without a multiplier the value is never parsed: the line is the same.
   std::optional<long double> number;
@@ -78,19 +84,14 @@ void ReportFormatter::Format(std::string_view value, std::string& line) const {
   } else {
     line.append(value);
   }
+  line.append(tail_);
 
-  line += ' ';
-  line.append(item.Unit);
-
+  // A limit that is not a number fails only here, where it would be compared.
   if (options_.high_low && number) {
-    if (!item.Low.empty()) {
-      if (!low_) throw NotANumberError(item.Low);
-      if (*number < *low_) line.append(texts::kLowMark);
-    }
-    if (!item.High.empty()) {
-      if (!high_) throw NotANumberError(item.High);
-      if (*number > *high_) line.append(texts::kHighMark);
-    }
+    if (low_refused_) throw NotANumberError(item_->Low);
+    if (low_ && *number < *low_) line.append(texts::kLowMark);
+    if (high_refused_) throw NotANumberError(item_->High);
+    if (high_ && *number > *high_) line.append(texts::kHighMark);
   }
 
   line += ", ";

@@ -48,6 +48,13 @@ class ReportFormatter {
   std::optional<long double> order_;
   std::optional<long double> low_;
   std::optional<long double> high_;
+  // What Format needs of the item besides the numbers, so that a line never
+  // reads the item itself: NewName and a space, a space and Unit, and whether
+  // a non-empty limit is not a number (it throws when compared).
+  std::string head_;
+  std::string tail_;
+  bool low_refused_ = false;
+  bool high_refused_ = false;
 };
 
 }  // namespace qv

@@ -19,10 +19,10 @@
 #include "text/texts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 8;  // the sanitizer build runs fewer cases
+constexpr int kScale = 2;  // the sanitizer build runs fewer cases
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kScale = 8;
+constexpr int kScale = 2;
 #else
 constexpr int kScale = 1;
 #endif
