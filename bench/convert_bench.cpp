@@ -272,7 +272,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.benchmark_name()] =
+        seconds[run.run_name.function_name] =
             run.real_accumulated_time / static_cast<double>(run.iterations);
       }
     }
