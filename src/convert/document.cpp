@@ -27,19 +27,20 @@ const LineDocument& StagedDocument::Loaded() const {
 
 void StagedDocument::ReplaceLine(std::size_t i, std::string_view text) {
   LineDocument& lines = Loaded();
-  if (i < lines.LineCount()) modified_ = true;
+  if (i < lines.LineCount()) ++revision_;
   lines.ReplaceLine(i, text);
 }
 
 void StagedDocument::Append(std::string_view text) {
   Loaded().Append(text);
-  modified_ = true;
+  ++revision_;
 }
 
 void StagedDocument::Clear() {
   lines_.Clear();
   loaded_ = true;  // nothing of the old text is needed any more
-  modified_ = true;
+  cleared_ = true;
+  ++revision_;
 }
 
 }  // namespace qv

@@ -70,8 +70,11 @@ class StagedDocument : public Document {
   void Append(std::string_view text) override;
   void Clear() override;
 
-  // True once any line was changed, appended or cleared.
-  bool modified() const { return modified_; }
+  // Counts the changes: every line replaced or appended, every clearing.
+  std::size_t revision() const { return revision_; }
+  bool modified() const { return revision_ != 0; }
+  // True when the command cleared the document: its lines are all new.
+  bool cleared() const { return cleared_; }
   const std::vector<std::string>& lines() const { return Loaded().lines(); }
 
  private:
@@ -81,7 +84,8 @@ class StagedDocument : public Document {
   Loader load_;
   mutable LineDocument lines_;
   mutable bool loaded_ = false;
-  bool modified_ = false;
+  std::size_t revision_ = 0;
+  bool cleared_ = false;
 };
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 
+#include "convert/convert_text.h"
+#include "convert/csv_import.h"
 #include "database/database_file.h"
 #include "text/number.h"
 #include "text/texts.h"
@@ -42,6 +44,36 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, std::string_view caption) {
   menu->menuAction()->setObjectName(QLatin1String(name));
   return menu;
 }
+
+// Dialogs that first write a command's staged changes to the memo.
+class FlushingDialogs : public qv::Dialogs {
+ public:
+  FlushingDialogs(qv::Dialogs& dialogs, std::function<void()> flush)
+      : dialogs_(dialogs), flush_(std::move(flush)) {}
+
+  void Information(std::string_view message) override {
+    flush_();
+    dialogs_.Information(message);
+  }
+  qv::ModalResult WarningConfirmation(std::string_view message) override {
+    flush_();
+    return dialogs_.WarningConfirmation(message);
+  }
+  void ErrorReport(std::string_view message) override {
+    flush_();
+    dialogs_.ErrorReport(message);
+  }
+  std::optional<std::string> ChooseOpenFile(const qv::FileDialogSetup& setup) override {
+    return dialogs_.ChooseOpenFile(setup);
+  }
+  std::optional<std::string> ChooseSaveFile(const qv::FileDialogSetup& setup) override {
+    return dialogs_.ChooseSaveFile(setup);
+  }
+
+ private:
+  qv::Dialogs& dialogs_;
+  std::function<void()> flush_;
+};
 
 }  // namespace
 
@@ -171,8 +203,57 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 
 void TfmMain::miExitClick() { close(); }
 
+std::string TfmMain::MakeReportLine(std::string_view NewName, std::string_view Value,
+                                    std::string_view Order, std::string_view Unit,
+                                    std::string_view Low, std::string_view High) const {
+  return qv::MakeReportLine(NewName, Value, Order, Unit, Low, High, convertOptions());
+}
+
+qv::ConvertOptions TfmMain::convertOptions() const { return {miHighLow->isChecked(), separator_}; }
+
 void TfmMain::miHighLowClick() {
-  // The action's own check toggles on triggering; nothing else keeps the option.
+  // Choosing the check item has already flipped its check, which is the option itself.
+}
+
+void TfmMain::ChangeDocument(const std::function<void(qv::Document&, qv::Dialogs&)>& command) {
+  std::vector<int> paragraphs;  // the paragraph of each line, as the command found them
+  qv::StagedDocument staged([&] {
+    paragraphs = document_.LineParagraphs();
+    return document_.Lines();
+  });
+  std::size_t written = 0;
+  const auto flush = [&] {
+    if (staged.revision() == written) return;
+    std::vector<std::string> text;
+    if (staged.cleared()) {
+      text = staged.lines();
+    } else {
+      // The lines are the pieces of the paragraphs: join each paragraph's pieces again.
+      for (std::size_t i = 0; i < staged.lines().size(); ++i) {
+        const std::size_t p =
+            i < paragraphs.size() ? static_cast<std::size_t>(paragraphs[i]) : text.size();
+        if (p >= text.size()) text.resize(p + 1);
+        text[p] += staged.lines()[i];
+      }
+    }
+    document_.SetLines(text, /*join=*/written != 0);
+    written = staged.revision();
+  };
+  FlushingDialogs flushing(dialogs(), flush);
+  qv::RunCommand(flushing, [&] { command(staged, flushing); });
+  flush();
+}
+
+void TfmMain::miOpenClick() {
+  ChangeDocument([&](qv::Document& document, qv::Dialogs& dialogs) {
+    qv::OpenCsvCommand(fmDataBase->Items, document, dialogs, convertOptions());
+  });
+}
+
+void TfmMain::miConvertClick() {
+  ChangeDocument([&](qv::Document& document, qv::Dialogs& dialogs) {
+    qv::ConvertDocument(fmDataBase->Items, document, dialogs, convertOptions());
+  });
 }
 
 void TfmMain::miDataBaseClick() { miAddDataBase->setEnabled(!fmDataBase->Items.empty()); }
@@ -196,7 +277,6 @@ void TfmMain::miAddDataBaseClick() {
 }
 
 // Commands that come with their own pieces of the program.
-void TfmMain::miOpenClick() {}
 void TfmMain::miSaveClick() {}
 void TfmMain::miEditClick() {}
 void TfmMain::miCutClick() {}
@@ -205,6 +285,5 @@ void TfmMain::miPasteClick() {}
 void TfmMain::miSelectAllClick() {}
 void TfmMain::miWordWrapClick() {}
 void TfmMain::miFontClick() {}
-void TfmMain::miConvertClick() {}
 void TfmMain::miManualClick() {}
 void TfmMain::miAboutClick() {}

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "convert/report_line.h"
 #include "text/dialogs.h"
 #include "ui/Memo.h"
 
@@ -64,6 +66,13 @@ class TfmMain : public QMainWindow {
   // Appends the records of a database file to the item database.
   void LoadDataBaseFile(const std::string& fileName);
 
+  // One report line, with the High-Low option as the Tools menu has it.
+  std::string MakeReportLine(std::string_view NewName, std::string_view Value,
+                             std::string_view Order, std::string_view Unit, std::string_view Low,
+                             std::string_view High) const;
+  // The options every conversion runs with.
+  qv::ConvertOptions convertOptions() const;
+
  public slots:
   void FormShow();
   void miOpenClick();
@@ -98,6 +107,13 @@ class TfmMain : public QMainWindow {
   void Run(F&& command) {
     qv::RunCommand(*dialogs_, std::forward<F>(command));
   }
+
+  // Runs a command that changes the document. Its changes are written to the
+  // memo at once, as one undo step, and before each message it shows, so that
+  // a message stands over what the command did so far. With word wrap on, the
+  // command works on the displayed lines as they are when it starts, and each
+  // line it replaces takes that line's place in its paragraph.
+  void ChangeDocument(const std::function<void(qv::Document&, qv::Dialogs&)>& command);
 
   std::unique_ptr<qv::Dialogs> own_dialogs_;
   qv::Dialogs* dialogs_;

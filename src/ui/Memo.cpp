@@ -113,8 +113,8 @@ void MemoDocument::Clear() {
 
 std::vector<std::string> MemoDocument::Lines() const {
   std::vector<std::string> lines;
+  const QTextDocument* document = memo_.document();
   if (Wrapping()) {
-    const QTextDocument* document = memo_.document();
     for (const Position& p : DisplayedLines()) {
       lines.push_back(
           FromQString(document->findBlockByNumber(p.block).text().mid(p.start, p.length)));
@@ -123,19 +123,33 @@ std::vector<std::string> MemoDocument::Lines() const {
   }
   const int blocks = UsedBlockCount();
   lines.reserve(static_cast<std::size_t>(blocks));
-  QTextBlock block = memo_.document()->begin();
+  QTextBlock block = document->begin();
   for (int b = 0; b < blocks; ++b, block = block.next()) lines.push_back(FromQString(block.text()));
   return lines;
 }
 
-void MemoDocument::SetLines(const std::vector<std::string>& lines) {
+std::vector<int> MemoDocument::LineParagraphs() const {
+  std::vector<int> paragraphs;
+  if (Wrapping()) {
+    for (const Position& p : DisplayedLines()) paragraphs.push_back(p.block);
+  } else {
+    for (int b = 0, blocks = UsedBlockCount(); b < blocks; ++b) paragraphs.push_back(b);
+  }
+  return paragraphs;
+}
+
+void MemoDocument::SetLines(const std::vector<std::string>& paragraphs, bool join) {
   QString text;
-  for (const std::string& line : lines) {
-    text += ToQString(line);
+  for (const std::string& paragraph : paragraphs) {
+    text += ToQString(paragraph);
     text += QLatin1Char('\n');
   }
   QTextCursor cursor(memo_.document());
-  cursor.beginEditBlock();
+  if (join) {
+    cursor.joinPreviousEditBlock();
+  } else {
+    cursor.beginEditBlock();
+  }
   cursor.select(QTextCursor::Document);
   if (text.isEmpty()) {
     cursor.removeSelectedText();

@@ -44,8 +44,13 @@ class MemoDocument : public Document {
 
   // Every line, whole, in order.
   std::vector<std::string> Lines() const;
-  // Replaces the whole text with `lines` as one edit (one undo step).
-  void SetLines(const std::vector<std::string>& lines);
+  // For each line, the number of the paragraph (text line) it stands in:
+  // with word wrap off each line is a paragraph of its own.
+  std::vector<int> LineParagraphs() const;
+  // Replaces the whole text with `paragraphs`, each followed by a line break,
+  // as one edit (one undo step); with `join`, the edit joins the previous one
+  // into a single undo step.
+  void SetLines(const std::vector<std::string>& paragraphs, bool join = false);
 
  private:
   struct Position {
@@ -56,8 +61,10 @@ class MemoDocument : public Document {
   bool Wrapping() const;
   // The text's block count without a final empty block.
   int UsedBlockCount() const;
-  std::vector<Position> DisplayedLines() const;
   bool Locate(std::size_t i, Position& position) const;
+
+  // Every displayed line, in order (word wrap on).
+  std::vector<Position> DisplayedLines() const;
 
   QPlainTextEdit& memo_;
 };

@@ -1,0 +1,153 @@
+// The conversion commands through the main window: the sample files give
+// exactly the report lines, the memo is updated as one undo step, and
+// messages stand over what the command did so far.
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "convert/convert_text.h"
+#include "convert/document.h"
+#include "support/forms_fixture.h"
+#include "text/sjis.h"
+#include "text/texts.h"
+#include "ui/Bridge.h"
+
+namespace qv {
+namespace {
+
+using testing::FormsTest;
+using Lines = std::vector<std::string>;
+
+std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
+const std::string kExamples = std::string(QV_SOURCE_DIR) + "/examples/";
+
+class ConversionTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    std::filesystem::copy_file(kExamples + "default.edb", dir / "default.edb");
+    Start();
+    ASSERT_TRUE(dialogs.shown.empty());
+  }
+  Lines DocumentLines() { return fmMain->document().Lines(); }
+};
+
+TEST_F(ConversionTest, OpeningTheSampleResultsGivesTheirReportLines) {
+  struct Case {
+    bool high_low;
+    Lines expected;
+  };
+  const std::string not_found(texts::kNotInDataBase);
+  const Case cases[] = {
+      {false,
+       {Sjis("TP 7.2 g/dL, "), Sjis("Alb 3.1 g/dL, "), "AST 45 U/L, ", "ALT 22 U/L, ",
+        "Glu 95 mg/dL, ", "HbA1c 6.4 %, ", "Cr 0.82 mg/dL, ", Sjis("WBC 5.4 ×10^3/μL, "),
+        Sjis("PLT 12.1 ×10^4/μL, "), "CRP <0.1 mg/dL, ", Sjis("尿蛋白 陰性 , "),
+        Sjis("フェリチン") + not_found, "Na 141 mmol/L, "}},
+      {true,
+       {Sjis("TP 7.2 g/dL, "), Sjis("Alb 3.1 g/dL ↓, "), Sjis("AST 45 U/L ↑, "), "ALT 22 U/L, ",
+        "Glu 95 mg/dL, ", Sjis("HbA1c 6.4 % ↑, "), "Cr 0.82 mg/dL, ", Sjis("WBC 5.4 ×10^3/μL, "),
+        Sjis("PLT 12.1 ×10^4/μL ↓, "), "CRP <0.1 mg/dL, ", Sjis("尿蛋白 陰性 , "),
+        Sjis("フェリチン") + not_found, "Na 141 mmol/L, "}},
+  };
+  for (const Case& c : cases) {
+    if (fmMain->miHighLow->isChecked() != c.high_low) fmMain->miHighLow->trigger();
+    dialogs.open_files = {kExamples + "results.csv"};
+    fmMain->miOpen->trigger();
+    EXPECT_EQ(DocumentLines(), c.expected) << "High-Low " << c.high_low;
+  }
+  EXPECT_EQ(dialogs.messages(), std::vector<testing::Shown>{});
+}
+
+TEST_F(ConversionTest, ConvertingTheSamplePastedTextGivesItsReportLines) {
+  fmMain->memMain->setPlainText(ui::ToQString(testing::ReadBytes(kExamples + "pasted.txt"))
+                                    .replace(QStringLiteral("\u240D\u240A"), QStringLiteral("\n")));
+  fmMain->miConvert->trigger();
+  EXPECT_EQ(
+      DocumentLines(),
+      (Lines{Sjis("TP 7.2 g/dL, "), Sjis("Alb 3.1 g/dL, "), "AST 45 U/L, ", "ALT 22 U/L, ",
+             Sjis("WBC 5.4 ×10^3/μL, "), "CRP <0.1 mg/dL, ", Sjis("尿蛋白 陰性 , "),
+             Sjis(" フェリチン 85 ng/mL ") + std::string(texts::kNotInDataBase), "HbA1c 6.4 %, "}));
+}
+
+TEST_F(ConversionTest, AWholeImportOrConversionIsOneUndoStep) {
+  fmMain->memMain->setPlainText(QStringLiteral(" AST 45 U/L \n ALT 22 U/L \n"));
+  fmMain->memMain->document()->clearUndoRedoStacks();
+  fmMain->miConvertClick();
+  EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", "ALT 22 U/L, "}));
+  dialogs.open_files = {kExamples + "results.csv"};
+  fmMain->miOpenClick();
+  EXPECT_EQ(DocumentLines().size(), 13u);
+  fmMain->memMain->undo();
+  EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", "ALT 22 U/L, "}));
+  fmMain->memMain->undo();
+  EXPECT_EQ(DocumentLines(), (Lines{" AST 45 U/L ", " ALT 22 U/L "}));
+}
+
+// Records what the memo holds whenever a message shows.
+class WatchingDialogs : public testing::FakeDialogs {
+ public:
+  std::vector<Lines> seen;
+  void Information(std::string_view message) override {
+    seen.push_back(fmMain->document().Lines());
+    FakeDialogs::Information(message);
+  }
+  void ErrorReport(std::string_view message) override {
+    seen.push_back(fmMain->document().Lines());
+    FakeDialogs::ErrorReport(message);
+  }
+};
+
+TEST_F(ConversionTest, MessagesStandOverTheLinesWrittenSoFarAndAnErrorKeepsThem) {
+  WatchingDialogs watching;
+  fmMain->SetDialogs(&watching);
+  fmDataBase->Items.Clear();
+  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
+  fmDataBase->Items.Append(Item{"B", "B", "1e4000", "u", "", ""});
+  fmDataBase->Items.Append(Item{"A", "A2", "1", "u", "", ""});  // a duplicate after an edit
+  testing::WriteBytes(dir / "in.csv", "A,1\r\nB,2\r\nA,3\r\nB,1e4000\r\nA,4\r\n");
+  watching.open_files = {dir / "in.csv"};
+  fmMain->miOpenClick();
+  const std::string duplicate = std::string("A").append(texts::kDuplicateInDataBase);
+  EXPECT_EQ(watching.messages(),
+            (std::vector<testing::Shown>{testing::Info(duplicate), testing::Info(duplicate),
+                                         testing::ErrorBox(texts::kOverflowError)}));
+  ASSERT_EQ(watching.seen.size(), 3u);
+  EXPECT_EQ(watching.seen[0], Lines{});
+  EXPECT_EQ(watching.seen[1], (Lines{"A2 1 u, ", "B 2E4000 u, "}));
+  const Lines so_far{"A2 1 u, ", "B 2E4000 u, ", "A2 3 u, "};
+  EXPECT_EQ(watching.seen[2], so_far);
+  EXPECT_EQ(DocumentLines(), so_far);
+  fmMain->memMain->undo();  // still one undo step
+  EXPECT_EQ(DocumentLines(), Lines{});
+  fmMain->SetDialogs(&dialogs);
+}
+
+TEST_F(ConversionTest, WithWordWrapConversionWorksOnTheDisplayedLines) {
+  fmMain->miWordWrap->setChecked(true);
+  fmMain->memMain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // One paragraph far wider than the window, and a short one.
+  std::string paragraph;
+  for (int i = 0; i < 40; ++i) paragraph += " AST 45 U/L";
+  fmMain->memMain->setPlainText(ui::ToQString(paragraph) + QStringLiteral("\n ALT 22 U/L "));
+  QApplication::processEvents();
+  const Lines pieces = DocumentLines();
+  ASSERT_GT(pieces.size(), 2u);
+  EXPECT_EQ(pieces.back(), " ALT 22 U/L ");
+
+  // Each displayed piece is converted on its own, and its result takes its place.
+  LineDocument expected(pieces);
+  testing::FakeDialogs none;
+  ConvertDocument(fmDataBase->Items, expected, none, fmMain->convertOptions());
+  std::string first;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) first += expected.lines()[i];
+  fmMain->miConvertClick();
+  const QTextDocument* text = fmMain->memMain->document();
+  EXPECT_EQ(ui::FromQString(text->firstBlock().text()), first);
+  EXPECT_EQ(ui::FromQString(text->firstBlock().next().text()), "ALT 22 U/L, ");
+  EXPECT_NE(first.find("AST 45 U/L, "), std::string::npos);
+  fmMain->memMain->undo();  // one undo step here too
+  EXPECT_EQ(DocumentLines(), pieces);
+}
+
+}  // namespace
+}  // namespace qv
