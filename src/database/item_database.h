@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,16 +63,37 @@ class ItemDatabase {
   void SetObserver(Observer* observer) { observer_ = observer; }
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  // Each Name and how many items carry it (names may repeat after edits). The
+  // names lie side by side in one array, found through a table of slots with
+  // open addressing: no allocation per short name, and a lookup that misses
+  // touches one slot.
+  class NameIndex {
+   public:
+    bool Contains(std::string_view name) const;
+    void Add(std::string_view name);
+    void Remove(std::string_view name);  // one carrier fewer
+    void Clear();
+    // Room for `count` names in all, growing by at least half each time.
+    void Reserve(std::size_t count);
+
+   private:
+    struct Entry {
+      std::string name;
+      std::uint64_t hash;
+      std::size_t count;
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t FindSlot(std::string_view name, std::uint64_t hash) const;
+    std::size_t FreeSlot(std::uint64_t hash) const;
+    void Rehash(std::size_t count);
+
+    std::vector<Entry> entries_;
+    // 0 for an empty slot, else the hash's upper half << 32 | the entry's index + 1.
+    std::vector<std::uint64_t> slots_;
   };
-  void CountName(const std::string& name);
-  void UncountName(const std::string& name);
 
   std::vector<Item> items_;
-  // How many items carry each Name (names may repeat after edits).
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> name_counts_;
+  NameIndex names_;
   Observer* observer_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "database/item_database.h"
 
-#include <algorithm>
+#include <map>
 #include <ostream>
 #include <random>
 #include <string>
@@ -141,41 +141,71 @@ TEST(ItemDatabase, ContainsNameFollowsRenamesRemovalsAndClear) {
   EXPECT_TRUE(db.ContainsName("C"));
 }
 
-// Random edits, checked after each against a plain search of the list.
-TEST(ItemDatabase, ContainsNameAgreesWithASearchOfTheListUnderRandomEdits) {
-  const std::vector<std::string> names = {"",
-                                          "A",
-                                          "B",
-                                          "C",
-                                          "a",
-                                          "\x83"
-                                          "A",
-                                          "AB"};
-  std::mt19937 random(12345);
-  auto pick = [&](std::size_t n) {
-    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+// Random edits, checked against a count of the names kept beside the list:
+// a few names that repeat often, and many names that grow the index, wrap
+// around its slots and leave it again.
+TEST(ItemDatabase, ContainsNameAgreesWithTheListUnderRandomEdits) {
+  struct Case {
+    std::vector<std::string> names;
+    int steps;
+    std::size_t clear_one_in;
   };
-  ItemDatabase db;
-  for (int step = 0; step < 3000; ++step) {
-    const std::size_t op = pick(20);
-    if (op < 6) {
-      db.Append(Named(names[pick(names.size())]));
-    } else if (op < 9) {
-      std::vector<Item> batch(pick(4));
-      for (Item& item : batch) item = Named(names[pick(names.size())]);
-      db.Append(std::move(batch));
-    } else if (op < 14 && !db.empty()) {
-      db.Replace(pick(db.size()), Named(names[pick(names.size())]));
-    } else if (op < 19 && !db.empty()) {
-      db.Remove(pick(db.size()));
-    } else if (op == 19) {
-      db.Clear();
+  std::vector<std::string> many;
+  for (int i = 0; i < 600; ++i) many.push_back(std::string("N").append(std::to_string(i)));
+  const Case cases[] = {
+      {{"", "A", "B", "C", "a",
+        "\x83"
+        "A",
+        "AB"},
+       3000,
+       20},
+      {many, 40000, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    std::mt19937 random(12345);
+    auto pick = [&](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    auto name = [&] { return c.names[pick(c.names.size())]; };
+    ItemDatabase db;
+    std::map<std::string, int> carriers;  // how many items carry each name
+    auto gone = [&](const std::string& n) {
+      if (--carriers[n] == 0) carriers.erase(n);
+    };
+    for (int step = 0; step < c.steps; ++step) {
+      std::size_t op = pick(20);
+      if (db.size() > c.names.size() / 2 && op < 10) op = 19;  // names come and go
+      if (pick(c.clear_one_in) == 0) {
+        db.Clear();
+        carriers.clear();
+      } else if (op < 7) {
+        const std::string n = name();
+        db.Append(Named(n));
+        ++carriers[n];
+      } else if (op < 10) {
+        std::vector<Item> batch(pick(5));
+        for (Item& item : batch) ++carriers[(item = Named(name())).Name];
+        db.Append(std::move(batch));
+      } else if (op < 14 && !db.empty()) {
+        const std::size_t i = pick(db.size());
+        gone(db[i].Name);
+        const std::string n = name();
+        db.Replace(i, Named(n));
+        ++carriers[n];
+      } else if (!db.empty()) {
+        const std::size_t i = pick(db.size());
+        gone(db[i].Name);
+        db.Remove(i);
+      }
+      if (c.names.size() < 10 || step % 97 == 0) {
+        for (const std::string& n : c.names) {
+          ASSERT_EQ(db.ContainsName(n), carriers.contains(n)) << "step " << step << " " << n;
+        }
+      }
     }
-    for (const std::string& name : names) {
-      const bool present = std::any_of(db.items().begin(), db.items().end(),
-                                       [&](const Item& item) { return item.Name == name; });
-      ASSERT_EQ(db.ContainsName(name), present) << "step " << step << " name " << name;
-    }
+    for (const Item& item : db.items()) gone(item.Name);
+    EXPECT_TRUE(carriers.empty());  // the count beside the list was right
   }
 }
 
