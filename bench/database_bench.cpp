@@ -6,10 +6,17 @@
 // BM_LoadDataBaseFile reports `x_read`: its time over the time of a plain
 // read (InputFile::ReadAll + ForEachLine) of the same file, and `x_split`: its
 // time over reading the file and splitting every line into an item in a
-// vector, all three measured in every iteration.
+// vector, all three measured in every iteration. BM_MergeIntoDataBase loads
+// the same file into a database that already holds as many other items.
+// `faults` counts the page faults of one load: memory the system hands out
+// fresh is slow to touch on some machines, and the C library hands out fresh
+// memory for large blocks every time. To see the load without that cost, run
+// with GLIBC_TUNABLES=glibc.malloc.mmap_max=0:glibc.malloc.trim_threshold=4294967295
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -102,6 +109,13 @@ const std::string& DataBaseFile(std::size_t items, std::size_t every_nth_repeats
 
 using Clock = std::chrono::steady_clock;
 
+// Page faults of the process so far: fresh memory is costly on some machines.
+long PageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -150,15 +164,18 @@ void BM_LoadDataBaseFile(benchmark::State& state) {
   double load_seconds = 0;
   double read_seconds = 0;
   double split_seconds = 0;
+  double faults = 0;
   std::size_t messages = 0;
   for (auto _ : state) {
     read_seconds += ReadSeconds(path);
     split_seconds += SplitSeconds(path);
     qv::ItemDatabase db;  // emptied outside the timed part
     CountingDialogs dialogs;
+    const long faults_before = PageFaults();
     const auto start = Clock::now();
     qv::LoadDataBaseFile(path, db, dialogs, '.');
     const double seconds = SecondsSince(start);
+    faults += PageFaults() - faults_before;
     state.SetIterationTime(seconds);
     load_seconds += seconds;
     messages = dialogs.messages;
@@ -171,6 +188,40 @@ void BM_LoadDataBaseFile(benchmark::State& state) {
   state.counters["x_read"] = read_seconds > 0 ? load_seconds / read_seconds : 0;
   state.counters["x_split"] = split_seconds > 0 ? load_seconds / split_seconds : 0;
   state.counters["messages"] = static_cast<double>(messages);
+  state.counters["faults"] = faults / static_cast<double>(state.iterations());
+}
+
+// Merging the file into a database that already holds as many other items:
+// every line's Name is also looked up among the items already there.
+void BM_MergeIntoDataBase(benchmark::State& state) {
+  const std::string& path = DataBaseFile(state.range(0), state.range(1));
+  std::vector<qv::Item> others;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    others.push_back({"other" + std::to_string(i), "other", "1", "u", "1", "2"});
+  }
+  double merge_seconds = 0;
+  double read_seconds = 0;
+  double faults = 0;
+  for (auto _ : state) {
+    read_seconds += ReadSeconds(path);
+    qv::ItemDatabase db;
+    db.Append(others);
+    CountingDialogs dialogs;
+    const long faults_before = PageFaults();
+    const auto start = Clock::now();
+    qv::LoadDataBaseFile(path, db, dialogs, '.');
+    const double seconds = SecondsSince(start);
+    faults += PageFaults() - faults_before;
+    state.SetIterationTime(seconds);
+    merge_seconds += seconds;
+    if (db.size() + dialogs.messages != 2 * static_cast<std::size_t>(state.range(0))) {
+      state.SkipWithError("the merge lost items");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["x_read"] = read_seconds > 0 ? merge_seconds / read_seconds : 0;
+  state.counters["faults"] = faults / static_cast<double>(state.iterations());
 }
 
 // Arguments: items, and every how many lines a Name repeats (0: never).
@@ -182,5 +233,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReadFile)->Apply(Sizes);
 BENCHMARK(BM_SplitIntoItems)->Apply(Sizes);
 BENCHMARK(BM_LoadDataBaseFile)->Apply(Sizes);
+BENCHMARK(BM_MergeIntoDataBase)->Apply(Sizes);
 
 }  // namespace
