@@ -45,6 +45,13 @@ class ItemDatabase {
     virtual void Changed(std::size_t /*index*/) {}
   };
 
+  ItemDatabase() = default;
+  // There is one list: every reader and the editor's view share it.
+  ItemDatabase(const ItemDatabase&) = delete;
+  ItemDatabase& operator=(const ItemDatabase&) = delete;
+  ItemDatabase(ItemDatabase&&) = default;
+  ItemDatabase& operator=(ItemDatabase&&) = default;
+
   const std::vector<Item>& items() const { return items_; }
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }

@@ -28,6 +28,7 @@ bool FileExists(const std::string& path);
 
 // The part of a file's bytes that holds text: everything before the first 0x1A.
 inline std::string_view TextPart(std::string_view bytes) {
+  if (bytes.empty()) return bytes;
   const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size());
   return eof ? bytes.substr(0, static_cast<const char*>(eof) - bytes.data()) : bytes;
 }
