@@ -462,13 +462,17 @@ bool IsAcceptableSeparator(char c) {
   return c > ' ' && c < 0x7F && !IsDigit(c) && c != '+' && c != '-' && c != 'E' && c != 'e';
 }
 
+bool exact_paths_only = false;
+
 }  // namespace
+
+void UseExactNumberPaths(bool exact) { exact_paths_only = exact; }
 
 std::optional<long double> ParseNumber(std::string_view text, char separator) {
   Scanned s;
   if (!Scan(text, separator, s)) return std::nullopt;
   long double value;
-  if (ConvertFast(s, value)) return value;
+  if (!exact_paths_only && ConvertFast(s, value)) return value;
   return ConvertExact(s);
 }
 
@@ -481,7 +485,7 @@ long double StrToFloat(std::string_view text, char separator) {
 void AppendNumber(std::string& out, long double value, char separator) {
   const ExtendedBits bits = BitsOf(value);
   Digits18 d;
-  if (FastDigits(bits, d)) {
+  if (!exact_paths_only && FastDigits(bits, d)) {
     AppendDigits(out, bits.negative, d, separator);
     return;
   }

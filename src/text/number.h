@@ -50,6 +50,10 @@ long double Multiply(long double a, long double b);
 // or "." when the locale gives none (or a non-ASCII one).
 char SystemDecimalSeparator();
 
+// For measurements: with `exact`, the functions above take the exact paths
+// only (same results, slower).
+void UseExactNumberPaths(bool exact);
+
 // The reference paths the fast ones above must agree with, exactly: the
 // grammar check followed by strtold, and glibc's "%.17Le".
 namespace exact {

@@ -1,0 +1,52 @@
+// The batch converter's document: its lines go to the output as soon as they
+// are final, so that memory stays near the size of the input whatever its
+// length. The conversion commands write a document in order (clear, then
+// append; or replace each line from first to last), which is all it allows.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/document.h"
+
+namespace qv::batch {
+
+// Where the report goes: every line followed by CR LF.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void WriteLine(std::string_view line) = 0;
+};
+
+class StreamDocument : public Document {
+ public:
+  // `lines`: the document's lines to begin with (views that outlive it).
+  StreamDocument(std::vector<std::string_view> lines, LineSink& sink)
+      : lines_(std::move(lines)), sink_(sink) {}
+
+  std::size_t LineCount() const override { return lines_.size() + appended_; }
+  // Only lines not yet written out can be read.
+  std::string WholeLine(std::size_t i) const override;
+  void ReplaceLine(std::size_t i, std::string_view text) override;
+  void Append(std::string_view text) override;
+  void Clear() override;
+
+  // Writes the lines that were never replaced. The document then is the output.
+  void Finish();
+  // True once a command changed the document.
+  bool touched() const { return touched_; }
+
+ private:
+  // Writes the lines before `end` that are still waiting.
+  void WriteUpTo(std::size_t end);
+
+  std::vector<std::string_view> lines_;
+  LineSink& sink_;
+  std::size_t next_ = 0;  // the first line not yet written
+  std::size_t appended_ = 0;
+  bool touched_ = false;
+};
+
+}  // namespace qv::batch
