@@ -81,29 +81,41 @@ def best_time(args, env=None, stdin=None):
     return best, peak
 
 
+def generate(d):
+    rng = random.Random(2026)
+    db_small = os.path.join(d, "small.edb")
+    db_large = os.path.join(d, "large.edb")
+    names_small = make_database(db_small, 2000, rng)
+    names_large = make_database(db_large, 100000, rng)
+
+    csv_small = os.path.join(d, "small.csv")
+    with open(csv_small, "wb") as f:
+        f.write(b"".join(n + b"," + v + b"\r\n" for n, v in make_values(names_small, 1000000, rng)))
+    csv_large = os.path.join(d, "large.csv")
+    with open(csv_large, "wb") as f:
+        f.write(b"".join(n + b"," + v + b"\r\n" for n, v in make_values(names_large, 1000000, rng)))
+    rows = make_values(names_small, 100000, rng)
+    csv_100k = os.path.join(d, "100k.csv")
+    with open(csv_100k, "wb") as f:
+        f.write(b"".join(n + b"," + v + b"\r\n" for n, v in rows))
+    pasted = os.path.join(d, "pasted.txt")
+    with open(pasted, "wb") as f:
+        f.write(b"".join(b" " + n + b"  " + (v or b"-") + b" mg/dL \r\n" for n, v in rows))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--generate":
+        generate(sys.argv[2])
+        return
     program = sys.argv[1] if len(sys.argv) > 1 else "build/release/cli/quorvantil-batch"
     program = os.path.abspath(program)
-    rng = random.Random(2026)
     with tempfile.TemporaryDirectory(prefix="qv-batch-bench-") as d:
-        db_small = os.path.join(d, "small.edb")
-        db_large = os.path.join(d, "large.edb")
-        names_small = make_database(db_small, 2000, rng)
-        names_large = make_database(db_large, 100000, rng)
-
-        csv_small = os.path.join(d, "small.csv")
-        with open(csv_small, "wb") as f:
-            f.write(b"".join(n + b"," + v + b"\r\n" for n, v in make_values(names_small, 1000000, rng)))
-        csv_large = os.path.join(d, "large.csv")
-        with open(csv_large, "wb") as f:
-            f.write(b"".join(n + b"," + v + b"\r\n" for n, v in make_values(names_large, 1000000, rng)))
-        rows = make_values(names_small, 100000, rng)
-        csv_100k = os.path.join(d, "100k.csv")
-        with open(csv_100k, "wb") as f:
-            f.write(b"".join(n + b"," + v + b"\r\n" for n, v in rows))
-        pasted = os.path.join(d, "pasted.txt")
-        with open(pasted, "wb") as f:
-            f.write(b"".join(b" " + n + b"  " + (v or b"-") + b" mg/dL \r\n" for n, v in rows))
+        # The data are made in a process of their own: a child started from this one
+        # begins with this one's memory, which would count in its peak.
+        subprocess.run([sys.executable, os.path.abspath(__file__), "--generate", d], check=True)
+        db_small, db_large = os.path.join(d, "small.edb"), os.path.join(d, "large.edb")
+        csv_small, csv_large = os.path.join(d, "small.csv"), os.path.join(d, "large.csv")
+        csv_100k, pasted = os.path.join(d, "100k.csv"), os.path.join(d, "pasted.txt")
 
         wc, _ = best_time(["wc", "-l", csv_small])
         fast, peak = best_time([program, "-d", db_small, "-H", "csv", csv_small])
@@ -125,6 +137,7 @@ def main():
         print("csv, 100,000 items                      %8.1f ms   per line %4.2fx the 2,000-item run"
               " (target <= 1.5x; %4.2fx without the database load)"
               % (large * 1e3, large / fast, (large - load_only) / fast))
+        print("database load alone, 100,000 items   %8.1f ms" % (load_only * 1e3))
         print("convert, 100,000 pasted lines           %8.1f ms   %5.2fx csv of the same results"
               " (target <= 3x)" % (convert * 1e3, convert / csv100k))
         print("peak memory, csv run                    %8.1f MB   %5.2fx CSV + database (target <= 3x)"

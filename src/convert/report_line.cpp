@@ -78,12 +78,17 @@ void ReportFormatter::Format(std::string_view value, std::string& line) const {
 
   // Without a multiplier the value is never parsed: the line is the same.
   std::optional<long double> number;
-  if (order_) number = ParseNumber(value, separator);
-  if (number) {
-    AppendNumber(line, Multiply(*number, *order_), separator);
-  } else {
-    line.append(value);
+  if (order_ && *order_ == 1.0L) {
+    // value * 1 is the value itself, which often formats straight from its digits.
+    if (const std::optional<Decimal> decimal = ParseDecimal(value, separator)) {
+      number = decimal->value;
+      AppendNumber(line, *decimal, separator);
+    }
+  } else if (order_) {
+    number = ParseNumber(value, separator);
+    if (number) AppendNumber(line, Multiply(*number, *order_), separator);
   }
+  if (!number) line.append(value);
   line.append(tail_);
 
   // A limit that is not a number fails only here, where it would be compared.

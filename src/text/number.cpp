@@ -476,6 +476,44 @@ std::optional<long double> ParseNumber(std::string_view text, char separator) {
   return ConvertExact(s);
 }
 
+std::optional<Decimal> ParseDecimal(std::string_view text, char separator) {
+  Scanned s;
+  if (!Scan(text, separator, s)) return std::nullopt;
+  Decimal d;
+  if (exact_paths_only || !ConvertFast(s, d.value)) {
+    const std::optional<long double> value = ConvertExact(s);
+    if (!value) return std::nullopt;
+    d.value = *value;
+  }
+  // Up to 15 significant digits, well inside the range: the value rounds back
+  // to exactly these digits at 18 and at 15 significant digits.
+  const std::int64_t exponent = s.scale + s.written_exponent;
+  if (!s.dropped_nonzero && s.significand < 1000000000000000u && exponent > -4800 &&
+      exponent < 4800) {
+    d.digits = s.significand;
+    d.exponent = static_cast<int>(exponent);
+    d.negative = s.negative;
+    d.known = true;
+  }
+  return d;
+}
+
+void AppendNumber(std::string& out, const Decimal& decimal, char separator) {
+  if (!decimal.known || exact_paths_only) return AppendNumber(out, decimal.value, separator);
+  if (decimal.digits == 0) {
+    out += '0';
+    return;
+  }
+  // Scale the digits to 18: {digits * 10^(18 - n), first digit's exponent}.
+  std::uint64_t digits = decimal.digits;
+  int exponent = decimal.exponent + 17;
+  while (digits < 100000000000000000u) {
+    digits *= 10;
+    --exponent;
+  }
+  AppendDigits(out, decimal.negative, Digits18{digits, exponent}, separator);
+}
+
 long double StrToFloat(std::string_view text, char separator) {
   const std::optional<long double> value = ParseNumber(text, separator);
   if (!value) throw NotANumberError(text);

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,23 @@ namespace qv {
 
 // Parses `text` with `separator` as the decimal separator. Never throws.
 std::optional<long double> ParseNumber(std::string_view text, char separator = '.');
+
+// A parsed number that keeps the digits it was written with, so that
+// formatting the value itself needs no conversion when those digits already
+// are what the formatter would write (at most 15 significant digits).
+//   "7.20"  -> value 7.2, formats as "7.2" straight from its digits
+//   "-0.84" -> value -0.84, formats as "-0.84"
+//   "1e2"   -> value 100, formats as "100"
+struct Decimal {
+  long double value = 0;
+  std::uint64_t digits = 0;  // significant digits, when `known`
+  int exponent = 0;          // value = digits * 10^exponent
+  bool negative = false;
+  bool known = false;
+};
+std::optional<Decimal> ParseDecimal(std::string_view text, char separator = '.');
+// The same text as AppendNumber(out, decimal.value, separator).
+void AppendNumber(std::string& out, const Decimal& decimal, char separator = '.');
 
 // Parses `text`, throwing NotANumberError when it is refused.
 long double StrToFloat(std::string_view text, char separator = '.');

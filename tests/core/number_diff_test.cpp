@@ -351,6 +351,49 @@ TEST(NumberDiff, ShortDecimalsWithSmallExponents) {
   Report("short decimals", d);
 }
 
+// A value formatted straight from the digits it was written with gives the
+// same text as the value formatted by the exact path.
+TEST(NumberDiff, FormattingFromWrittenDigits) {
+  std::mt19937_64 rng(Seed(9));
+  const std::size_t n = Count(2'000'000);
+  std::size_t from_digits = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int count = 1 + static_cast<int>(rng() % 18);
+    std::string digits = RandomDigits(rng, count, rng() % 4 != 0);
+    if (rng() % 8 == 0) digits = "000" + digits;  // leading zeros
+    if (rng() % 8 == 0) digits += "000";          // trailing zeros
+    const long long exponent = rng() % 16 == 0 ? static_cast<long long>(rng() % 9800) - 4900
+                                               : static_cast<long long>(rng() % 41) - 20;
+    std::string text;
+    switch (rng() % 3) {
+      case 0:
+        text = WithExponent(digits, exponent);
+        break;
+      case 1:
+        text = WithSeparator(digits, exponent, rng() % (count + 3));
+        break;
+      default: {  // plain, as lab values are written: "7.20", "0.84", "120"
+        const std::size_t split = rng() % (digits.size() + 1);
+        text = digits.substr(0, split) + "." + digits.substr(split);
+        if (split == digits.size() && rng() % 2) text.pop_back();
+      }
+    }
+    if (rng() % 4 == 0) text = (rng() % 2 ? "-" : "+") + text;
+    if (rng() % 8 == 0) text = "  " + text + " ";
+    const std::optional<qv::Decimal> decimal = ParseDecimal(text);
+    const std::optional<long double> exact = exact::ParseNumber(text);
+    ASSERT_EQ(decimal.has_value(), exact.has_value()) << text;
+    if (!decimal) continue;
+    ASSERT_TRUE(SameBits(decimal->value, *exact)) << text;
+    std::string shortcut, reference;
+    AppendNumber(shortcut, *decimal);
+    exact::AppendNumber(reference, *exact);
+    ASSERT_EQ(shortcut, reference) << text;
+    from_digits += decimal->known;
+  }
+  EXPECT_GT(from_digits, n / 2);  // the shortcut is really taken
+}
+
 // The 18-digit rounding at and next to its ties: x = u * 2^-k whose 19th
 // significant digit is a final 5, and the values a few steps away.
 TEST(NumberDiff, EighteenDigitTiesAndNeighbours) {
