@@ -1,6 +1,17 @@
 #include "convert/document.h"
 
+#include "text/textfile.h"
+#include "text/texts.h"
+
 namespace qv {
+
+std::vector<std::string> Document::Lines() const {
+  std::vector<std::string> lines;
+  const std::size_t count = LineCount();
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(WholeLine(i));
+  return lines;
+}
 
 std::string Document::Line(std::size_t i) const {
   std::string line = WholeLine(i);
@@ -41,6 +52,13 @@ void StagedDocument::Clear() {
   loaded_ = true;  // nothing of the old text is needed any more
   cleared_ = true;
   ++revision_;
+}
+
+void SaveDocumentCommand(const Document& document, Dialogs& dialogs) {
+  const std::optional<std::string> path =
+      dialogs.ChooseSaveFile({texts::kTextExtension, texts::kTextFilter, 1});
+  if (!path || !ConfirmOverwrite(dialogs, *path)) return;
+  WriteTextFile(*path, document.Lines());
 }
 
 }  // namespace qv

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/dialogs.h"
+
 namespace qv {
 
 // The longest line the document yields when read.
@@ -25,6 +27,8 @@ class Document {
   virtual std::string WholeLine(std::size_t i) const = 0;
   // Line `i` as the commands read it: cut to its first kMaxLineBytes bytes.
   virtual std::string Line(std::size_t i) const;
+  // Every line, whole, in order.
+  virtual std::vector<std::string> Lines() const;
   // Changes line `i`'s text and keeps its line break; an index past the last
   // line changes nothing.
   virtual void ReplaceLine(std::size_t i, std::string_view text) = 0;
@@ -44,6 +48,7 @@ class LineDocument : public Document {
   std::size_t LineCount() const override { return lines_.size(); }
   std::string WholeLine(std::size_t i) const override { return lines_.at(i); }
   std::string Line(std::size_t i) const override;
+  std::vector<std::string> Lines() const override { return lines_; }
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override { lines_.emplace_back(text); }
   void Clear() override { lines_.clear(); }
@@ -66,6 +71,7 @@ class StagedDocument : public Document {
   std::size_t LineCount() const override { return Loaded().LineCount(); }
   std::string WholeLine(std::size_t i) const override { return Loaded().WholeLine(i); }
   std::string Line(std::size_t i) const override { return Loaded().Line(i); }
+  std::vector<std::string> Lines() const override { return Loaded().lines(); }
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override;
   void Clear() override;
@@ -87,5 +93,11 @@ class StagedDocument : public Document {
   std::size_t revision_ = 0;
   bool cleared_ = false;
 };
+
+// The file command "保存(&S)...": asks for a file with the shared save
+// dialog (extension "txt"), asks before replacing an existing file, and writes
+// every line of `document` followed by CR LF through the safe writer. An empty
+// document gives an empty file. Errors throw.
+void SaveDocumentCommand(const Document& document, Dialogs& dialogs);
 
 }  // namespace qv

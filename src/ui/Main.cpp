@@ -1,10 +1,12 @@
 #include "ui/Main.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -75,6 +77,14 @@ class FlushingDialogs : public qv::Dialogs {
   std::function<void()> flush_;
 };
 
+// The font dialog offers name, style and size only: no effects (strike-out,
+// underline), which the memo does not take.
+void HideFontEffects(QFontDialog& dialog) {
+  for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+    if (!group->findChildren<QCheckBox*>().isEmpty()) group->hide();
+  }
+}
+
 }  // namespace
 
 TfmMain::TfmMain(QWidget* parent)
@@ -105,6 +115,7 @@ TfmMain::TfmMain(QWidget* parent)
   qv::ui::SetUpSharedFileDialog(*odMain, false);
   qv::ui::SetUpSharedFileDialog(*sdMain, true);
   fdMain->setOption(QFontDialog::DontUseNativeDialog, true);
+  HideFontEffects(*fdMain);
 
   CreateMenu();
 }
@@ -156,10 +167,14 @@ void TfmMain::CreateMenu() {
   connect(miSave, &QAction::triggered, this, &TfmMain::miSaveClick);
   connect(miExit, &QAction::triggered, this, &TfmMain::miExitClick);
   connect(miEdit, &QMenu::aboutToShow, this, &TfmMain::miEditClick);
-  connect(miCut, &QAction::triggered, this, &TfmMain::miCutClick);
-  connect(miCopy, &QAction::triggered, this, &TfmMain::miCopyClick);
-  connect(miPaste, &QAction::triggered, this, &TfmMain::miPasteClick);
-  connect(miSelectAll, &QAction::triggered, this, &TfmMain::miSelectAllClick);
+  connect(miEdit, &QMenu::aboutToHide, this, &TfmMain::EnableEditItems);
+  connect(miCut, &QAction::triggered, this, [this] { RunEditItem(miCut, &TfmMain::miCutClick); });
+  connect(miCopy, &QAction::triggered, this,
+          [this] { RunEditItem(miCopy, &TfmMain::miCopyClick); });
+  connect(miPaste, &QAction::triggered, this,
+          [this] { RunEditItem(miPaste, &TfmMain::miPasteClick); });
+  connect(miSelectAll, &QAction::triggered, this,
+          [this] { RunEditItem(miSelectAll, &TfmMain::miSelectAllClick); });
   connect(miWordWrap, &QAction::triggered, this, &TfmMain::miWordWrapClick);
   connect(miFont, &QAction::triggered, this, &TfmMain::miFontClick);
   connect(miConvert, &QAction::triggered, this, &TfmMain::miConvertClick);
@@ -184,11 +199,9 @@ void TfmMain::showEvent(QShowEvent* event) {
 void TfmMain::FormShow() {
   document_.Clear();
   memMain->document()->clearUndoRedoStacks();
-  const bool wrap = miWordWrap->isChecked();
-  memMain->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  memMain->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
-  memMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  fdMain->setCurrentFont(memMain->font());
+  SetWordWrap(miWordWrap->isChecked());
+  chosen_font_ = memMain->font();
+  fdMain->setCurrentFont(chosen_font_);
   Run([&] { qv::StartUpLoadDataBase(fmDataBase->Items, dialogs(), separator_); });
 }
 
@@ -277,13 +290,55 @@ void TfmMain::miAddDataBaseClick() {
 }
 
 // Commands that come with their own pieces of the program.
-void TfmMain::miSaveClick() {}
-void TfmMain::miEditClick() {}
-void TfmMain::miCutClick() {}
-void TfmMain::miCopyClick() {}
-void TfmMain::miPasteClick() {}
-void TfmMain::miSelectAllClick() {}
-void TfmMain::miWordWrapClick() {}
-void TfmMain::miFontClick() {}
+void TfmMain::miSaveClick() {
+  Run([&] { qv::SaveDocumentCommand(document_, dialogs()); });
+}
+
+void TfmMain::miEditClick() {
+  const bool selection = memMain->textCursor().hasSelection();
+  miCut->setEnabled(selection);
+  miCopy->setEnabled(selection);
+  miPaste->setEnabled(true);
+  miSelectAll->setEnabled(true);
+}
+
+void TfmMain::RunEditItem(QAction* item, void (TfmMain::*handler)()) {
+  // A shortcut key runs the menu's opening first, then the item if enabled;
+  // the key is used up either way.
+  miEditClick();
+  if (item->isEnabled()) (this->*handler)();
+  EnableEditItems();
+}
+
+void TfmMain::EnableEditItems() {
+  // While the menu is closed every item stays enabled, so that its shortcut
+  // key always reaches RunEditItem.
+  for (QAction* item : {miCut, miCopy, miPaste, miSelectAll}) item->setEnabled(true);
+}
+
+void TfmMain::miCutClick() { memMain->cut(); }
+void TfmMain::miCopyClick() { memMain->copy(); }
+void TfmMain::miPasteClick() { memMain->paste(); }
+void TfmMain::miSelectAllClick() { memMain->selectAll(); }
+
+void TfmMain::SetWordWrap(bool wrap) {
+  memMain->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  memMain->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+  memMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TfmMain::miWordWrapClick() {
+  // Choosing the check item has already flipped its check.
+  SetWordWrap(miWordWrap->isChecked());
+  memMain->moveCursor(QTextCursor::Start);
+}
+
+void TfmMain::miFontClick() {
+  fdMain->setCurrentFont(chosen_font_);
+  if (fdMain->exec() != QDialog::Accepted) return;
+  // Name, style and size: the dialog offers nothing else.
+  chosen_font_ = fdMain->selectedFont();
+  memMain->setFont(chosen_font_);
+}
 void TfmMain::miManualClick() {}
-void TfmMain::miAboutClick() {}
+void TfmMain::miAboutClick() { dialogs().Information(texts::kAboutText); }

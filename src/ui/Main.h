@@ -102,6 +102,9 @@ class TfmMain : public QMainWindow {
 
  private:
   void CreateMenu();
+  void SetWordWrap(bool wrap);
+  void RunEditItem(QAction* item, void (TfmMain::*handler)());
+  void EnableEditItems();
   // Runs a command; an Error it throws ends in the error report.
   template <class F>
   void Run(F&& command) {
@@ -120,4 +123,5 @@ class TfmMain : public QMainWindow {
   qv::ui::MemoDocument document_;
   char separator_;
   bool shown_ = false;
+  QFont chosen_font_;  // the font last confirmed in the font dialog
 };

@@ -42,8 +42,7 @@ class MemoDocument : public Document {
   void Append(std::string_view text) override;
   void Clear() override;
 
-  // Every line, whole, in order.
-  std::vector<std::string> Lines() const;
+  std::vector<std::string> Lines() const override;
   // For each line, the number of the paragraph (text line) it stands in:
   // with word wrap off each line is a paragraph of its own.
   std::vector<int> LineParagraphs() const;

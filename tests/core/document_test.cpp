@@ -1,0 +1,123 @@
+#include "convert/document.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_dialogs.h"
+#include "support/temp_dir.h"
+#include "text/texts.h"
+
+namespace qv {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::FakeDialogs;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(LineDocument, CutsLinesReadByCommandsAndIgnoresReplacementsPastTheEnd) {
+  LineDocument document({std::string(5000, 'x'), "b"});
+  EXPECT_EQ(document.Line(0), std::string(kMaxLineBytes, 'x'));
+  EXPECT_EQ(document.WholeLine(0).size(), 5000u);
+  document.ReplaceLine(2, "past the end");
+  document.ReplaceLine(1, "B");
+  EXPECT_EQ(document.lines(), (Lines{std::string(5000, 'x'), "B"}));
+}
+
+TEST(StagedDocument, LoadsTheRealLinesOnlyWhenACommandReadsThem) {
+  int loads = 0;
+  const auto loader = [&] {
+    ++loads;
+    return Lines{"one", "two"};
+  };
+  StagedDocument cleared(loader);
+  cleared.Clear();
+  cleared.Append("new");
+  EXPECT_EQ(loads, 0);  // a command that clears first never needs the old text
+  EXPECT_TRUE(cleared.cleared());
+  EXPECT_EQ(cleared.lines(), Lines{"new"});
+  EXPECT_EQ(cleared.revision(), 2u);
+
+  StagedDocument replaced(loader);
+  EXPECT_FALSE(replaced.modified());
+  EXPECT_EQ(replaced.LineCount(), 2u);
+  replaced.ReplaceLine(5, "nothing");
+  EXPECT_FALSE(replaced.modified());
+  replaced.ReplaceLine(1, "TWO");
+  EXPECT_EQ(loads, 1);
+  EXPECT_FALSE(replaced.cleared());
+  EXPECT_EQ(replaced.Lines(), (Lines{"one", "TWO"}));
+}
+
+class SaveDocumentTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeDialogs dialogs;
+};
+
+TEST_F(SaveDocumentTest, WritesEveryLineFollowedByCrLf) {
+  struct Case {
+    Lines lines;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{""}, "\r\n"},
+      {{"TP 7.2 g/dl, ", "\x83\x41\n"}, "TP 7.2 g/dl, \r\n\x83\x41\n\r\n"},
+      {{std::string(5000, 'y')}, std::string(5000, 'y') + "\r\n"},  // long lines stay whole
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "out.txt";
+    std::filesystem::remove(path);
+    dialogs.save_files = {path};
+    SaveDocumentCommand(LineDocument(c.lines), dialogs);
+    EXPECT_EQ(ReadBytes(path), c.bytes);
+  }
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown[0], (testing::Shown{testing::Shown::kSaveDialog,
+                                              std::string(texts::kTextFilter), "txt", 1}));
+  EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(SaveDocumentTest, AsksBeforeReplacingAFileAndGoesOnOnlyOnYes) {
+  const std::string path = dir / "out.txt";
+  for (ModalResult answer : {ModalResult::No, ModalResult::Cancel, ModalResult::Yes}) {
+    WriteBytes(path, "old");
+    dialogs.shown.clear();
+    dialogs.save_files = {path};
+    dialogs.confirmations = {answer};
+    SaveDocumentCommand(LineDocument({"new"}), dialogs);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<testing::Shown>{testing::Warning(texts::kConfirmOverwrite)});
+    EXPECT_EQ(ReadBytes(path), answer == ModalResult::Yes ? "new\r\n" : "old");
+  }
+  dialogs.save_files = {std::nullopt};  // cancelled: nothing happens
+  SaveDocumentCommand(LineDocument({"other"}), dialogs);
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+TEST_F(SaveDocumentTest, AFailedSaveThrowsAndLeavesTheOldFile) {
+  std::filesystem::create_directory(dir.path() / "folder");
+  struct Case {
+    std::string path;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {dir / "folder", texts::kAccessDeniedError},
+      {dir / "missing/out.txt", texts::kFileNotFoundError},
+  };
+  for (const Case& c : cases) {
+    dialogs.save_files = {c.path};
+    try {
+      SaveDocumentCommand(LineDocument({"line"}), dialogs);
+      ADD_FAILURE() << c.path;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), c.message) << c.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
