@@ -62,3 +62,32 @@ window_size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 
 # Gives window $1 the keyboard focus (there is no window manager) and types keys.
 keys_to() { w=$1; shift; xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"; sleep 0.2; xdotool key --delay 80 "$@"; }
+
+# Waits up to 10 seconds for a visible window of process $1 other than the
+# windows listed in $2 (space separated), and prints its id.
+wait_other_window() {
+  pid=$1; known=" $2 "; i=0
+  while [ $i -lt 100 ]; do
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      case "$known" in *" $w "*) ;; *) echo "$w"; return 0 ;; esac
+    done
+    sleep 0.1; i=$((i + 1))
+  done
+  fail "no new window of process $pid appeared"
+}
+
+# Waits until the file $1 exists and has stopped growing.
+wait_file() {
+  i=0
+  while [ $i -lt 100 ]; do
+    if [ -f "$1" ]; then
+      a=$(wc -c <"$1"); sleep 0.2; b=$(wc -c <"$1")
+      [ "$a" = "$b" ] && return 0
+    fi
+    sleep 0.1; i=$((i + 1))
+  done
+  fail "$1 was not written"
+}
+
+# Compares two files byte for byte.
+same_bytes() { cmp -s "$1" "$2" || { echo "--- $1"; od -c "$1" | head -20; echo "--- $2"; od -c "$2" | head -20; fail "$1 differs from $2"; }; }
