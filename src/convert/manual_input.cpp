@@ -1,0 +1,78 @@
+#include "convert/manual_input.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+// Whether row `i` is among the selected rows, which are sorted.
+bool IsSelected(const std::vector<std::size_t>& sorted, std::size_t i) {
+  return std::binary_search(sorted.begin(), sorted.end(), i);
+}
+
+// Offers row `i`; true when the run may go on.
+bool Offer(std::vector<ManualInputRow>& rows, std::size_t i, const ValueButtons& buttons,
+           ValueDialog& dialog, const ValueStored& stored) {
+  ValueAnswer answer = dialog.Ask(rows[i], buttons);
+  switch (answer.result) {
+    case ModalResult::Ok:
+      rows[i].Value = std::move(answer.text);
+      if (stored) stored(i);
+      return true;
+    case ModalResult::Cancel:
+      return false;
+    case ModalResult::No:
+    case ModalResult::Yes:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<ManualInputRow> MakeManualInputRows(const ItemDatabase& database) {
+  std::vector<ManualInputRow> rows;
+  rows.reserve(database.size());
+  for (const Item& item : database.items()) {
+    rows.push_back(
+        {item.Name, item.NewName, std::string(), item.Order, item.Unit, item.Low, item.High});
+  }
+  return rows;
+}
+
+void InputOne(std::vector<ManualInputRow>& rows, const std::vector<std::size_t>& selected,
+              ValueDialog& dialog, const ValueStored& stored) {
+  std::size_t first = rows.size();
+  for (const std::size_t i : selected) first = std::min(first, i);
+  if (first >= rows.size()) return;
+  Offer(rows, first, kOneValueButtons, dialog, stored);
+}
+
+void InputSequence(std::vector<ManualInputRow>& rows, const std::vector<std::size_t>& selected,
+                   ValueDialog& dialog, const ValueStored& stored) {
+  std::vector<std::size_t> sorted = selected;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!IsSelected(sorted, i)) continue;
+    if (!Offer(rows, i, kRunValueButtons, dialog, stored)) return;
+  }
+}
+
+void InputAll(std::vector<ManualInputRow>& rows, ValueDialog& dialog, const ValueStored& stored) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!Offer(rows, i, kRunValueButtons, dialog, stored)) return;
+  }
+}
+
+void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
+                        const ConvertOptions& options) {
+  document.Clear();
+  for (const ManualInputRow& row : rows) {
+    if (row.Value.empty()) continue;
+    document.Append(
+        MakeReportLine(row.NewName, row.Value, row.Order, row.Unit, row.Low, row.High, options));
+  }
+}
+
+}  // namespace qv
