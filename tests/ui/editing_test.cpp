@@ -152,6 +152,23 @@ TEST_F(EditingTest, PastingTenMegabytesOfJunkKeepsEveryByte) {
   EXPECT_EQ(DocumentLines(), lines);
 }
 
+TEST_F(EditingTest, AnyBytesPutIntoTheDocumentAreSavedUnchanged) {
+  std::mt19937 random(8);
+  for (int round = 0; round < 20; ++round) {
+    Lines lines;
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+      std::string line(random() % 50, '\0');
+      for (char& c : line) c = static_cast<char>(random() % 256);  // CR and LF included
+      expected += line + "\r\n";
+      lines.push_back(std::move(line));
+    }
+    fmMain->document().SetLines(lines);
+    EXPECT_EQ(DocumentLines(), lines);
+    ASSERT_EQ(Save(), expected) << "round " << round;
+  }
+}
+
 TEST_F(EditingTest, SavesEveryLineWithCrLfAndNoExtraLine) {
   struct Case {
     QString text;

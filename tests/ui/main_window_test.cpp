@@ -1,3 +1,7 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -6,6 +10,7 @@
 #include <QScrollBar>
 
 #include "support/forms_fixture.h"
+#include "text/errors.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
 #include "ui/EditItem.h"
@@ -186,7 +191,7 @@ TEST_F(FormsTest, LoadMergeAndSaveGoThroughTheSharedDialogs) {
             header + "TP,TP,1,g/dl,6.5,8.3\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
 }
 
-TEST_F(FormsTest, AFolderChosenAsDatabaseGivesTheErrorReportAndAnEmptyList) {
+TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
   Start();
   dialogs.shown.clear();
   fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
@@ -203,6 +208,27 @@ TEST_F(FormsTest, AFolderChosenAsDatabaseGivesTheErrorReportAndAnEmptyList) {
   fmMain->miSaveDataBaseClick();
   EXPECT_EQ(dialogs.messages(),
             (std::vector<testing::Shown>{testing::ErrorBox(texts::kAccessDeniedError)}));
+}
+
+// A file that is there when the command looks but cannot be read when it opens
+// it (here a socket, which exists but never opens as a file).
+TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
+  Start();
+  dialogs.shown.clear();
+  fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  const std::string path = dir / "socket.edb";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  dialogs.open_files = {path};
+  fmMain->miLoadDataBaseClick();
+  ::close(fd);
+  EXPECT_EQ(dialogs.messages(),
+            (std::vector<testing::Shown>{testing::ErrorBox(IoErrorMessage(ENXIO))}));
+  EXPECT_TRUE(fmDataBase->Items.empty());
+  EXPECT_TRUE(fmMain->isVisible());
 }
 
 TEST_F(FormsTest, ExitClosesTheMainWindow) {
