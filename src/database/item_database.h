@@ -46,6 +46,7 @@ class ItemDatabase {
   };
 
   ItemDatabase() = default;
+  explicit ItemDatabase(std::vector<Item> items) { Append(std::move(items)); }
   // There is one list: every reader and the editor's view share it.
   ItemDatabase(const ItemDatabase&) = delete;
   ItemDatabase& operator=(const ItemDatabase&) = delete;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "text/errors.h"
@@ -33,12 +34,6 @@ const Items kTpAlb = {{"TP", "TP", "1", "g/dl", "6.5", "8.3"},
 Items With(Items items, const std::vector<Item>& more) {
   items.insert(items.end(), more.begin(), more.end());
   return items;
-}
-
-ItemDatabase Database(const Items& items) {
-  ItemDatabase database;
-  for (const Item& item : items) database.Append(item);
-  return database;
 }
 
 struct Case {
@@ -271,7 +266,7 @@ class ConvertTextTest : public ::testing::TestWithParam<Case> {};
 
 template <class Route>
 void Check(const Case& c, Route route) {
-  const ItemDatabase database = Database(c.items);
+  const ItemDatabase database(c.items);
   LineDocument document(c.before);
   FakeDialogs dialogs;
   std::string error;
@@ -290,16 +285,10 @@ TEST_P(ConvertTextTest, Shipped) { Check(GetParam(), ConvertDocument); }
 TEST_P(ConvertTextTest, Reference) { Check(GetParam(), testing::reference::ConvertDocument); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertTextTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char ch : std::string(info.param.what)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return std::to_string(info.index) + "_" + name;
-                         });
+                         testing::CaseName<Case>);
 
 TEST(ConvertDocumentTest, EmptyDocumentDoesNothing) {
-  const ItemDatabase database = Database(kTp);
+  const ItemDatabase database(kTp);
   LineDocument document;
   FakeDialogs dialogs;
   ConvertDocument(database, document, dialogs, {});
@@ -310,7 +299,7 @@ TEST(ConvertDocumentTest, EmptyDocumentDoesNothing) {
 // The command reads lines through the document, cut, and writes them back
 // whole: the staged document of the program sees the same.
 TEST(ConvertDocumentTest, WorksThroughAStagedDocument) {
-  const ItemDatabase database = Database(kTp);
+  const ItemDatabase database(kTp);
   StagedDocument document([] { return Lines{" TP 7.2 " + kLong, "no"}; });
   FakeDialogs dialogs;
   ConvertDocument(database, document, dialogs, {});

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "support/temp_dir.h"
@@ -49,12 +50,6 @@ const Items kExample = {
 Items With(Items items, const std::vector<Item>& more) {
   items.insert(items.end(), more.begin(), more.end());
   return items;
-}
-
-ItemDatabase Database(const Items& items) {
-  ItemDatabase database;
-  for (const Item& item : items) database.Append(item);
-  return database;
 }
 
 struct Case {
@@ -214,7 +209,7 @@ void Check(const Case& c, Route route) {
   TempDir dir;
   const std::string path = dir / "results.csv";
   WriteBytes(path, c.bytes);
-  const ItemDatabase database = Database(c.items);
+  const ItemDatabase database(c.items);
   LineDocument document({"old line"});
   FakeDialogs dialogs;
   std::string error;
@@ -233,18 +228,12 @@ TEST_P(CsvImportTest, Shipped) { Check(GetParam(), ImportCsvFile); }
 TEST_P(CsvImportTest, Reference) { Check(GetParam(), testing::reference::ImportCsvFile); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvImportTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char ch : std::string(info.param.what)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return std::to_string(info.index) + "_" + name;
-                         });
+                         testing::CaseName<Case>);
 
 // The file command and its failures, around a document that holds old lines.
 class CsvCommandTest : public ::testing::Test {
  protected:
-  const ItemDatabase database_ = Database(kExample);
+  const ItemDatabase database_{kExample};
   const Lines old_ = {"old 1", "old 2"};
   LineDocument document_{old_};
   FakeDialogs dialogs_;
@@ -320,7 +309,7 @@ TEST_F(CsvCommandTest, ReadFailureAfterOpeningLeavesTheDocumentCleared) {
 
 // The command through the error report: what was appended stays.
 TEST_F(CsvCommandTest, OverflowEndsTheCommandWithTheErrorReport) {
-  const ItemDatabase database = Database(With(kExample, {{"BIG", "BIG", "1e4000", "u", "", ""}}));
+  const ItemDatabase database(With(kExample, {{"BIG", "BIG", "1e4000", "u", "", ""}}));
   const std::string path = dir_ / "results.csv";
   WriteBytes(path, "TP,7.2\r\nBIG,1e4000\r\nALB,3.1\r\n");
   dialogs_.open_files.push_back(path);

@@ -86,12 +86,6 @@ Shown Duplicate(std::string_view name) {
 const Messages kNotFound = {Info(texts::kDataBaseNotFound), Info(texts::kReadFailed)};
 const Messages kRefused = {Info(texts::kNotADataBaseFile)};
 
-ItemDatabase Holding(const Items& items) {
-  ItemDatabase db;
-  db.Append(items);
-  return db;
-}
-
 Items operator+(Items a, const Items& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -173,7 +167,7 @@ TEST(LoadDataBaseFile, LoadsTheFixtureFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ItemDatabase db = Holding({pre});
+    ItemDatabase db = ItemDatabase({pre});
     FakeDialogs dialogs;
     LoadDataBaseFile(Fixture(c.file), db, dialogs, '.');
     EXPECT_EQ(db.items(), Items{pre} + c.loaded);
@@ -232,7 +226,7 @@ TEST(LoadDataBaseFile, ShowsTwoMessagesForAFileThatIsNotThere) {
   for (const std::string& path : {dir / "missing.edb", dir / "missing/x.edb", dir / "file/x.edb",
                                   dir / "folder.edb", std::string()}) {
     SCOPED_TRACE(path);
-    ItemDatabase db = Holding(SampleItems());
+    ItemDatabase db = ItemDatabase(SampleItems());
     FakeDialogs dialogs;
     LoadDataBaseFile(path, db, dialogs, '.');
     EXPECT_EQ(dialogs.shown, kNotFound);
@@ -243,7 +237,7 @@ TEST(LoadDataBaseFile, ShowsTwoMessagesForAFileThatIsNotThere) {
 TEST(LoadDataBaseFile, ThrowsTheErrorOfAFileThatCannotBeRead) {
   // A regular file whose read fails: the process's memory at address 0.
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
-  ItemDatabase db = Holding(SampleItems());
+  ItemDatabase db = ItemDatabase(SampleItems());
   FakeDialogs dialogs;
   try {
     LoadDataBaseFile("/proc/self/mem", db, dialogs, '.');
@@ -389,7 +383,7 @@ TEST(LoadDataBaseFile, MatchesTheItemByItemLoadOnLongFilesWithManyRepeats) {
     Messages expected_messages;
     LiteralLoad(bytes, expected, expected_messages);
 
-    ItemDatabase db = Holding(before);
+    ItemDatabase db = ItemDatabase(before);
     FakeDialogs dialogs;
     LoadDataBaseFile(dir / "db.edb", db, dialogs, '.');
     ASSERT_EQ(db.items(), expected);
@@ -425,9 +419,9 @@ TEST(SaveDataBaseFile, WritesTheHeaderThenOneLinePerItemWithCrLf) {
   SaveDataBaseFile(dir / "empty.edb", ItemDatabase());
   EXPECT_EQ(ReadBytes(dir / "empty.edb"), kHeader + "\r\n");
 
-  SaveDataBaseFile(
-      dir / "db.edb",
-      Holding({{"TP", kSoutanpaku, "1", "g/dl", "6.5", "8.3"}, {}, {"A", "", "", "", "", "H"}}));
+  SaveDataBaseFile(dir / "db.edb", ItemDatabase({{"TP", kSoutanpaku, "1", "g/dl", "6.5", "8.3"},
+                                                 {},
+                                                 {"A", "", "", "", "", "H"}}));
   EXPECT_EQ(ReadBytes(dir / "db.edb"),
             kHeader + "\r\nTP," + kSoutanpaku + ",1,g/dl,6.5,8.3\r\n,,,,,\r\nA,,,,,H\r\n");
 }
@@ -450,7 +444,7 @@ TEST(SaveDataBaseFile, ASavedListLoadsBackTheSame) {
 // The file has no quoting: a comma in a field splits the record on reload.
 TEST(SaveDataBaseFile, AFieldWithACommaDoesNotSurviveSaveAndLoad) {
   TempDir dir;
-  SaveDataBaseFile(dir / "db.edb", Holding({{"A", "B,C", "1", "u", "", ""}}));
+  SaveDataBaseFile(dir / "db.edb", ItemDatabase({{"A", "B,C", "1", "u", "", ""}}));
   EXPECT_EQ(ReadBytes(dir / "db.edb"), kHeader + "\r\nA,B,C,1,u,,\r\n");
   ItemDatabase db;
   FakeDialogs dialogs;
@@ -494,7 +488,7 @@ TEST(StartUpLoadDataBase, ClearsTheListAndLoadsDefaultEdbFromTheWorkingFolder) {
     }
     if (c.as_folder) std::filesystem::create_directory(dir.path() / "default.edb");
     InFolder in(dir.path());
-    ItemDatabase db = Holding({{"Pre", "", "", "", "", ""}});
+    ItemDatabase db = ItemDatabase({{"Pre", "", "", "", "", ""}});
     FakeDialogs dialogs;
     StartUpLoadDataBase(db, dialogs, '.');
     EXPECT_EQ(db.items(), c.expected);
@@ -546,7 +540,7 @@ TEST(LoadDataBaseCommand, ClearsThenLoadsTheChosenFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen.value_or("cancelled"));
-    ItemDatabase db = Holding(SampleItems());
+    ItemDatabase db = ItemDatabase(SampleItems());
     FakeDialogs dialogs;
     dialogs.open_files = {c.chosen};
     RunCommand(dialogs, [&] { LoadDataBaseCommand(db, dialogs, '.'); });
@@ -557,7 +551,7 @@ TEST(LoadDataBaseCommand, ClearsThenLoadsTheChosenFile) {
 
 TEST(LoadDataBaseCommand, ReportsAReadFailureWithTheListCleared) {
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
-  ItemDatabase db = Holding(SampleItems());
+  ItemDatabase db = ItemDatabase(SampleItems());
   FakeDialogs dialogs;
   dialogs.open_files = {"/proc/self/mem"};
   RunCommand(dialogs, [&] { LoadDataBaseCommand(db, dialogs, '.'); });
@@ -587,7 +581,7 @@ TEST(MergeDataBaseCommand, AppendsNewNamesAndKeepsTheExistingRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen.value_or("cancelled"));
-    ItemDatabase db = Holding(SampleItems());
+    ItemDatabase db = ItemDatabase(SampleItems());
     FakeDialogs dialogs;
     dialogs.open_files = {c.chosen};
     RunCommand(dialogs, [&] { MergeDataBaseCommand(db, dialogs, '.'); });
@@ -610,7 +604,7 @@ TEST(SaveDataBaseCommand, AsksBeforeReplacingAFileAndGoesOnOnlyOnYes) {
     FakeDialogs dialogs;
     dialogs.save_files = {dir / "db.edb"};
     dialogs.confirmations = {c.answer};
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(Holding(SampleItems()), dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
     EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, Warning(texts::kConfirmOverwrite)}));
     EXPECT_EQ(ReadBytes(dir / "db.edb"), c.saved ? ReadBytes(Fixture("sample.edb")) : old_bytes);
   }
@@ -620,7 +614,7 @@ TEST(SaveDataBaseCommand, WritesANewFileWithoutAsking) {
   TempDir dir;
   FakeDialogs dialogs;
   dialogs.save_files = {dir / "new.edb"};
-  RunCommand(dialogs, [&] { SaveDataBaseCommand(Holding(SampleItems()), dialogs); });
+  RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
   EXPECT_EQ(dialogs.shown, Messages{kSaveDialog});
   EXPECT_EQ(ReadBytes(dir / "new.edb"), ReadBytes(Fixture("sample.edb")));
 }
@@ -642,7 +636,7 @@ TEST(SaveDataBaseCommand, ReportsATargetItCannotWrite) {
     SCOPED_TRACE(c.path);
     FakeDialogs dialogs;
     dialogs.save_files = {c.path};
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(Holding(SampleItems()), dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
     // None of them is an existing file, so nobody is asked.
     EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, ErrorBox(c.message)}));
   }
