@@ -32,6 +32,21 @@ test: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
+# The fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# with clang (installed here, only when fuzzing is asked for), each run for
+# FUZZ_SECONDS on a copy of its seed corpus in fuzz/corpus-work. Not part of test.
+FUZZ := build/fuzz
+FUZZ_SECONDS := 60
+FUZZ_TARGETS :=
+
+fuzz:
+	@scripts/setup.sh clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_SANITIZE=ON -DQV_WITH_QT=OFF \
+	  -DQV_WITH_BENCH=OFF
+	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
+	fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
