@@ -21,6 +21,7 @@
 #include "ui/DataBase.h"
 #include "ui/Fonts.h"
 #include "ui/Forms.h"
+#include "ui/ManualInput.h"
 #include "ui/MessageBoxes.h"
 
 using qv::ui::ToQString;
@@ -340,5 +341,13 @@ void TfmMain::miFontClick() {
   chosen_font_ = fdMain->selectedFont();
   memMain->setFont(chosen_font_);
 }
-void TfmMain::miManualClick() {}
+void TfmMain::miManualClick() {
+  // The window's rows are rebuilt as it shows; only OK turns them into lines.
+  if (fmManualInput->ShowModal() == qv::ModalResult::Ok) {
+    ChangeDocument([&](qv::Document& document, qv::Dialogs&) {
+      qv::ConfirmManualInput(fmManualInput->rows(), document, convertOptions());
+    });
+  }
+  fmManualInput->DropRows();
+}
 void TfmMain::miAboutClick() { dialogs().Information(texts::kAboutText); }
