@@ -1,13 +1,118 @@
 #include "ui/EditItem.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <climits>
+
 #include "text/texts.h"
 #include "ui/Bridge.h"
+#include "ui/DataBase.h"
 #include "ui/Fonts.h"
+#include "ui/Forms.h"
+#include "ui/Main.h"
+
+using qv::ui::FromQString;
+using qv::ui::ToQString;
+namespace texts = qv::texts;
+
+namespace {
+
+QLineEdit* AddBox(QVBoxLayout* layout, QWidget* parent, QLabel*& label, const char* label_name,
+                  const char* name, std::string_view caption) {
+  label = new QLabel(ToQString(caption), parent);
+  label->setObjectName(QLatin1String(label_name));
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(QLatin1String(name));
+  // Any length: a box must give back a long text it was filled with.
+  box->setMaxLength(INT_MAX);
+  label->setBuddy(box);
+  layout->addWidget(label);
+  layout->addWidget(box);
+  return box;
+}
+
+}  // namespace
 
 TfmEditItem::TfmEditItem(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmEditItem"));
-  setWindowTitle(qv::ui::ToQString(qv::texts::kEditItemCaption));
+  setWindowTitle(ToQString(texts::kEditItemCaption));
   setFont(qv::ui::WindowFont());
   move(750, 249);
   resize(217, 330);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(2);
+  edName = AddBox(layout, this, lbName, "lbName", "edName", texts::kColumnName);
+  edNewName = AddBox(layout, this, lbNewName, "lbNewName", "edNewName", texts::kColumnNewName);
+  edOrder = AddBox(layout, this, lbOrder, "lbOrder", "edOrder", texts::kColumnOrder);
+  edUnit = AddBox(layout, this, lbUnit, "lbUnit", "edUnit", texts::kColumnUnit);
+  edLow = AddBox(layout, this, lbLow, "lbLow", "edLow", texts::kColumnLow);
+  edHigh = AddBox(layout, this, lbHigh, "lbHigh", "edHigh", texts::kColumnHigh);
+  layout->addStretch();
+
+  btnOK = new QPushButton(ToQString(texts::kOkButton), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(ToQString(texts::kCancelButton), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+
+  QWidget* order[] = {edName, edNewName, edOrder, edUnit, edLow, edHigh, btnOK, btnCancel};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  // OK has no result of its own: its handler closes the dialog after the
+  // checks. Cancel, Esc and the close box give Cancel.
+  connect(btnOK, &QPushButton::clicked, this, &TfmEditItem::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLineEdit* TfmEditItem::Box(int column) const {
+  QLineEdit* const boxes[qv::Item::kFieldCount] = {edName, edNewName, edOrder,
+                                                   edUnit, edLow,     edHigh};
+  return boxes[column];
+}
+
+qv::Item TfmEditItem::Texts() const {
+  qv::Item item;
+  for (int column = 0; column < qv::Item::kFieldCount; ++column) {
+    item.Field(column) = FromQString(Box(column)->text());
+  }
+  return item;
+}
+
+void TfmEditItem::SetTexts(const qv::Item& item) {
+  for (int column = 0; column < qv::Item::kFieldCount; ++column) {
+    Box(column)->setText(ToQString(item.Field(column)));
+  }
+}
+
+std::optional<qv::Item> TfmEditItem::Edit(qv::EditMode mode, const qv::Item& item) {
+  Mode = mode;
+  SetTexts(item);
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  return Texts();
+}
+
+void TfmEditItem::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TfmEditItem::FormShow() {
+  edName->setFocus(Qt::OtherFocusReason);
+  edName->selectAll();
+}
+
+void TfmEditItem::btnOKClick() {
+  const auto is_duplicate = [](std::string_view name) { return fmDataBase->CheckDuplex(name); };
+  if (qv::CheckItemTexts(Mode, Texts(), is_duplicate, fmMain->dialogs(),
+                         fmMain->decimalSeparator())) {
+    accept();
+  }
 }
