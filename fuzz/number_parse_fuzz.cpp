@@ -29,16 +29,28 @@ using qv::fuzz::Quoted;
 // separator and digits, an optional E or e with an optional sign and digits,
 // spaces. Groups: 1 sign, 2 digits without a separator, 3 integer digits,
 // 4 fraction digits, 5 exponent sign, 6 exponent digits.
-std::regex Grammar(char separator) {
-  const std::string sep = separator == '.' ? "[.]" : "[,]";
-  const std::string pattern =
-      " *([+-]?)(?:([0-9]+)|([0-9]*)" + sep + "([0-9]*))(?:[Ee]([+-]?)([0-9]*))? *";
-  std::regex::flag_type flags = std::regex::ECMAScript;
+struct Grammar {
+  explicit Grammar(char separator)
+      : pattern(std::string(" *([+-]?)(?:([0-9]+)|([0-9]*)") + (separator == '.' ? "[.]" : "[,]") +
+                "([0-9]*))(?:[Ee]([+-]?)([0-9]*))? *"),
+        backtracking(pattern, std::regex::ECMAScript),
+        automaton(pattern, std::regex::ECMAScript | kPolynomial) {}
+
+  // The backtracking matcher is ten times faster but recurses once per byte;
+  // long texts go to the automaton, which does not.
+  bool Match(const std::string& text, std::smatch& m) const {
+    return std::regex_match(text, m, text.size() <= 16384 ? backtracking : automaton);
+  }
+
 #if defined(__GLIBCXX__)
-  flags |= std::regex_constants::__polynomial;  // no recursion per input byte
+  static constexpr std::regex::flag_type kPolynomial = std::regex_constants::__polynomial;
+#else
+  static constexpr std::regex::flag_type kPolynomial = {};
 #endif
-  return std::regex(pattern, flags);
-}
+  std::string pattern;
+  std::regex backtracking;
+  std::regex automaton;
+};
 
 // The 10 bytes of an extended value.
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
@@ -55,9 +67,9 @@ struct Expected {
 };
 
 // What the grammar and strtold make of `text`.
-Expected FromGrammar(const std::string& text, const std::regex& grammar) {
+Expected FromGrammar(const std::string& text, const Grammar& grammar) {
   std::smatch m;
-  if (!std::regex_match(text, m, grammar)) return {};
+  if (!grammar.Match(text, m)) return {};
   const std::string integer = m[2].matched ? m[2].str() : m[3].str();
   const std::string fraction = m[4].str();
   std::string exponent = m[6].str();
@@ -76,7 +88,7 @@ Expected FromGrammar(const std::string& text, const std::regex& grammar) {
   return {true, value};
 }
 
-void CheckText(const std::string& text, char separator, const std::regex& grammar) {
+void CheckText(const std::string& text, char separator, const Grammar& grammar) {
   const std::string where = Quoted(text) + " with separator '" + separator + "'";
   std::optional<long double> parsed;
   try {
@@ -123,8 +135,8 @@ void CheckText(const std::string& text, char separator, const std::regex& gramma
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::regex dot = Grammar('.');
-  static const std::regex comma = Grammar(',');
+  static const Grammar dot('.');
+  static const Grammar comma(',');
   const std::string text(reinterpret_cast<const char*>(data), size);
   CheckText(text, '.', dot);
   CheckText(text, ',', comma);
