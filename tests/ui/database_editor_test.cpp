@@ -564,5 +564,34 @@ TEST_F(DatabaseEditorTest, TenThousandItemsShowAndScrollAtOnce) {
   EXPECT_EQ(Model()->index(10001, 3).data().toString(), QStringLiteral("v"));
 }
 
+TEST_F(DatabaseEditorTest, EditKeysReachTheMainWindowFromTheListButStayInTheNameEditor) {
+  ui::ListView* list = fmDataBase->lvDataBase;
+  fmDataBase->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fmDataBase));
+  int select_all = 0, copy = 0;
+  QObject::connect(fmMain->miSelectAll, &QAction::triggered, [&] { ++select_all; });
+  QObject::connect(fmMain->miCopy, &QAction::triggered, [&] { ++copy; });
+  list->setFocus();
+  Select(0);
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(select_all, 1);
+  EXPECT_EQ(copy, 1);
+
+  // While a name is being typed in place, the editing keys act on that text.
+  Press(list, Qt::Key_F2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->findChild<QLineEdit*>() != nullptr; }, 3000));
+  QLineEdit* editor = list->findChild<QLineEdit*>();
+  editor->deselect();
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(editor->selectedText(), QStringLiteral("TP"));
+  EXPECT_EQ(select_all, 1);
+  EXPECT_EQ(copy, 1);
+  Press(editor, Qt::Key_Escape);
+  QApplication::processEvents();
+  ExpectRows({kTp, kAlb});
+}
+
 }  // namespace
 }  // namespace qv
