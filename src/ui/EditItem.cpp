@@ -40,6 +40,9 @@ TfmEditItem::TfmEditItem(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmEditItem"));
   setWindowTitle(ToQString(texts::kEditItemCaption));
   setFont(qv::ui::WindowFont());
+  // Like every window: resizable, with minimise and maximise boxes.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   move(750, 249);
   resize(217, 330);
 

@@ -230,6 +230,8 @@ TEST_F(DatabaseEditorTest, ItemDialogHasItsBoxesInTabOrderWithTheFocusOnTheNameW
   EXPECT_EQ(fmEditItem->windowTitle(), ToQString(texts::kEditItemCaption));
   EXPECT_EQ(fmEditItem->pos(), QPoint(750, 249));
   EXPECT_EQ(fmEditItem->size(), QSize(217, 330));
+  EXPECT_TRUE(
+      fmEditItem->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
   const std::pair<QLabel*, std::string_view> labels[] = {
       {fmEditItem->lbName, texts::kColumnName},   {fmEditItem->lbNewName, texts::kColumnNewName},
       {fmEditItem->lbOrder, texts::kColumnOrder}, {fmEditItem->lbUnit, texts::kColumnUnit},
