@@ -595,5 +595,50 @@ TEST_F(DatabaseEditorTest, EditKeysReachTheMainWindowFromTheListButStayInTheName
   ExpectRows({kTp, kAlb});
 }
 
+TEST_F(DatabaseEditorTest, TheSampleDatabaseIsMaintainedThroughTheEditorAndSaved) {
+  const std::string sample =
+      testing::ReadBytes(std::string(QV_SOURCE_DIR) + "/examples/default.edb");
+  WriteBytes(dir / "sample.edb", sample);
+  dialogs.open_files = {dir / "sample.edb"};
+  fmMain->miLoadDataBaseClick();
+  ASSERT_EQ(Model()->rowCount(), 28);
+  const Items loaded = fmDataBase->Items.items();
+
+  // Add an item, change the third, delete the first.
+  const Item ferritin{Sjis("フェリチン"), "Ferritin", "1", "ng/mL", "13", "277"};
+  WithItemDialog([] { fmDataBase->miAdd->trigger(); },
+                 [&](TfmEditItem& dialog) {
+                   Fill(dialog, ferritin);
+                   Press(dialog.edHigh, Qt::Key_Return);
+                 });
+  Select(2);
+  Item ast = loaded[2];
+  ast.High = "31";
+  WithItemDialog([] { fmDataBase->miChange->trigger(); },
+                 [&](TfmEditItem& dialog) {
+                   dialog.edHigh->setText(QStringLiteral("31"));
+                   Press(dialog.edHigh, Qt::Key_Return);
+                 });
+  Select(0);
+  dialogs.confirmations = {ModalResult::Yes};
+  fmDataBase->miDelete->trigger();
+
+  Items expected(loaded.begin() + 1, loaded.end());
+  expected[1] = ast;
+  expected.push_back(ferritin);
+  ExpectRows(expected);
+
+  // Saved and loaded back, the list is the same.
+  dialogs.save_files = {dir / "saved.edb"};
+  fmMain->miSaveDataBaseClick();
+  dialogs.open_files = {dir / "saved.edb"};
+  fmMain->miLoadDataBaseClick();
+  ExpectRows(expected);
+  // The delete question was the only message.
+  EXPECT_EQ(
+      dialogs.messages(),
+      (Messages{testing::Warning(loaded[0].Name + std::string(texts::kConfirmDeleteSuffix))}));
+}
+
 }  // namespace
 }  // namespace qv
