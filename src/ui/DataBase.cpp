@@ -135,7 +135,7 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
-  emit doubleClickedAnywhere();
+  if (event->button() == Qt::LeftButton) emit doubleClickedAnywhere();
 }
 
 bool ListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

@@ -51,8 +51,8 @@ class ItemTableModel : public QAbstractTableModel, private ItemDatabase::Observe
 };
 
 // A report-style list: whole rows, one at a time. A click on empty space
-// clears the selection; a double click anywhere, empty space included, is
-// reported by doubleClickedAnywhere. The edit key (F2) edits the current
+// clears the selection; a left double click anywhere, empty space included,
+// is reported by doubleClickedAnywhere. The edit key (F2) edits the current
 // row's first column. When the selected row goes, no other row is selected in
 // its place.
 class ListView : public QTreeView {
