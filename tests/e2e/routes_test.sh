@@ -2,7 +2,7 @@
 # Drives the real program the way a user does: opens a CSV result file with
 # Ctrl+O and saves with Ctrl+S, turns on the High-Low marks from the Tools
 # menu and repeats, pastes result text from the clipboard and converts it,
-# and answers No to the overwrite question. Every saved file is compared with
+# types two values in manual entry, and answers No to the overwrite question. Every saved file is compared with
 # what the batch converter gives for the same input.
 # Usage: routes_test.sh PROGRAM BATCH_PROGRAM EXAMPLES_DIR
 set -u
@@ -55,7 +55,34 @@ file_dialog ctrl+s "$work_dir/saved-convert.txt"
 wait_file saved-convert.txt
 same_bytes saved-convert.txt expected-convert.txt
 
-# 4. No to the overwrite question leaves the old file as it was.
+# 4. Type two values in manual entry, confirm, save. The first two items of
+#    the sample database give the same lines as a CSV file holding them.
+printf '%s\r\n' "総蛋白,7.2" "アルブミン,3.1" | iconv -f UTF-8 -t CP932 >typed.csv
+"$batch" -H csv typed.csv >expected-manual.txt
+keys_to "$main" alt+t m
+manual=$(wait_window "手入力" 10)
+type_value() {  # $1: the value, then the keys that select its row
+  text=$1
+  shift
+  keys_to "$manual" "$@" Menu
+  sleep 0.3
+  xdotool key i
+  sleep 0.3
+  value=$(wait_other_window "$app_pid" "$main $manual")
+  keys_to "$value" ctrl+a
+  xdotool type --delay 20 "$text"
+  xdotool key Return
+  wait_gone "$value"
+}
+type_value 7.2 Down Up
+type_value 3.1 Down
+keys_to "$manual" alt+o
+wait_gone "$manual"
+file_dialog ctrl+s "$work_dir/saved-manual.txt"
+wait_file saved-manual.txt
+same_bytes saved-manual.txt expected-manual.txt
+
+# 5. No to the overwrite question leaves the old file as it was.
 cp saved-csv.txt before.txt
 keys_to "$main" ctrl+s
 dialog=$(wait_other_window "$app_pid" "$main")
