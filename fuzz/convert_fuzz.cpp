@@ -1,8 +1,9 @@
 // The in-place conversion against the step-by-step route. The input is split
 // as fuzz_support.h's SplitRouteInput says: an options byte, item records up
-// to the first NUL, then the document, one line per LF-separated piece. Both
-// routes must leave the same lines, show the same messages and fail with the
-// same error; without an error the number of lines does not change.
+// to the first NUL, then the document, one line per LF-separated piece. The
+// shipped route, on each kind of document, must leave the same lines as the
+// step-by-step one, show the same messages and fail with the same error;
+// without an error the number of lines does not change.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,45 +12,13 @@
 
 #include "convert/convert_text.h"
 #include "fuzz_support.h"
+#include "route_support.h"
 #include "support/reference_routes.h"
 
-namespace {
-
-using qv::fuzz::DescribeLines;
-using qv::fuzz::Quoted;
-
-struct Outcome {
-  std::vector<std::string> lines;
-  std::vector<std::string> shown;
-  std::string error;  // the message of what the route threw
-  bool threw = false;
-};
-
-template <class Route>
-Outcome Run(const std::vector<std::string>& before, Route route) {
-  Outcome o;
-  qv::fuzz::RecordingDialogs dialogs;
-  qv::LineDocument document(before);
-  try {
-    route(document, dialogs);
-  } catch (const qv::Error& e) {
-    o.threw = true;
-    o.error = e.message();
-  } catch (const std::exception& e) {
-    o.threw = true;
-    o.error = std::string("not an Error: ") + e.what();
-  }
-  o.lines = document.lines();
-  o.shown = dialogs.shown;
-  return o;
-}
-
-std::string Describe(const Outcome& o) {
-  return "\n lines:" + DescribeLines(o.lines) + "\n shown:" + DescribeLines(o.shown) +
-         "\n error: " + (o.threw ? Quoted(o.error) : "none");
-}
-
-}  // namespace
+using qv::fuzz::Describe;
+using qv::fuzz::DocumentKind;
+using qv::fuzz::Outcome;
+using qv::fuzz::RunRoute;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const qv::fuzz::RouteInput in =
@@ -59,21 +28,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> before;
   for (const std::string_view line : qv::fuzz::LfLines(in.body)) before.emplace_back(line);
 
-  const Outcome shipped = Run(before, [&](qv::Document& document, qv::Dialogs& dialogs) {
-    qv::ConvertDocument(database, document, dialogs, in.options);
-  });
-  const Outcome reference = Run(before, [&](qv::Document& document, qv::Dialogs& dialogs) {
-    qv::testing::reference::ConvertDocument(database, document, dialogs, in.options);
-  });
-  const auto what = [&] {
-    return "items:" + qv::fuzz::DescribeItems(in.items) + "\nhigh_low " +
-           (in.options.high_low ? "on" : "off") + ", separator '" + in.options.separator +
-           "'\ndocument:" + DescribeLines(before) + "\nshipped:" + Describe(shipped) +
-           "\nreference:" + Describe(reference);
+  const Outcome reference =
+      RunRoute(DocumentKind::kLines, before, [&](qv::Document& document, qv::Dialogs& dialogs) {
+        qv::testing::reference::ConvertDocument(database, document, dialogs, in.options);
+        return true;
+      });
+  const auto what = [&](const char* kind, const Outcome& shipped) {
+    return std::string(kind) + " document\nitems:" + qv::fuzz::DescribeItems(in.items) +
+           "\nhigh_low " + (in.options.high_low ? "on" : "off") + ", separator '" +
+           in.options.separator + "'\ndocument:" + qv::fuzz::DescribeLines(before) +
+           "\nshipped:" + Describe(shipped) + "\nreference:" + Describe(reference);
   };
-  FUZZ_CHECK(shipped.lines == reference.lines && shipped.shown == reference.shown &&
-                 shipped.threw == reference.threw && shipped.error == reference.error,
-             "the routes differ\n" + what());
-  FUZZ_CHECK(shipped.lines.size() == before.size(), "the number of lines changed\n" + what());
+  FUZZ_CHECK(reference.lines.size() == before.size(),
+             "the number of lines changed\n" + what("reference", reference));
+  for (const auto& [kind, name] :
+       {std::pair{DocumentKind::kLines, "line list"}, std::pair{DocumentKind::kStaged, "staged"},
+        std::pair{DocumentKind::kStream, "streamed"}}) {
+    const Outcome shipped =
+        RunRoute(kind, before, [&](qv::Document& document, qv::Dialogs& dialogs) {
+          qv::ConvertDocument(database, document, dialogs, in.options);
+          return true;
+        });
+    FUZZ_CHECK(shipped == reference, "the routes differ on the " + what(name, shipped));
+  }
   return 0;
 }

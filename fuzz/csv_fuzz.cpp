@@ -1,9 +1,9 @@
 // The CSV import against the step-by-step route. The input is split as
 // fuzz_support.h's SplitRouteInput says: an options byte, item records up to
-// the first NUL, then the result file. Both routes start from the same
-// document; they must leave the same lines, show the same messages and fail
-// with the same error; without an error the document holds one line per line
-// of the file.
+// the first NUL, then the result file. The shipped route, on each kind of
+// document, must leave the same lines as the step-by-step one, show the same
+// messages and fail with the same error; without an error the document holds
+// one line per line of the file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,46 +12,14 @@
 
 #include "convert/csv_import.h"
 #include "fuzz_support.h"
+#include "route_support.h"
 #include "support/reference_routes.h"
 
-namespace {
-
-using qv::fuzz::DescribeLines;
+using qv::fuzz::Describe;
+using qv::fuzz::DocumentKind;
+using qv::fuzz::Outcome;
 using qv::fuzz::Quoted;
-
-struct Outcome {
-  std::vector<std::string> lines;
-  std::vector<std::string> shown;
-  std::string error;  // the message of what the route threw
-  bool threw = false;
-  bool returned = false;
-};
-
-template <class Route>
-Outcome Run(Route route) {
-  Outcome o;
-  qv::fuzz::RecordingDialogs dialogs;
-  qv::LineDocument document({"the document before", ""});
-  try {
-    o.returned = route(document, dialogs);
-  } catch (const qv::Error& e) {
-    o.threw = true;
-    o.error = e.message();
-  } catch (const std::exception& e) {
-    o.threw = true;
-    o.error = std::string("not an Error: ") + e.what();
-  }
-  o.lines = document.lines();
-  o.shown = dialogs.shown;
-  return o;
-}
-
-std::string Describe(const Outcome& o) {
-  return "\n lines:" + DescribeLines(o.lines) + "\n shown:" + DescribeLines(o.shown) +
-         "\n error: " + (o.threw ? Quoted(o.error) : "none");
-}
-
-}  // namespace
+using qv::fuzz::RunRoute;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const qv::fuzz::RouteInput in =
@@ -59,27 +27,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::ItemDatabase database;
   for (const qv::Item& item : in.items) database.Append(item);
   const std::string path = qv::fuzz::ScratchFile("in.csv", in.body);
+  const std::vector<std::string> before = {"the document before", ""};
 
-  const Outcome shipped = Run([&](qv::Document& document, qv::Dialogs& dialogs) {
-    return qv::ImportCsvFile(path, database, document, dialogs, in.options);
-  });
-  const Outcome reference = Run([&](qv::Document& document, qv::Dialogs& dialogs) {
-    return qv::testing::reference::ImportCsvFile(path, database, document, dialogs, in.options);
-  });
-  const auto what = [&] {
-    return "items:" + qv::fuzz::DescribeItems(in.items) + "\nhigh_low " +
-           (in.options.high_low ? "on" : "off") + ", separator '" + in.options.separator +
-           "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(shipped) +
+  const Outcome reference =
+      RunRoute(DocumentKind::kLines, before, [&](qv::Document& document, qv::Dialogs& dialogs) {
+        return qv::testing::reference::ImportCsvFile(path, database, document, dialogs, in.options);
+      });
+  const auto what = [&](const char* kind, const Outcome& shipped) {
+    return std::string(kind) + " document\nitems:" + qv::fuzz::DescribeItems(in.items) +
+           "\nhigh_low " + (in.options.high_low ? "on" : "off") + ", separator '" +
+           in.options.separator + "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(shipped) +
            "\nreference:" + Describe(reference);
   };
-  FUZZ_CHECK(shipped.returned == reference.returned && shipped.lines == reference.lines &&
-                 shipped.shown == reference.shown && shipped.threw == reference.threw &&
-                 shipped.error == reference.error,
-             "the routes differ\n" + what());
-  FUZZ_CHECK(shipped.returned || shipped.threw, "the import stopped early\n" + what());
-  if (!shipped.threw) {
-    FUZZ_CHECK(shipped.lines.size() == qv::fuzz::ReferenceLines(in.body).size(),
-               "not one line per line read\n" + what());
+  FUZZ_CHECK(reference.returned || reference.threw,
+             "the import stopped early\n" + what("reference", reference));
+  if (!reference.threw) {
+    FUZZ_CHECK(reference.lines.size() == qv::fuzz::ReferenceLines(in.body).size(),
+               "not one line per line read\n" + what("reference", reference));
+  }
+  for (const auto& [kind, name] :
+       {std::pair{DocumentKind::kLines, "line list"}, std::pair{DocumentKind::kStaged, "staged"},
+        std::pair{DocumentKind::kStream, "streamed"}}) {
+    const Outcome shipped =
+        RunRoute(kind, before, [&](qv::Document& document, qv::Dialogs& dialogs) {
+          return qv::ImportCsvFile(path, database, document, dialogs, in.options);
+        });
+    FUZZ_CHECK(shipped == reference, "the routes differ on the " + what(name, shipped));
   }
   return 0;
 }

@@ -7,7 +7,8 @@
 #   <work>/<target>/          the corpus, seeds plus what the runs added
 #   <work>/<target>-crash-*   inputs that failed
 #   <work>/<target>.log       the last run's output
-#   <work>/summary.txt        the table printed at the end
+#   <work>/summary.txt        the table printed at the end (corpus: inputs/bytes
+#                             that libFuzzer kept)
 set -u
 
 build=$1
@@ -22,7 +23,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 mkdir -p "$work"
 summary=$work/summary.txt
-row() { printf '%-14s %8s %12s %7s %7s %8s  %s\n' "$@"; }
+row() { printf '%-14s %8s %12s %7s %7s %12s  %s\n' "$@"; }
 row target seconds execs cov ft corpus result >"$summary"
 failed=""
 for t in $targets; do
@@ -44,14 +45,14 @@ for t in $targets; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log" | tail -n 1)
   cov=$(echo "$done_line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
   ft=$(echo "$done_line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
-  corpus=$(ls "$work/$t" | wc -l)
+  corpus=$(echo "$done_line" | sed -n 's/.* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p')
   result=ok
   if [ "$status" -ne 0 ]; then
     result="FAILED (exit $status, see $work/$t.log)"
     failed="$failed $t"
     grep -E 'fuzz check failed|ERROR: |runtime error|SUMMARY' "$work/$t.log" | head -n 5
   fi
-  row "$t" "$elapsed" "${execs:--}" "${cov:--}" "${ft:--}" "$corpus" "$result" >>"$summary"
+  row "$t" "$elapsed" "${execs:--}" "${cov:--}" "${ft:--}" "${corpus:--}" "$result" >>"$summary"
 done
 echo
 cat "$summary"

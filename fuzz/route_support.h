@@ -1,0 +1,84 @@
+// What the route targets share: a route run on each kind of document the
+// program uses, with everything it left behind.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/document.h"
+#include "fuzz_support.h"
+#include "stream_document.h"
+#include "text/errors.h"
+
+namespace qv::fuzz {
+
+// The documents a route writes: the plain list of lines (the tests' and the
+// reference's), the program's staging buffer, and the batch converter's
+// document, which writes lines out as soon as they are final.
+enum class DocumentKind { kLines, kStaged, kStream };
+
+struct Outcome {
+  std::vector<std::string> lines;  // the document afterwards
+  std::vector<std::string> shown;
+  std::string error;  // the message of what the route threw
+  bool threw = false;
+  bool returned = false;  // the route's own result, where it has one
+};
+
+inline bool operator==(const Outcome& a, const Outcome& b) {
+  return a.lines == b.lines && a.shown == b.shown && a.error == b.error && a.threw == b.threw &&
+         a.returned == b.returned;
+}
+
+inline std::string Describe(const Outcome& o) {
+  return "\n lines:" + DescribeLines(o.lines) + "\n shown:" + DescribeLines(o.shown) +
+         "\n error: " + (o.threw ? Quoted(o.error) : "none");
+}
+
+class VectorSink : public batch::LineSink {
+ public:
+  std::vector<std::string> lines;
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+};
+
+// Runs `route(document, dialogs)`, which returns the route's result, on a
+// document of `kind` that holds `before`.
+template <class Route>
+Outcome RunRoute(DocumentKind kind, const std::vector<std::string>& before, Route route) {
+  Outcome o;
+  RecordingDialogs dialogs;
+  LineDocument lines(before);
+  StagedDocument staged([&] { return before; });
+  VectorSink sink;
+  batch::StreamDocument stream(std::vector<std::string_view>(before.begin(), before.end()), sink);
+  Document& document = kind == DocumentKind::kLines    ? static_cast<Document&>(lines)
+                       : kind == DocumentKind::kStaged ? static_cast<Document&>(staged)
+                                                       : static_cast<Document&>(stream);
+  try {
+    o.returned = route(document, dialogs);
+  } catch (const Error& e) {
+    o.threw = true;
+    o.error = e.message();
+  } catch (const std::exception& e) {
+    o.threw = true;
+    o.error = std::string("not an Error: ") + e.what();
+  }
+  switch (kind) {
+    case DocumentKind::kLines:
+      o.lines = lines.lines();
+      break;
+    case DocumentKind::kStaged:
+      o.lines = staged.lines();
+      break;
+    case DocumentKind::kStream:
+      stream.Finish();
+      o.lines = sink.lines;
+      break;
+  }
+  o.shown = dialogs.shown;
+  return o;
+}
+
+}  // namespace qv::fuzz
