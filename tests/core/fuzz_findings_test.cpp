@@ -1,0 +1,65 @@
+// Inputs the fuzz targets in fuzz/ turned up, each kept here with the
+// behaviour it must have.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/number.h"
+
+namespace qv {
+namespace {
+
+std::string Show(long double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.21Lg", v);
+  return text;
+}
+
+// A formatted number parses back to a value that formats the same, except
+// where the 15 digits round below the normal range: that text is a magnitude
+// below the range, which the parser reads as 0. The smallest normal values
+// (from LDBL_MIN = 3.362103143112093506...E-4932 up to just below
+// 3.362103143112095E-4932) all format as 3.36210314311209E-4932 and so come
+// back as 0.
+TEST(FuzzFindings, FormattedNumbersParseBackExceptBelowTheNormalRange) {
+  struct Case {
+    long double value;
+    const char* text;
+    bool back_as_zero;
+  };
+  const long double above_tie = 3.362103143112095e-4932L;   // rounds up at 15 digits
+  const long double below_tie = 3.3621031431120949e-4932L;  // rounds down
+  const std::vector<Case> cases = {
+      {LDBL_MIN, "3.36210314311209E-4932", true},
+      {-LDBL_MIN, "-3.36210314311209E-4932", true},
+      {std::nextafter(LDBL_MIN, 1.0L), "3.36210314311209E-4932", true},
+      {below_tie, "3.36210314311209E-4932", true},
+      {above_tie, "3.3621031431121E-4932", false},
+      {-above_tie, "-3.3621031431121E-4932", false},
+      {LDBL_MAX, "1.18973149535723E4932", false},
+      {LDBL_TRUE_MIN, "3.64519953188247E-4951", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.value));
+    const std::string text = FormatNumber(c.value);
+    EXPECT_EQ(c.text, text);
+    const std::optional<long double> back = ParseNumber(text);
+    ASSERT_TRUE(back.has_value());
+    if (c.back_as_zero) {
+      EXPECT_EQ(0.0L, *back);
+      EXPECT_EQ(std::signbit(c.value), std::signbit(*back));
+      EXPECT_EQ("0", FormatNumber(*back));
+    } else {
+      EXPECT_NE(0.0L, *back);
+      EXPECT_EQ(text, FormatNumber(*back));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
