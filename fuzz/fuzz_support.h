@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "convert/report_line.h"
@@ -48,10 +50,23 @@ inline std::string Quoted(std::string_view bytes, std::size_t limit = 400) {
   return out + "\"";
 }
 
+// The run's scratch folder, once made (see ScratchFolder).
+inline std::string& ScratchPath() {
+  static std::string path;
+  return path;
+}
+
+inline void RemoveScratch() {
+  if (ScratchPath().empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchPath(), ignored);
+}
+
 // Stops the run: libFuzzer saves the input that got here.
 [[noreturn]] inline void Fail(const std::string& what) {
   std::fprintf(stderr, "\n*** fuzz check failed: %s\n", what.c_str());
   std::fflush(stderr);
+  RemoveScratch();
   std::abort();
 }
 
@@ -108,24 +123,17 @@ class RecordingDialogs : public Dialogs {
 };
 
 // A folder of its own for the run's files, on a memory file system when there
-// is one (saving syncs to disk), removed when the run ends.
+// is one (saving syncs to disk), removed when the run ends or a check fails.
 inline const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+  if (ScratchPath().empty()) {
     const char* base = std::getenv("QV_FUZZ_TMP");
     if (!base) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = std::string(base) + "/qv-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) Fail("no scratch folder in " + std::string(base));
-    static std::string removed_at_exit;
-    removed_at_exit = pattern;
-    std::atexit([] {
-      const std::string command = "rm -rf '" + removed_at_exit + "'";
-      if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "could not remove %s\n", removed_at_exit.c_str());
-      }
-    });
-    return pattern;
-  }();
-  return folder;
+    ScratchPath() = pattern;
+    std::atexit(RemoveScratch);
+  }
+  return ScratchPath();
 }
 
 // Writes `bytes` to the scratch file `name` and returns its path.
