@@ -80,16 +80,44 @@ class StderrDialogs : public Dialogs {
   }
 };
 
-// Standard output, buffered.
-class StdoutSink : public LineSink {
+// Where the report goes. Once a write has failed nothing more is tried, so the
+// failure is reported once.
+class ReportSink : public LineSink {
  public:
-  ~StdoutSink() override = default;
-  void WriteLine(std::string_view line) override {
+  void WriteLine(std::string_view line) final {
+    Guard([&] { Write(line); });
+  }
+  void Close() {
+    Guard([&] { DoClose(); });
+  }
+  bool failed() const { return failed_; }
+
+ protected:
+  virtual void Write(std::string_view line) = 0;
+  virtual void DoClose() = 0;
+
+ private:
+  template <class F>
+  void Guard(F&& f) {
+    try {
+      f();
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+  }
+  bool failed_ = false;
+};
+
+// Standard output, buffered.
+class StdoutSink : public ReportSink {
+ protected:
+  void Write(std::string_view line) override {
     buffer_.append(line);
     buffer_ += "\r\n";
-    if (buffer_.size() >= (1u << 20)) Flush();
+    if (buffer_.size() >= (1u << 20)) DoClose();
   }
-  void Flush() {
+  void DoClose() override {
     const char* data = buffer_.data();
     std::size_t size = buffer_.size();
     while (size > 0) {
@@ -110,11 +138,13 @@ class StdoutSink : public LineSink {
 };
 
 // A file, replaced only when everything is written.
-class FileSink : public LineSink {
+class FileSink : public ReportSink {
  public:
   explicit FileSink(const std::string& path) : writer_(path) {}
-  void WriteLine(std::string_view line) override { writer_.WriteLine(line); }
-  void Commit() { writer_.Commit(); }
+
+ protected:
+  void Write(std::string_view line) override { writer_.WriteLine(line); }
+  void DoClose() override { writer_.Commit(); }
 
  private:
   SafeFileWriter writer_;
@@ -196,24 +226,26 @@ int Run(int argc, char** argv) {
 
   bool completed = false;
   RunCommand(dialogs, [&] {
-    StdoutSink stdout_sink;
-    std::unique_ptr<FileSink> file_sink;
-    if (options.output) file_sink = std::make_unique<FileSink>(*options.output);
-    LineSink& sink = file_sink ? static_cast<LineSink&>(*file_sink) : stdout_sink;
-
+    // A missing input stops the run before the output is touched.
+    if (!FileExists(options.input)) {
+      dialogs.Information(texts::kFileNotFound);
+      dialogs.Information(texts::kReadFailed);
+      return;
+    }
     FileBytes text;
     std::vector<std::string_view> lines;
     if (options.command == "convert") {
-      if (!FileExists(options.input)) {
-        dialogs.Information(texts::kFileNotFound);
-        dialogs.Information(texts::kReadFailed);
-        return;
-      }
       text = InputFile(options.input).ReadAll();
       lines = SplitLines(text);
     }
 
-    StreamDocument document(std::move(lines), sink);
+    std::unique_ptr<ReportSink> sink;
+    if (options.output) {
+      sink = std::make_unique<FileSink>(*options.output);
+    } else {
+      sink = std::make_unique<StdoutSink>();
+    }
+    StreamDocument document(std::move(lines), *sink);
     try {
       if (options.command == "csv") {
         completed = ImportCsvFile(options.input, database, document, dialogs, convert);
@@ -224,14 +256,12 @@ int Run(int argc, char** argv) {
     } catch (const Error& e) {
       dialogs.ErrorReport(e.message());
     }
-    // The report is the document as the command left it, even when it stopped early.
-    if (!document.touched()) return;
+    // The report is the document as the command left it, even when it stopped
+    // early; the import leaves it alone when it could not open its file.
+    const bool input_read = options.command == "convert" || document.touched();
+    if (!input_read || sink->failed()) return;
     document.Finish();
-    if (file_sink) {
-      file_sink->Commit();
-    } else {
-      stdout_sink.Flush();
-    }
+    sink->Close();
   });
   return completed && !dialogs.failed ? 0 : 1;
 }

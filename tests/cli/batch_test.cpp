@@ -207,10 +207,45 @@ TEST_F(BatchTest, WritesTheOutputFileSafely) {
   }
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
 
-  // Standard output that cannot take the report.
-  const Result full = RunBatch(dir, {"csv", "in.csv"}, "/dev/full");
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "I/O エラー (28)\n");
+  // A missing input is reported before the output is made.
+  const Result no_input = RunBatch(dir, {"-o", "missing/out.txt", "convert", "none.txt"});
+  EXPECT_EQ(no_input.status, 1);
+  EXPECT_EQ(no_input.err,
+            "指定されたファイルが見つかりません。\nデータの読み込みに失敗しました。\n");
+
+  // Output that cannot take the report, whether it fails at the end or on the
+  // way (a long in-place report is written as it goes): one error report.
+  std::string long_text;
+  for (int i = 0; i < 300000; ++i) long_text += " TP 7.2 g/dl \r\n";
+  WriteBytes(dir / "long.txt", long_text);
+  const std::vector<std::string> full_runs[] = {
+      {"csv", "in.csv"}, {"convert", "long.txt"}, {"-o", "/dev/full", "convert", "long.txt"}};
+  for (const std::vector<std::string>& args : full_runs) {
+    const Result full = RunBatch(dir, args, "/dev/full");
+    EXPECT_EQ(full.status, 1) << args.back();
+    EXPECT_EQ(full.err, "I/O エラー (28)\n") << args.back();
+  }
+}
+
+// The report is the document whenever the input was read: an empty text and a
+// failure on the first line still give the report the program would save.
+TEST_F(BatchTest, WritesTheReportWheneverTheInputWasRead) {
+  struct Case {
+    std::string text;
+    int status;
+  };
+  const Case cases[] = {{"", 0}, {" BIG 1e4000 \r\n TP 7.2 \r\n", 1}};
+  for (const Case& c : cases) {
+    WriteBytes(dir / "t.txt", c.text);
+    WriteBytes(dir / "out.txt", "old");
+    EXPECT_EQ(RunBatch(dir, {"-o", "out.txt", "convert", "t.txt"}).status, c.status) << c.text;
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), c.text) << c.text;
+    EXPECT_EQ(RunBatch(dir, {"convert", "t.txt"}).out, c.text) << c.text;
+  }
+  WriteBytes(dir / "empty.csv", "");
+  WriteBytes(dir / "out.txt", "old");
+  EXPECT_EQ(RunBatch(dir, {"-o", "out.txt", "csv", "empty.csv"}).status, 0);
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "");
 }
 
 // The report equals the document the program's routes leave, saved as text.
