@@ -167,6 +167,18 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   FileBytes bytes;
   {
     InputFile file(path);
+    // A file picked by mistake is refused by its first bytes, before it is read whole.
+    const std::string_view expected = texts::kDataBaseHeader;
+    if (const std::optional<std::string> start = file.Peek(expected.size() + 1)) {
+      const std::string_view first(*start);
+      const bool header_line =
+          first.substr(0, expected.size()) == expected &&
+          (first.size() == expected.size() || first.back() == '\r' || first.back() == '\x1a');
+      if (!header_line) {
+        dialogs.Information(texts::kNotADataBaseFile);
+        return;
+      }
+    }
     bytes = file.ReadAll();
   }
 

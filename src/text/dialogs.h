@@ -3,6 +3,8 @@
 // converter with standard error, the tests with scripted fakes.
 #pragma once
 
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,8 @@ void RunCommand(Dialogs& dialogs, F&& command) {
     command();
   } catch (const Error& e) {
     dialogs.ErrorReport(e.message());
+  } catch (const std::bad_alloc&) {
+    dialogs.ErrorReport(IoError(ENOMEM).message());  // "I/O エラー (12)"
   }
 }
 

@@ -48,6 +48,25 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a name stands for: links are followed, also to a file not made yet.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+      return path;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+  }
+  return path;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -116,12 +135,13 @@ void FileBytes::Reserve(std::size_t capacity) {
   if (capacity >= kHugePageBytes) {
     capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(p, capacity, MADV_HUGEPAGE);  // only a hint: ignored where unsupported
+    if (p == MAP_FAILED) throw IoError(ENOMEM);  // a file too large to hold
+    ::madvise(p, capacity, MADV_HUGEPAGE);       // only a hint: ignored where unsupported
     data = static_cast<char*>(p);
     mapped = true;
   } else {
-    data = new char[capacity];
+    data = new (std::nothrow) char[capacity];
+    if (data == nullptr) throw IoError(ENOMEM);
   }
   if (size_ > 0) std::memcpy(data, data_, size_);
   const std::size_t size = size_;
@@ -153,6 +173,23 @@ FileBytes InputFile::ReadAll() {
   return bytes;
 }
 
+std::optional<std::string> InputFile::Peek(std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t size = 0;
+  while (size < count) {
+    const ssize_t n = ::pread(fd_, bytes.data() + size, count - size, static_cast<off_t>(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ESPIPE) return std::nullopt;
+      ThrowErrno();
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 std::vector<std::string> ReadTextFile(const std::string& path) {
   InputFile file(path);
   const FileBytes bytes = file.ReadAll();
@@ -161,15 +198,12 @@ std::vector<std::string> ReadTextFile(const std::string& path) {
   return lines;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
-  // Write through a link to the file it names.
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    path_ = real;
-    std::free(real);
-  }
+SafeFileWriter::SafeFileWriter(const std::string& path) : path_(FollowLinks(path)) {
   struct stat st;
   const bool exists = ::stat(path_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw IoError(EISDIR);
+  // Replacing needs only the folder's permission; a write-protected file stays protected.
+  if (exists && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno();
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe cannot be replaced by another file: write to it directly.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -209,8 +243,12 @@ void SafeFileWriter::WriteLine(std::string_view line) {
 }
 
 void SafeFileWriter::Flush() {
+  // Emptied even when the write fails, so that no byte is ever written twice.
+  struct Clear {
+    std::string& buffer;
+    ~Clear() { buffer.clear(); }
+  } clear{buffer_};
   WriteAll(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
 }
 
 void SafeFileWriter::Commit() {

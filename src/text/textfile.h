@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,10 @@ class InputFile {
 
   // The whole content, read in bulk.
   FileBytes ReadAll();
+
+  // Up to `count` bytes from the start, leaving the position where it is; fewer
+  // at the end of the file. Empty when the file cannot be read twice (a pipe).
+  std::optional<std::string> Peek(std::size_t count);
 
  private:
   int fd_;

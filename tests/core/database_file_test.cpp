@@ -1,5 +1,7 @@
 #include "database/database_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
@@ -215,6 +217,22 @@ TEST(LoadDataBaseFile, ChecksTheHeaderByteForByte) {
       EXPECT_EQ(dialogs.shown, Messages{});
       EXPECT_EQ(db.size(), c.loaded);
     }
+  }
+}
+
+// A large file picked by mistake is refused by its first line, without being read.
+TEST(LoadDataBaseFile, RefusesAWrongFileBeforeReadingItWhole) {
+  TempDir dir;
+  const std::string path = dir / "disk.img";
+  for (const std::string& start : {std::string("MZ"), kHeader + "\n", kHeader + ","}) {
+    SCOPED_TRACE(start);
+    WriteBytes(path, start);
+    if (::truncate(path.c_str(), off_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file of 1 TB";
+    ItemDatabase db = ItemDatabase(SampleItems());
+    FakeDialogs dialogs;
+    LoadDataBaseFile(path, db, dialogs, '.');
+    EXPECT_EQ(dialogs.shown, kRefused);
+    EXPECT_EQ(db.items(), SampleItems());
   }
 }
 

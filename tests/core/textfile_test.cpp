@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -108,6 +111,33 @@ TEST(InputFile, ReportsFailuresWithTheirMessages) {
   }
 }
 
+// A file larger than the machine's memory gives an I/O error, not a crash.
+TEST(InputFile, ReportsAFileTooLargeToHold) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator maps memory its own way";
+#endif
+  // Only where the kernel refuses a mapping larger than memory and swap.
+  struct sysinfo info;
+  const std::uint64_t size = std::uint64_t{1} << 40;
+  if (ReadBytes("/proc/sys/vm/overcommit_memory").substr(0, 1) == "1" || ::sysinfo(&info) != 0 ||
+      (std::uint64_t{info.totalram} + info.totalswap) * info.mem_unit >= size / 2) {
+    GTEST_SKIP() << "this machine could map the whole file";
+  }
+  TempDir dir;
+  WriteBytes(dir / "huge", "");
+  if (::truncate((dir / "huge").c_str(), static_cast<off_t>(size)) != 0) {
+    GTEST_SKIP() << "no sparse file of 1 TB here";
+  }
+  InputFile file(dir / "huge");
+  try {
+    file.ReadAll();
+    ADD_FAILURE() << "read whole";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), IoErrorMessage(ENOMEM));
+  }
+  EXPECT_EQ(file.Peek(4), std::string(4, '\0'));  // the start can still be looked at
+}
+
 class SafeFileWriterTest : public ::testing::Test {
  protected:
   // Names in the folder other than `keep`: the writer must leave no temporary file behind.
@@ -149,6 +179,38 @@ TEST_F(SafeFileWriterTest, WritesThroughALinkToTheFileItNames) {
   WriteTextFile(dir_ / "link.txt", {"new"});
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
   EXPECT_EQ(ReadBytes(target), "new\r\n");
+}
+
+TEST_F(SafeFileWriterTest, WritesThroughALinkToAFileNotMadeYet) {
+  std::filesystem::create_directory(dir_.path() / "sub");
+  std::filesystem::create_symlink("sub/target.txt", dir_ / "link.txt");  // relative, dangling
+  WriteTextFile(dir_ / "link.txt", {"new"});
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
+  EXPECT_EQ(ReadBytes(dir_ / "sub/target.txt"), "new\r\n");
+}
+
+// A file the user may not write is refused, although the folder would let the
+// writer replace it. Root may write anything, so the check runs as nobody.
+TEST_F(SafeFileWriterTest, RefusesAWriteProtectedFile) {
+  const std::string path = dir_ / "protected.txt";
+  WriteBytes(path, "old");
+  ::chmod(path.c_str(), 0444);
+  ::chmod(dir_.path().c_str(), 0777);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    try {
+      WriteTextFile(path, {"new"});
+      ::_exit(1);
+    } catch (const IoError& e) {
+      ::_exit(e.message() == texts::kAccessDeniedError ? 0 : 2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another message, 3: no user to run as";
+  EXPECT_EQ(ReadBytes(path), "old");
 }
 
 TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
