@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 
 #include "text/texts.h"
@@ -30,6 +31,13 @@ void SetUpApplication(QApplication& application) {
     QApplication::installTranslator(translator);
   }
   QApplication::setFont(WindowFont());
+  // The program keeps no settings: what Qt's own file dialog would remember
+  // (folders visited, its view) goes nowhere and is read from nowhere.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    }
+  }
 }
 
 void CreateForms() {

@@ -25,6 +25,20 @@ bool Memo::event(QEvent* event) {
   return QPlainTextEdit::event(event);
 }
 
+void Memo::keyPressEvent(QKeyEvent* event) {
+  // Shift+Enter would put a line separator inside the line, which no byte
+  // stands for: every Enter breaks the line.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers().testFlag(Qt::ShiftModifier)) {
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                    event->text(), event->isAutoRepeat(), event->count());
+    QPlainTextEdit::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
 void Memo::insertFromMimeData(const QMimeData* source) {
   if (source && source->hasText()) insertPlainText(NormalizePastedText(source->text()));
 }

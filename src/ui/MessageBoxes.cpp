@@ -18,19 +18,25 @@ namespace {
 
 constexpr char kLastPathProperty[] = "qvLastPath";
 
-void CenterOnScreen(QWidget& box) {
-  box.adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+// Centred on the screen in the size it takes when shown.
+class InformationBox : public QMessageBox {
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      const QSize size = frameGeometry().size();
+      move(area.x() + (area.width() - size.width()) / 2,
+           area.y() + (area.height() - size.height()) / 2);
+    }
   }
-}
+};
 
 }  // namespace
 
 QString InformationHtml(std::string_view message) {
   const QString text = MessageText(message);
-  QString html = QStringLiteral("<p style=\"white-space:pre\">");
+  QString html = QStringLiteral("<p style=\"white-space:pre-wrap\">");
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == QLatin1Char('&')) {
@@ -52,7 +58,7 @@ QString InformationHtml(std::string_view message) {
 }
 
 std::unique_ptr<QMessageBox> CreateInformationBox(std::string_view message) {
-  auto box = std::make_unique<QMessageBox>();
+  auto box = std::make_unique<InformationBox>();
   box->setWindowTitle(ToQString(texts::kAppTitle));
   box->setIcon(QMessageBox::NoIcon);
   box->setTextFormat(Qt::RichText);
@@ -61,7 +67,6 @@ std::unique_ptr<QMessageBox> CreateInformationBox(std::string_view message) {
   box->setDefaultButton(ok);
   box->setEscapeButton(ok);
   box->setWindowModality(Qt::ApplicationModal);
-  CenterOnScreen(*box);
   return box;
 }
 

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Starts the real program in a folder without default.edb: two messages come
-# first, then the main window, which the File menu's Exit closes.
+# first, then the main window. With the database editor open and the open
+# dialog used once, the File menu's Exit ends the program, which leaves no
+# settings behind.
 # Usage: startup_test.sh PROGRAM
 set -u
 program=$1
@@ -23,6 +25,12 @@ wait_gone "$second"
 main=$(wait_window Quorvantil 10 "$second")
 [ "$(window_size "$main")" = "484x376" ] || fail "the main window is $(window_size "$main")"
 
+keys_to "$main" alt+d e
+editor=$(wait_window DataBase 10)
+keys_to "$main" ctrl+o
+dialog=$(wait_other_window "$app_pid" "$main $editor")
+keys_to "$dialog" Escape
+wait_gone "$dialog"
 keys_to "$main" alt+f x
 i=0
 while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
@@ -30,4 +38,5 @@ kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
 wait "$app_pid"; status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+[ -z "$(ls -A "$XDG_CONFIG_HOME")" ] || fail "settings were stored: $(ls -A "$XDG_CONFIG_HOME")"
 echo "PASS"

@@ -32,6 +32,9 @@ done
 
 work_dir=$(mktemp -d)
 export QT_QPA_PLATFORM=xcb
+# A configuration folder of the test's own: the program must leave it empty.
+export XDG_CONFIG_HOME="$work_dir/config"
+mkdir "$XDG_CONFIG_HOME"
 
 # Visible windows whose title is exactly $1, one id a line.
 windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }

@@ -133,6 +133,20 @@ TEST_F(EditingTest, CopyAndPasteKeepTheBytesAndPastedTextBecomesShiftJis) {
   EXPECT_EQ(DocumentLines(), (Lines{"\x81\x60\x81\x7C\x5C ? \x82\xA0", "b"}));
 }
 
+// Typed text: every Enter, with Shift or without, starts a line of the document.
+TEST_F(EditingTest, TypedLineBreaksAreLineBreaks) {
+  SetText(QString());
+  for (const Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    QTest::keyClicks(fmMain->memMain, QStringLiteral("ab"));
+    QTest::keyClick(fmMain->memMain, Qt::Key_Return, modifiers);
+    QTest::keyClick(fmMain->memMain, Qt::Key_Enter, modifiers);
+  }
+  QTest::keyClicks(fmMain->memMain, QStringLiteral("cd"));
+  EXPECT_EQ(DocumentLines(), (Lines{"ab", "", "ab", "", "cd"}));
+  EXPECT_EQ(Save(), "ab\r\n\r\nab\r\n\r\ncd\r\n");
+}
+
 TEST_F(EditingTest, PastingTenMegabytesOfJunkKeepsEveryByte) {
   std::mt19937 random(4);
   Lines lines;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "support/forms_fixture.h"
@@ -35,7 +36,7 @@ TEST(InformationBox, ShowsLineBreaksAndAmpersandsAsTheSystemDoes) {
     QString html;
   };
   const auto p = [](const QString& body) {
-    return QStringLiteral("<p style=\"white-space:pre\">") + body + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + body + QStringLiteral("</p>");
   };
   const Case cases[] = {
       {"a\r\nb", p(QStringLiteral("a<br>b"))},
@@ -46,6 +47,28 @@ TEST(InformationBox, ShowsLineBreaksAndAmpersandsAsTheSystemDoes) {
       {"  two  spaces ", p(QStringLiteral("  two  spaces "))},
   };
   for (const Case& c : cases) EXPECT_EQ(InformationHtml(c.message), c.html) << c.message;
+}
+
+// Short or long, the box stands in the middle of the screen and on it whole
+// (a long message wraps between its words).
+TEST(InformationBox, IsCentredOnTheScreenWhenShown) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const int words : {0, 10, 15, 50}) {
+    std::string message;
+    for (int i = 0; i < words; ++i) message += "Name ";
+    message += texts::kNotInDataBase;
+    const auto box = CreateInformationBox(message);
+    QRect shown;
+    WhenModalOpens([&](QWidget* w) {
+      shown = w->frameGeometry();
+      w->close();
+    });
+    box->exec();
+    const QPoint offset =
+        (shown.topLeft() - area.topLeft()) - (area.bottomRight() - shown.bottomRight());
+    EXPECT_LE(offset.manhattanLength(), 2) << words;
+    EXPECT_TRUE(area.contains(shown)) << words;
+  }
 }
 
 TEST(InformationBox, IsClosedByEnterSpaceEscAndTheCloseBox) {
