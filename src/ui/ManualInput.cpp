@@ -132,7 +132,9 @@ class ListView : public QTreeView {
 class InputDataDialog : public qv::ValueDialog {
  public:
   qv::ValueAnswer Ask(const qv::ManualInputRow& row, const qv::ValueButtons& buttons) override {
-    fmInputData->setWindowTitle(ToQString(row.Caption));
+    // "[*]" in a title is Qt's mark for unsaved changes; doubled it shows as itself.
+    fmInputData->setWindowTitle(
+        ToQString(row.Caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
     fmInputData->lbNewName->setText(ToQString(row.NewName));
     fmInputData->edData->setText(ToQString(row.Value));
     fmInputData->btnOK->setText(ToQString(buttons.ok));

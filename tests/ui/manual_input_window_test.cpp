@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeView>
+#include <QWindow>
 #include <deque>
 
 #include "support/forms_fixture.h"
@@ -429,16 +430,17 @@ TEST_F(ManualInputTest, ACaptionEditedInPlaceCaptionsTheDialogButLeavesTheLine) 
                   QTest::keyClick(List(), Qt::Key_F2);
                   auto* editor = List()->viewport()->findChild<QLineEdit*>();
                   ASSERT_NE(editor, nullptr);
-                  editor->setText(QStringLiteral("総蛋白"));
+                  editor->setText(QStringLiteral("総蛋白[*]"));
                   QTest::keyClick(editor, Qt::Key_Return);
                   QApplication::processEvents();  // the edit is committed when the key is done
-                  EXPECT_EQ(fmManualInput->rows()[0].Caption, Sjis("総蛋白"));
-                  EXPECT_EQ(Shown(0, 0), QStringLiteral("総蛋白"));
+                  EXPECT_EQ(fmManualInput->rows()[0].Caption, Sjis("総蛋白[*]"));
+                  EXPECT_EQ(Shown(0, 0), QStringLiteral("総蛋白[*]"));
                   fmManualInput->miInput->trigger();
                   fmManualInput->miOK->trigger();
                 }),
                 [](QWidget* modal) {
-                  EXPECT_EQ(fmInputData->windowTitle(), QStringLiteral("総蛋白"));
+                  // Shown as it stands: "[*]" is no mark of Qt's here.
+                  EXPECT_EQ(fmInputData->windowHandle()->title(), QStringLiteral("総蛋白[*]"));
                   EXPECT_EQ(fmInputData->lbNewName->text(), QStringLiteral("TP"));
                   Type(QStringLiteral("7.2"))(modal);
                 }});
@@ -475,6 +477,8 @@ TEST_F(ManualInputTest, AnyTypedTextGivesALineOrNone) {
       {"full-width digits", QStringLiteral("７．２"), {Sjis("TP ７．２ g/dl, ")}},
       {"characters Shift-JIS cannot hold", QStringLiteral("\U0001F600한"), {"TP ?? g/dl, "}},
       {"ten thousand characters", ten_thousand, {"TP " + std::string(10000, 'x') + " g/dl, "}},
+      {"pasted lines: the first", QStringLiteral("7.2\r\n8.1\n9"), {"TP 7.2 g/dl, "}},
+      {"pasted lines after a line break", QStringLiteral("\n7.2"), {}},
   };
   for (const Case& c : cases) {
     AnswerInTurn({InManualInput([] {
