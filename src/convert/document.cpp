@@ -1,5 +1,6 @@
 #include "convert/document.h"
 
+#include "text/memory.h"
 #include "text/textfile.h"
 #include "text/texts.h"
 
@@ -8,7 +9,7 @@ namespace qv {
 std::vector<std::string> Document::Lines() const {
   std::vector<std::string> lines;
   const std::size_t count = LineCount();
-  lines.reserve(count);
+  ReserveLarge(lines, count);
   for (std::size_t i = 0; i < count; ++i) lines.push_back(WholeLine(i));
   return lines;
 }

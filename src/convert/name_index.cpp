@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/memory.h"
+
 namespace qv {
 
 namespace {
@@ -62,7 +64,7 @@ NameIndex::NameIndex(const ItemDatabase& database) {
   const std::vector<Item>& items = database.items();
   std::size_t capacity = 16;
   while (capacity < 2 * items.size()) capacity *= 2;
-  slots_.assign(capacity, Entry{0, nullptr, 0, kNone, 0, 0});
+  AssignLarge(slots_, capacity, Entry{0, nullptr, 0, kNone, 0, 0});
   mask_ = capacity - 1;
 
   // Ids in the order of each name's first item, and how many items carry it.

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
+#include "text/memory.h"
 
 namespace qv {
 
@@ -85,7 +85,11 @@ class NameIndex {
 class ReportFormatters {
  public:
   ReportFormatters(const ItemDatabase& database, const ConvertOptions& options)
-      : database_(database), options_(options), made_(database.size(), nullptr) {}
+      : database_(database), options_(options), made_(database.size(), nullptr) {
+    // At most one formatter per item: the store never grows past this, so
+    // the places in made_ stay valid.
+    ReserveLarge(store_, database.size());
+  }
 
   const ReportFormatter& For(std::size_t item) {
     const ReportFormatter*& made = made_[item];
@@ -110,7 +114,7 @@ class ReportFormatters {
   const ItemDatabase& database_;
   ConvertOptions options_;
   std::vector<const ReportFormatter*> made_;  // per item, null until made
-  std::deque<ReportFormatter> store_;
+  std::vector<ReportFormatter> store_;
 };
 
 }  // namespace qv

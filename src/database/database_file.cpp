@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/memory.h"
 #include "text/number.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -75,8 +76,8 @@ class Loader {
       : database_(database), check_database_(!database.empty()) {}
 
   void Reserve(std::size_t count) {
-    batch_.reserve(count);
-    names_.reserve(count);
+    ReserveLarge(batch_, count);
+    ReserveLarge(names_, count);
     Rehash(count);
   }
 
@@ -136,7 +137,7 @@ class Loader {
     std::size_t size = 16;
     while (size < 2 * count) size *= 2;
     if (size <= slots_.size()) return;
-    slots_.assign(size, 0);
+    AssignLarge(slots_, size, std::uint64_t{0});
     for (std::size_t i = 0; i < names_.size(); ++i) Place(Hash(names_[i]), i);
   }
 

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "text/memory.h"
+
 namespace qv {
 
 namespace {
@@ -59,14 +61,16 @@ void ItemDatabase::NameIndex::Rehash(std::size_t count) {
   std::size_t size = 16;
   while (size < 2 * count) size *= 2;
   if (size <= slots_.size()) return;
-  slots_.assign(size, 0);
+  AssignLarge(slots_, size, std::uint64_t{0});
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     slots_[FreeSlot(entries_[e].hash)] = MakeSlot(entries_[e].hash, e);
   }
 }
 
 void ItemDatabase::NameIndex::Reserve(std::size_t count) {
-  if (count > entries_.capacity()) entries_.reserve(std::max(count, entries_.capacity() * 3 / 2));
+  if (count > entries_.capacity()) {
+    ReserveLarge(entries_, std::max(count, entries_.capacity() * 3 / 2));
+  }
   Rehash(count);
 }
 
@@ -147,6 +151,8 @@ void ItemDatabase::Append(std::vector<Item> items) {
   if (items_.empty()) {
     items_ = std::move(items);
   } else {
+    const std::size_t count = items_.size() + items.size();
+    if (count > items_.capacity()) ReserveLarge(items_, std::max(count, items_.capacity() * 3 / 2));
     items_.insert(items_.end(), std::make_move_iterator(items.begin()),
                   std::make_move_iterator(items.end()));
   }
