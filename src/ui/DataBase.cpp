@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
-#include <climits>
 
 #include "database/item_editing.h"
 #include "text/texts.h"
@@ -15,6 +13,7 @@
 #include "ui/EditItem.h"
 #include "ui/Fonts.h"
 #include "ui/Forms.h"
+#include "ui/LineEdits.h"
 #include "ui/Main.h"
 
 using qv::ui::FromQString;
@@ -30,19 +29,6 @@ constexpr std::string_view kColumnCaptions[Item::kFieldCount] = {
     texts::kColumnUnit, texts::kColumnLow,     texts::kColumnHigh,
 };
 constexpr int kColumnWidth = 100;
-
-// The in-place editor takes a name of any length: a line edit's usual limit
-// would cut a long name loaded from a file.
-class NameDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(INT_MAX);
-    return editor;
-  }
-};
 
 }  // namespace
 
@@ -120,7 +106,7 @@ ListView::ListView(QWidget* parent) : QTreeView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(false);
   setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  setItemDelegateForColumn(0, new NameDelegate(this));
+  setItemDelegateForColumn(0, new OneLineDelegate(this));
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   header()->setSectionsClickable(false);

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <climits>
 
 #include "text/texts.h"
 #include "ui/Bridge.h"
 #include "ui/DataBase.h"
 #include "ui/Fonts.h"
 #include "ui/Forms.h"
+#include "ui/LineEdits.h"
 #include "ui/Main.h"
 
 using qv::ui::FromQString;
@@ -26,8 +26,7 @@ QLineEdit* AddBox(QVBoxLayout* layout, QWidget* parent, QLabel*& label, const ch
   label->setObjectName(QLatin1String(label_name));
   auto* box = new QLineEdit(parent);
   box->setObjectName(QLatin1String(name));
-  // Any length: a box must give back a long text it was filled with.
-  box->setMaxLength(INT_MAX);
+  qv::ui::MakeOneLineBox(*box);
   label->setBuddy(box);
   layout->addWidget(label);
   layout->addWidget(box);

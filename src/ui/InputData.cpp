@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 
 #include "text/texts.h"
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
+#include "ui/LineEdits.h"
 
 using qv::ui::ToQString;
 
@@ -41,13 +41,7 @@ TfmInputData::TfmInputData(QWidget* parent)
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(106, 76, 75, 25);
 
-  // A value is one line: text pasted with line breaks keeps its first line, as
-  // in any one-line box.
-  connect(edData, &QLineEdit::textChanged, this, [this](const QString& text) {
-    static const QRegularExpression kLineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
-    const qsizetype end = text.indexOf(kLineBreak);
-    if (end >= 0) edData->setText(text.left(end));
-  });
+  qv::ui::MakeOneLineBox(*edData);
   connect(btnOK, &QPushButton::clicked, this, &TfmInputData::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfmInputData::btnCancelClick);
 }

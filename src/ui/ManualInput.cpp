@@ -21,6 +21,7 @@
 #include "ui/Fonts.h"
 #include "ui/Forms.h"
 #include "ui/InputData.h"
+#include "ui/LineEdits.h"
 
 using qv::ui::FromQString;
 using qv::ui::ManualInputModel;
@@ -176,6 +177,7 @@ TfmManualInput::TfmManualInput(QWidget* parent)
                                  QAbstractItemView::SelectedClicked);
   lvManualInput->setSortingEnabled(false);
   lvManualInput->setModel(model_);
+  lvManualInput->setItemDelegateForColumn(0, new qv::ui::OneLineDelegate(lvManualInput));
   lvManualInput->header()->setStretchLastSection(false);
   lvManualInput->header()->setSectionsMovable(false);
   SetUpColumns();

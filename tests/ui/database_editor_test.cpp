@@ -362,13 +362,15 @@ TEST_F(DatabaseEditorTest, AddAppendsTheTextsAsTypedAndChangeWritesThemBackInPla
 TEST_F(DatabaseEditorTest, OddTextsInTheBoxesAreStoredAsTheirShiftJisBytes) {
   // A text longer than a line edit's usual limit, a character Shift-JIS cannot
   // hold (stored as "?"), a tab, a full-width digit in a free-text field, and
-  // bytes that are not text at all, which the boxes give back unchanged.
+  // bytes that are not text at all (an LF byte of a loaded field among them),
+  // which the boxes give back unchanged. Text pasted with line breaks keeps
+  // its first line: a field never holds a line break the file would split.
   const std::string long_text(40000, 'L');
   const Item odd{long_text,
                  "\xA0\xFD"
                  "x\x81",
                  "1",
-                 "a\tb",
+                 "a\tb\nc",
                  "",
                  ""};
   fmDataBase->Items.Append(odd);
@@ -385,9 +387,10 @@ TEST_F(DatabaseEditorTest, OddTextsInTheBoxesAreStoredAsTheirShiftJisBytes) {
                    dialog.edName->setText(QString::fromUtf8("K\U0001F600") + ToQString(long_text));
                    dialog.edNewName->setText(QString::fromUtf8("１"));
                    dialog.edOrder->setText(QStringLiteral("2"));
+                   dialog.edUnit->setText(QStringLiteral("mg\r\ndl"));  // pasted
                    Press(dialog.edName, Qt::Key_Return);
                  });
-  ExpectRows({kTp, kAlb, odd, {"K?" + long_text, Sjis("１"), "2", "", "", ""}});
+  ExpectRows({kTp, kAlb, odd, {"K?" + long_text, Sjis("１"), "2", "mg", "", ""}});
 }
 
 TEST_F(DatabaseEditorTest, DoubleClickChangesTheRowUnderItAndOnEmptySpaceDoesNothing) {
@@ -484,6 +487,14 @@ TEST_F(DatabaseEditorTest, TheNameIsEditedInPlaceWithoutChecks) {
   EXPECT_TRUE(fmDataBase->Items[0].Name == std::string(40000, 'n'));
   EXPECT_TRUE(fmDataBase->CheckDuplex("TP"));  // the second row still carries it
   EXPECT_EQ(fmDataBase->Items[0].NewName, "TP");
+
+  // A name pasted with a line break keeps its first line.
+  Press(list, Qt::Key_F2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->isVisible(); }, 3000));
+  editor()->setText(QStringLiteral("GLU\nTP"));
+  Press(editor(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(fmDataBase->Items[0].Name, "GLU");
 }
 
 TEST_F(DatabaseEditorTest,

@@ -448,6 +448,31 @@ TEST_F(ManualInputTest, ACaptionEditedInPlaceCaptionsTheDialogButLeavesTheLine) 
   EXPECT_EQ(DocumentLines(), Lines{"TP 7.2 g/dl, "});
 }
 
+// The caption editor is a one-line box of any length: a long name edited
+// without a change stays whole; a pasted line break keeps the first line.
+TEST_F(ManualInputTest, TheCaptionEditorKeepsLongNamesAndOneLine) {
+  const std::string long_name(40000, 'n');
+  fmDataBase->Items.Replace(0, {long_name, "TP", "1", "g/dl", "", ""});
+  AnswerInTurn({InManualInput([&] {
+    const auto edit = [](const QString& text) {
+      List()->setCurrentIndex(Model()->index(0, 0));
+      QTest::keyClick(List(), Qt::Key_F2);
+      auto* editor = List()->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(editor, nullptr);
+      if (!text.isNull()) editor->setText(text);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+    };
+    edit(QString());
+    EXPECT_TRUE(fmManualInput->rows()[0].Caption == long_name);
+    edit(QStringLiteral("A\r\nB"));
+    EXPECT_TRUE(fmManualInput->rows()[0].Caption == "A");
+    fmManualInput->close();
+  })});
+  fmMain->miManualClick();
+}
+
 TEST_F(ManualInputTest, EscDoesNotCloseTheWindowAndTheCloseBoxLeavesTheDocument) {
   fmMain->document().Append("earlier");
   AnswerInTurn({InManualInput([] {
