@@ -1,5 +1,7 @@
 #include "ui/Main.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -79,10 +81,19 @@ class FlushingDialogs : public qv::Dialogs {
 };
 
 // The font dialog offers name, style and size only: no effects (strike-out,
-// underline), which the memo does not take.
+// underline), which the memo does not take. The sample stood beside the
+// effects and took its height from them: it keeps that height.
 void HideFontEffects(QFontDialog& dialog) {
+  int effects_height = 0;
   for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
-    if (!group->findChildren<QCheckBox*>().isEmpty()) group->hide();
+    if (!group->findChildren<QCheckBox*>().isEmpty()) {
+      effects_height = std::max(effects_height, group->sizeHint().height());
+      group->hide();
+    }
+  }
+  for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+    if (group->isHidden()) continue;
+    group->setMinimumHeight(std::max(group->sizeHint().height(), effects_height));
   }
 }
 

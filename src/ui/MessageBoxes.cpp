@@ -1,6 +1,8 @@
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -141,7 +143,13 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSe
   }
   const QString last = dialog.property(kLastPathProperty).toString();
   if (!last.isEmpty()) dialog.selectFile(last);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const int result = dialog.exec();
+  // A completion list of the name box can outlive the dialog (Qt leaves it
+  // shown when Enter accepts a name from it) and would take the next keys.
+  for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog.selectedFiles().constFirst();
   dialog.setProperty(kLastPathProperty, chosen);
   return QFile::encodeName(chosen).toStdString();

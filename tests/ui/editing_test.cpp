@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -268,6 +269,10 @@ TEST_F(EditingTest, TheFontDialogOffersNoEffectsAndKeepsTheChosenFont) {
   QFont wanted(QStringLiteral("IPAPGothic"));
   wanted.setPointSize(20);
   testing::WhenModalOpens([&](QWidget* w) {
+    // The sample still shows a line of text.
+    auto* sample = w->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_GE(sample->height(), sample->sizeHint().height());
     static_cast<QFontDialog*>(w)->setCurrentFont(wanted);
     static_cast<QFontDialog*>(w)->accept();
   });

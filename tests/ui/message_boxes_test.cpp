@@ -1,6 +1,8 @@
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,6 +172,41 @@ TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
   });
   EXPECT_EQ(RunFileDialog(dialog, {texts::kDataBaseExtension, texts::kDataBaseFilter, 1}),
             std::nullopt);
+}
+
+// A name taken from the completion list: the list goes with the dialog, so the
+// next keys reach the window they are typed in.
+TEST(FileDialogs, LeaveNoCompletionListBehind) {
+  qv::testing::TempDir dir;
+  qv::testing::WriteBytes(dir / "results.csv", "");
+  QFileDialog dialog;
+  SetUpSharedFileDialog(dialog, false);
+  dialog.setDirectory(QString::fromStdString(dir.path().string()));
+  const auto popup = [&dialog]() -> QWidget* {
+    for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+      if (completer->popup() && completer->popup()->isVisible()) return completer->popup();
+    }
+    return nullptr;
+  };
+  bool listed = false;
+  WhenModalOpens([&](QWidget* w) {
+    auto* name = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("res"));
+    listed = QTest::qWaitFor([&] { return popup() != nullptr; }, 5000);
+    if (listed) {
+      QTest::keyClick(popup(), Qt::Key_Down);
+      QTest::keyClick(popup(), Qt::Key_Return);
+    } else {
+      name->setText(QStringLiteral("results.csv"));
+    }
+    if (w->isVisible()) QTest::keyClick(name, Qt::Key_Return);
+  });
+  EXPECT_EQ(RunFileDialog(dialog, {texts::kCsvExtension, texts::kCsvFilter, 1}),
+            std::optional<std::string>(dir / "results.csv"));
+  if (!listed) GTEST_SKIP() << "the completion list did not show on this platform";
+  EXPECT_EQ(popup(), nullptr);
 }
 
 }  // namespace
