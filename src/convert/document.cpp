@@ -1,5 +1,7 @@
 #include "convert/document.h"
 
+#include <algorithm>
+
 #include "text/memory.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -37,22 +39,42 @@ const LineDocument& StagedDocument::Loaded() const {
   return lines_;
 }
 
+void StagedDocument::Changed(std::size_t i) {
+  if (changed_begin_ == changed_end_) {
+    changed_begin_ = i;
+    changed_end_ = i + 1;
+  } else {
+    changed_begin_ = std::min(changed_begin_, i);
+    changed_end_ = std::max(changed_end_, i + 1);
+  }
+  ++revision_;
+}
+
 void StagedDocument::ReplaceLine(std::size_t i, std::string_view text) {
   LineDocument& lines = Loaded();
-  if (i < lines.LineCount()) ++revision_;
+  if (i >= lines.LineCount()) return;
   lines.ReplaceLine(i, text);
+  Changed(i);
 }
 
 void StagedDocument::Append(std::string_view text) {
-  Loaded().Append(text);
-  ++revision_;
+  LineDocument& lines = Loaded();
+  lines.Append(text);
+  Changed(lines.LineCount() - 1);
 }
 
 void StagedDocument::Clear() {
   lines_.Clear();
   loaded_ = true;  // nothing of the old text is needed any more
   cleared_ = true;
+  cleared_since_written_ = true;
+  changed_begin_ = changed_end_ = 0;
   ++revision_;
+}
+
+void StagedDocument::MarkWritten() {
+  cleared_since_written_ = false;
+  changed_begin_ = changed_end_ = 0;
 }
 
 void SaveDocumentCommand(const Document& document, Dialogs& dialogs) {

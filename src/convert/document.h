@@ -78,6 +78,13 @@ class StagedDocument : public Document {
 
   // Counts the changes: every line replaced or appended, every clearing.
   std::size_t revision() const { return revision_; }
+  // What changed since MarkWritten() (or the start): whether the document was
+  // cleared, and the lines replaced or appended, [changed_begin, changed_end)
+  // (empty when none).
+  bool cleared_since_written() const { return cleared_since_written_; }
+  std::size_t changed_begin() const { return changed_begin_; }
+  std::size_t changed_end() const { return changed_end_; }
+  void MarkWritten();
   bool modified() const { return revision_ != 0; }
   // True when the command cleared the document: its lines are all new.
   bool cleared() const { return cleared_; }
@@ -90,8 +97,13 @@ class StagedDocument : public Document {
   Loader load_;
   mutable LineDocument lines_;
   mutable bool loaded_ = false;
+  void Changed(std::size_t i);
+
   std::size_t revision_ = 0;
   bool cleared_ = false;
+  bool cleared_since_written_ = false;
+  std::size_t changed_begin_ = 0;
+  std::size_t changed_end_ = 0;
 };
 
 // The file command "保存(&S)...": asks for a file with the shared save

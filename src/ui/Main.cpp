@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,7 +66,11 @@ class FlushingDialogs : public qv::Dialogs {
     return dialogs_.WarningConfirmation(message);
   }
   void ErrorReport(std::string_view message) override {
-    flush_();
+    try {
+      flush_();
+    } catch (...) {
+      // The report of the failure comes first; the lines stay staged.
+    }
     dialogs_.ErrorReport(message);
   }
   std::optional<std::string> ChooseOpenFile(const qv::FileDialogSetup& setup) override {
@@ -246,27 +251,58 @@ void TfmMain::ChangeDocument(const std::function<void(qv::Document&, qv::Dialogs
     paragraphs = document_.LineParagraphs();
     return document_.Lines();
   });
-  std::size_t written = 0;
+  // Each write puts only what changed since the last one into the memo, all
+  // of it one undo step: a command that shows many messages over a long text
+  // stays fast.
+  const int undo_steps = document_.UndoSteps();
+  constexpr std::size_t kFirstLines = SIZE_MAX;
+  std::size_t written_lines = kFirstLines;  // the staged lines the memo holds
   const auto flush = [&] {
-    if (staged.revision() == written) return;
-    std::vector<std::string> text;
-    if (staged.cleared()) {
-      text = staged.lines();
-    } else {
-      // The lines are the pieces of the paragraphs: join each paragraph's pieces again.
-      for (std::size_t i = 0; i < staged.lines().size(); ++i) {
-        const std::size_t p =
-            i < paragraphs.size() ? static_cast<std::size_t>(paragraphs[i]) : text.size();
-        if (p >= text.size()) text.resize(p + 1);
-        text[p] += staged.lines()[i];
+    if (!staged.cleared_since_written() && staged.changed_begin() == staged.changed_end()) return;
+    const std::vector<std::string>& lines = staged.lines();
+    const bool join = document_.UndoSteps() > undo_steps;
+    if (staged.cleared_since_written()) {
+      document_.SetLines(lines, join);
+    } else if (staged.changed_begin() < staged.changed_end()) {
+      const std::size_t begin = staged.changed_begin();
+      const std::size_t end = staged.changed_end();
+      if (staged.cleared()) {  // since the clearing each line is a paragraph
+        document_.ReplaceParagraphs(
+            static_cast<int>(begin), static_cast<int>(std::min(end, written_lines)),
+            std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     lines.begin() + static_cast<std::ptrdiff_t>(end)),
+            join);
+      } else {
+        // The lines are pieces of paragraphs (word wrap): the paragraphs that
+        // hold a changed line are made again from all their pieces. A line
+        // added after the first lines is a paragraph of its own.
+        const std::size_t first_added = paragraphs.size();
+        const int added_base = paragraphs.empty() ? 0 : paragraphs.back() + 1;
+        const auto paragraph = [&](std::size_t i) {
+          return i < first_added ? paragraphs[i] : added_base + static_cast<int>(i - first_added);
+        };
+        std::size_t from = begin;
+        while (from > 0 && paragraph(from - 1) == paragraph(begin)) --from;
+        std::size_t to = end;
+        while (to < lines.size() && paragraph(to) == paragraph(end - 1)) ++to;
+        std::vector<std::string> text;
+        for (std::size_t i = from; i < to; ++i) {
+          const auto p = static_cast<std::size_t>(paragraph(i) - paragraph(from));
+          if (p >= text.size()) text.resize(p + 1);
+          text[p] += lines[i];
+        }
+        const std::size_t held = written_lines == kFirstLines ? first_added : written_lines;
+        const int shown = held > 0 ? paragraph(held - 1) + 1 : 0;
+        document_.ReplaceParagraphs(paragraph(from), std::min(paragraph(to - 1) + 1, shown), text,
+                                    join);
       }
     }
-    document_.SetLines(text, /*join=*/written != 0);
-    written = staged.revision();
+    staged.MarkWritten();
+    written_lines = lines.size();
   };
   FlushingDialogs flushing(dialogs(), flush);
   qv::RunCommand(flushing, [&] { command(staged, flushing); });
-  flush();
+  qv::RunCommand(dialogs(), flush);  // even writing the memo can fail
 }
 
 void TfmMain::miOpenClick() {

@@ -8,6 +8,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <climits>
+
 #include "ui/Bridge.h"
 
 namespace qv::ui {
@@ -153,18 +156,33 @@ std::vector<int> MemoDocument::LineParagraphs() const {
 }
 
 void MemoDocument::SetLines(const std::vector<std::string>& paragraphs, bool join) {
+  ReplaceParagraphs(0, INT_MAX, paragraphs, join);
+}
+
+void MemoDocument::ReplaceParagraphs(int first, int last,
+                                     const std::vector<std::string>& paragraphs, bool join) {
+  QTextDocument* document = memo_.document();
+  const int used = UsedBlockCount();
+  const int end_of_text = document->characterCount() - 1;
+  const auto position = [&](int paragraph) {
+    return paragraph < used ? document->findBlockByNumber(paragraph).position() : end_of_text;
+  };
   QString text;
+  // Adding after a last line without a line break first ends that line.
+  const bool open_end = used > 0 && used == document->blockCount();
+  if (first >= used && open_end && !paragraphs.empty()) text += QLatin1Char('\n');
   for (const std::string& paragraph : paragraphs) {
     text += ToQString(paragraph);
     text += QLatin1Char('\n');
   }
-  QTextCursor cursor(memo_.document());
+  QTextCursor cursor(document);
   if (join) {
     cursor.joinPreviousEditBlock();
   } else {
     cursor.beginEditBlock();
   }
-  cursor.select(QTextCursor::Document);
+  cursor.setPosition(position(first));
+  cursor.setPosition(position(std::max(first, last)), QTextCursor::KeepAnchor);
   if (text.isEmpty()) {
     cursor.removeSelectedText();
   } else {
@@ -172,5 +190,7 @@ void MemoDocument::SetLines(const std::vector<std::string>& paragraphs, bool joi
   }
   cursor.endEditBlock();
 }
+
+int MemoDocument::UndoSteps() const { return memo_.document()->availableUndoSteps(); }
 
 }  // namespace qv::ui

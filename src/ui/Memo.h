@@ -51,6 +51,13 @@ class MemoDocument : public Document {
   // as one edit (one undo step); with `join`, the edit joins the previous one
   // into a single undo step.
   void SetLines(const std::vector<std::string>& paragraphs, bool join = false);
+  // Replaces the text's paragraphs [first, last) with `paragraphs`, each
+  // followed by a line break, as one edit; `last` past the paragraph count
+  // means up to the end, and `first` there means adding at the end.
+  void ReplaceParagraphs(int first, int last, const std::vector<std::string>& paragraphs,
+                         bool join);
+  // The undo steps the text holds.
+  int UndoSteps() const;
 
  private:
   struct Position {

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "convert/convert_text.h"
+#include "convert/csv_import.h"
 #include "convert/document.h"
 #include "support/forms_fixture.h"
 #include "text/sjis.h"
@@ -120,6 +121,101 @@ TEST_F(ConversionTest, MessagesStandOverTheLinesWrittenSoFarAndAnErrorKeepsThem)
   fmMain->memMain->undo();  // still one undo step
   EXPECT_EQ(DocumentLines(), Lines{});
   fmMain->SetDialogs(&dialogs);
+}
+
+// Records what a document holds whenever a message shows: the reference for
+// what the memo must hold then.
+class SnapshotDialogs : public testing::FakeDialogs {
+ public:
+  explicit SnapshotDialogs(const Document& document) : document_(document) {}
+  std::vector<Lines> seen;
+  void Information(std::string_view message) override {
+    seen.push_back(document_.Lines());
+    FakeDialogs::Information(message);
+  }
+
+ private:
+  const Document& document_;
+};
+
+// Many messages over a long text: each one stands over the lines written so
+// far, and the memo is written only where it changed (the characters added over
+// the whole command are no more than the text it ends with), in one undo step.
+TEST_F(ConversionTest, ManyMessagesWriteOnlyWhatChanged) {
+  fmDataBase->Items.Clear();
+  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
+  fmDataBase->Items.Append(Item{"A", "A2", "1", "u", "", ""});  // every A line shows a message
+  std::string csv;
+  QString pasted;
+  for (int i = 0; i < 500; ++i) {
+    csv += (i % 5 ? "A," : "Z,") + std::to_string(i) + "\r\n";
+    pasted += QStringLiteral(" A %1 \n").arg(i);
+  }
+  testing::WriteBytes(dir / "in.csv", csv);
+
+  struct Route {
+    const char* name;
+    std::function<void()> run;
+    std::function<void(Document&, Dialogs&)> reference;
+  };
+  const Route routes[] = {
+      {"import", [&] { fmMain->miOpenClick(); },
+       [&](Document& d, Dialogs& r) {
+         ImportCsvFile(dir / "in.csv", fmDataBase->Items, d, r, fmMain->convertOptions());
+       }},
+      {"conversion", [&] { fmMain->miConvertClick(); },
+       [&](Document& d, Dialogs& r) {
+         ConvertDocument(fmDataBase->Items, d, r, fmMain->convertOptions());
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    fmMain->memMain->setPlainText(pasted);
+    fmMain->memMain->document()->clearUndoRedoStacks();
+    const Lines original = DocumentLines();
+    LineDocument reference(original);
+    SnapshotDialogs expected(reference);
+    expected.open_files = {dir / "in.csv"};
+    route.reference(reference, expected);
+
+    WatchingDialogs watching;
+    watching.open_files = {dir / "in.csv"};
+    fmMain->SetDialogs(&watching);
+    long long added = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(fmMain->memMain->document(), &QTextDocument::contentsChange,
+                         [&](int, int, int chars_added) { added += chars_added; });
+    route.run();
+    QObject::disconnect(counting);
+    fmMain->SetDialogs(&dialogs);
+
+    EXPECT_EQ(watching.messages().size(), expected.messages().size());
+    EXPECT_TRUE(watching.seen == expected.seen);
+    EXPECT_EQ(DocumentLines(), reference.lines());
+    EXPECT_LE(added, fmMain->memMain->document()->characterCount());
+    fmMain->memMain->undo();
+    EXPECT_EQ(DocumentLines(), original);
+  }
+}
+
+// A command whose first write changes nothing (an empty memo, a message before
+// any line) is still its own undo step: Ctrl+Z does not also undo the edit
+// before it.
+TEST_F(ConversionTest, UndoNeverTakesTheEditBeforeTheCommand) {
+  fmDataBase->Items.Clear();
+  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
+  fmDataBase->Items.Append(Item{"A", "A2", "1", "u", "", ""});
+  testing::WriteBytes(dir / "in.csv", "A,1\r\nA,2\r\n");
+  fmMain->memMain->setPlainText(QString());
+  fmMain->memMain->insertPlainText(QStringLiteral("hello"));
+  fmMain->memMain->selectAll();
+  fmMain->memMain->cut();
+  ASSERT_EQ(DocumentLines(), Lines{});
+  dialogs.open_files = {dir / "in.csv"};
+  fmMain->miOpenClick();
+  EXPECT_EQ(DocumentLines(), (Lines{"A2 1 u, ", "A2 2 u, "}));
+  fmMain->memMain->undo();
+  EXPECT_EQ(DocumentLines(), Lines{});
 }
 
 TEST_F(ConversionTest, WithWordWrapConversionWorksOnTheDisplayedLines) {
