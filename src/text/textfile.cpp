@@ -58,6 +58,9 @@ std::string FollowLinks(std::string path) {
     }
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // A link that leads somewhere without a name (/dev/stdout to a pipe) is
+    // opened as it is; only a link to a file not made yet is followed here.
+    if (::stat(path.c_str(), &st) == 0) return path;
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n <= 0) return path;
@@ -65,6 +68,28 @@ std::string FollowLinks(std::string path) {
     path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
   }
   return path;
+}
+
+// Opens without waiting: opening a named pipe no other program has open would
+// wait for one for ever. Reads and writes then wait as usual (a pipe without
+// a writer reads as an empty file).
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Whether a file `path` (with status `st`) may be replaced by a new file in
+// its folder: the folder must be writable, and a shared (sticky) folder lets
+// only the owner of the file or of the folder replace it.
+bool CanReplace(const std::string& path, const struct stat& st) {
+  const std::string folder = DirectoryOf(path);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  struct stat folder_st;
+  if (::stat(folder.c_str(), &folder_st) != 0) return false;
+  const uid_t user = ::geteuid();
+  return !(folder_st.st_mode & S_ISVTX) || user == 0 || st.st_uid == user ||
+         folder_st.st_uid == user;
 }
 
 }  // namespace
@@ -81,7 +106,7 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
 }
 
 InputFile::InputFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = OpenWithoutWaiting(path, O_RDONLY);
   if (fd_ < 0) ThrowErrno();
   struct stat st;
   int error = 0;
@@ -204,9 +229,11 @@ SafeFileWriter::SafeFileWriter(const std::string& path) : path_(FollowLinks(path
   if (exists && S_ISDIR(st.st_mode)) throw IoError(EISDIR);
   // Replacing needs only the folder's permission; a write-protected file stays protected.
   if (exists && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno();
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe cannot be replaced by another file: write to it directly.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // A device or a pipe cannot be replaced by another file, nor can a file
+  // the folder does not let this user replace (a read-only folder, another
+  // user's file in a shared folder): those are written in place.
+  if (exists && (!S_ISREG(st.st_mode) || !CanReplace(path_, st))) {
+    fd_ = OpenWithoutWaiting(path_, O_WRONLY | O_TRUNC);  // a pipe without a reader fails
     if (fd_ < 0) ThrowErrno();
     return;
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -225,6 +226,17 @@ TEST_F(BatchTest, WritesTheOutputFileSafely) {
     EXPECT_EQ(full.status, 1) << args.back();
     EXPECT_EQ(full.err, "I/O エラー (28)\n") << args.back();
   }
+}
+
+// Pipes on either side: standard input as the input file, standard output
+// (a pipe) named as the output file.
+TEST_F(BatchTest, ReadsAndWritesPipes) {
+  const std::string expected = RunBatch(dir, {"csv", "in.csv"}).out;
+  const std::string program = QV_BATCH_PROGRAM;
+  const std::string command = "cd '" + dir.path().string() + "' && cat in.csv | '" + program +
+                              "' -o /dev/stdout csv /dev/stdin | cat > piped.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadBytes(dir / "piped.txt"), expected);
 }
 
 // The report is the document whenever the input was read: an empty text and a

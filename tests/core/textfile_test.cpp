@@ -213,6 +213,58 @@ TEST_F(SafeFileWriterTest, RefusesAWriteProtectedFile) {
   EXPECT_EQ(ReadBytes(path), "old");
 }
 
+// A file the user may write is written even where the folder does not let
+// the user replace it: a read-only folder, another user's file in a shared
+// (sticky) folder. Run as nobody, as root may replace anything.
+TEST_F(SafeFileWriterTest, WritesInPlaceWhereTheFolderForbidsReplacing) {
+  struct Case {
+    const char* folder;
+    ::mode_t mode;
+  };
+  const Case cases[] = {{"read-only", 0555}, {"shared", 01777}};
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = dir_.path() / c.folder;
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "file.txt").string();
+    WriteBytes(path, "old");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), c.mode);
+    ::chmod(dir_.path().c_str(), 0755);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+      try {
+        WriteTextFile(path, {"new"});
+        ::_exit(0);
+      } catch (const IoError&) {
+        ::_exit(2);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.folder << ": 2 refused, 3 no user to run as";
+    EXPECT_EQ(ReadBytes(path), "new\r\n") << c.folder;
+    ::chmod(folder.c_str(), 0755);
+  }
+}
+
+// A named pipe that no other program has open makes nobody wait: read, it is
+// an empty file; written, it fails at once ("I/O エラー (6)", no reader).
+TEST_F(SafeFileWriterTest, NeverWaitsOnANamedPipe) {
+  const std::string pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  ::alarm(30);  // a wait would end the test here
+  EXPECT_EQ(ReadTextFile(pipe), Lines{});
+  try {
+    WriteTextFile(pipe, {"line"});
+    ADD_FAILURE() << "written to a pipe without a reader";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), IoErrorMessage(ENXIO));
+  }
+  ::alarm(0);
+}
+
 TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
   // A file size limit makes writes fail even for root.
   const std::string path = dir_ / "out.txt";
