@@ -51,6 +51,33 @@ TEST(StagedDocument, LoadsTheRealLinesOnlyWhenACommandReadsThem) {
   EXPECT_EQ(replaced.Lines(), (Lines{"one", "TWO"}));
 }
 
+// What changed since the last write, as the main window writes it to the memo.
+TEST(StagedDocument, TracksWhatChangedSinceTheLastWrite) {
+  StagedDocument document([] { return Lines{"a", "b", "c", "d"}; });
+  EXPECT_EQ(document.changed_begin(), document.changed_end());  // nothing yet
+  document.ReplaceLine(2, "C");
+  document.ReplaceLine(1, "B");
+  document.ReplaceLine(9, "past the end");
+  EXPECT_EQ(document.changed_begin(), 1u);
+  EXPECT_EQ(document.changed_end(), 3u);
+  EXPECT_FALSE(document.cleared_since_written());
+
+  document.MarkWritten();
+  EXPECT_EQ(document.changed_begin(), document.changed_end());
+  document.Append("e");
+  EXPECT_EQ(document.changed_begin(), 4u);
+  EXPECT_EQ(document.changed_end(), 5u);
+
+  document.Clear();
+  EXPECT_TRUE(document.cleared_since_written());
+  document.Append("x");
+  EXPECT_EQ(document.changed_begin(), 0u);
+  EXPECT_EQ(document.changed_end(), 1u);
+  document.MarkWritten();
+  EXPECT_FALSE(document.cleared_since_written());
+  EXPECT_TRUE(document.cleared());  // still: its lines are all the command's own
+}
+
 class SaveDocumentTest : public ::testing::Test {
  protected:
   TempDir dir;
