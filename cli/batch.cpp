@@ -1,10 +1,5 @@
 #include "batch.h"
 
-#include <getopt.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,6 +9,7 @@
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
 #include "database/database_file.h"
+#include "platform/platform.h"
 #include "stream_document.h"
 #include "text/dialogs.h"
 #include "text/errors.h"
@@ -75,8 +71,7 @@ class StderrDialogs : public Dialogs {
       if (end == std::string_view::npos) break;
       message.remove_prefix(end + 2);
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    platform::WriteText(platform::Stream::kError, text);
   }
 };
 
@@ -118,19 +113,12 @@ class StdoutSink : public ReportSink {
     if (buffer_.size() >= (1u << 20)) DoClose();
   }
   void DoClose() override {
-    const char* data = buffer_.data();
-    std::size_t size = buffer_.size();
-    while (size > 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        buffer_.clear();
-        throw IoError(errno);
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
+    // Emptied even when the write fails, so that no byte is written twice.
+    struct Clear {
+      std::string& buffer;
+      ~Clear() { buffer.clear(); }
+    } clear{buffer_};
+    platform::WriteBytes(platform::Stream::kOutput, buffer_);
   }
 
  private:
@@ -159,47 +147,120 @@ struct Options {
 };
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "quorvantil-batch: %s\n%s", message.c_str(), kUsage);
+  platform::WriteText(platform::Stream::kError, "quorvantil-batch: " + message + "\n" + kUsage);
   return 2;
 }
 
-// Parses the command line; a usage error or --help/--version gives the exit status.
-std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
-  static const option kLong[] = {
-      {"database", required_argument, nullptr, 'd'}, {"high-low", no_argument, nullptr, 'H'},
-      {"output", required_argument, nullptr, 'o'},   {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  optind = 1;
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":d:Ho:h", kLong, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 'd':
-        options.database = optarg;
-        break;
-      case 'H':
-        options.high_low = true;
-        break;
-      case 'o':
-        options.output = optarg;
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        std::fputs(kHelp, stdout);
-        return 0;
-      case 'V':
-        std::printf("Quorvantil %s\n", std::string(texts::kVersion).c_str());
-        return 0;
-      case ':':
-        return UsageError(std::string("option '") + argv[optind - 1] + "' needs a file name");
-      default:
-        return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+struct OptionSpec {
+  char short_name;  // 0: long name only
+  std::string_view long_name;
+  bool takes_file;
+};
+
+constexpr OptionSpec kOptions[] = {{'d', "database", true},
+                                   {'H', "high-low", false},
+                                   {'o', "output", true},
+                                   {'h', "help", false},
+                                   {0, "version", false}};
+
+// The option a long name stands for: the name itself, or the one option it
+// is the beginning of ("--data" is "--database").
+const OptionSpec* FindLongOption(std::string_view name) {
+  const OptionSpec* found = nullptr;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.long_name == name) return &spec;
+    if (!name.empty() && spec.long_name.substr(0, name.size()) == name) {
+      if (found) return nullptr;  // ambiguous
+      found = &spec;
     }
   }
-  if (argc - optind != 2) return UsageError("give a command (csv or convert) and one file");
-  options.command = argv[optind];
-  options.input = argv[optind + 1];
+  return found;
+}
+
+const OptionSpec* FindShortOption(char c) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_name == c) return &spec;
+  }
+  return nullptr;
+}
+
+// Parses the command line as getopt_long would: options may come before,
+// between and after the command and its file, "-dFILE" and "--database=FILE"
+// give the file in the same argument, and "--" ends the options. A usage
+// error or --help/--version gives the exit status.
+std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options) {
+  // Applies one option; `file` is its argument when it takes one.
+  auto apply = [&](const OptionSpec& spec, std::string file) -> std::optional<int> {
+    switch (spec.short_name) {
+      case 'd':
+        options.database = std::move(file);
+        return std::nullopt;
+      case 'H':
+        options.high_low = true;
+        return std::nullopt;
+      case 'o':
+        options.output = std::move(file);
+        return std::nullopt;
+      case 'h':
+        platform::WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
+        return 0;
+      default:  // --version
+        platform::WriteText(platform::Stream::kOutput,
+                            "Quorvantil " + std::string(texts::kVersion) + "\n");
+        return 0;
+    }
+  };
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      arguments.end());
+      break;
+    }
+    std::optional<int> status;
+    if (argument.size() > 2 && argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const OptionSpec* spec = FindLongOption(std::string_view(argument).substr(2, equals - 2));
+      if (!spec || (!spec->takes_file && equals != std::string::npos)) {
+        return UsageError("unknown option '" + argument + "'");
+      }
+      std::string file;
+      if (equals != std::string::npos) {
+        file = argument.substr(equals + 1);
+      } else if (spec->takes_file) {
+        if (i + 1 == arguments.size()) {
+          return UsageError("option '" + argument + "' needs a file name");
+        }
+        file = arguments[++i];
+      }
+      status = apply(*spec, std::move(file));
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      for (std::size_t j = 1; j < argument.size() && !status; ++j) {
+        const OptionSpec* spec = FindShortOption(argument[j]);
+        if (!spec) return UsageError("unknown option '-" + argument.substr(j, 1) + "'");
+        if (!spec->takes_file) {
+          status = apply(*spec, {});
+          continue;
+        }
+        std::string file = argument.substr(j + 1);  // "-dFILE"
+        if (file.empty()) {
+          if (i + 1 == arguments.size()) {
+            return UsageError("option '-" + argument.substr(j, 1) + "' needs a file name");
+          }
+          file = arguments[++i];
+        }
+        status = apply(*spec, std::move(file));
+        break;
+      }
+    } else {
+      operands.push_back(argument);
+    }
+    if (status) return status;
+  }
+  if (operands.size() != 2) return UsageError("give a command (csv or convert) and one file");
+  options.command = operands[0];
+  options.input = operands[1];
   if (options.command != "csv" && options.command != "convert") {
     return UsageError("unknown command '" + options.command + "' (csv or convert)");
   }
@@ -208,9 +269,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& arguments) {
   Options options;
-  if (const std::optional<int> status = ParseArguments(argc, argv, options)) return *status;
+  if (const std::optional<int> status = ParseArguments(arguments, options)) return *status;
 
   // The benchmarks compare the fast number paths with the exact ones.
   if (const char* numbers = std::getenv("QV_NUMBER_PATHS"))

@@ -2,11 +2,15 @@
 // without a window.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace qv::batch {
 
-// Runs `quorvantil-batch` with its command line. The report goes to standard
+// Runs `quorvantil-batch` with its command line (the program's name first,
+// then its arguments; UTF-8 on Windows). The report goes to standard
 // output or the -o file, messages to standard error. Returns the exit status:
 // 0 when the command ran to its end, 1 when it stopped early, 2 for a usage error.
-int Run(int argc, char** argv);
+int Run(const std::vector<std::string>& arguments);
 
 }  // namespace qv::batch

@@ -3,7 +3,6 @@
 // converter with standard error, the tests with scripted fakes.
 #pragma once
 
-#include <cerrno>
 #include <new>
 #include <optional>
 #include <string>
@@ -55,7 +54,7 @@ void RunCommand(Dialogs& dialogs, F&& command) {
   } catch (const Error& e) {
     dialogs.ErrorReport(e.message());
   } catch (const std::bad_alloc&) {
-    dialogs.ErrorReport(IoError(ENOMEM).message());  // "I/O エラー (12)"
+    dialogs.ErrorReport(NotEnoughMemoryError().message());
   }
 }
 

@@ -1,34 +1,30 @@
 #include "text/errors.h"
 
-#include <cerrno>
-
+#include "platform/platform.h"
 #include "text/texts.h"
 
 namespace qv {
 
 std::string IoErrorMessage(int error_number) {
-  switch (error_number) {
-    case ENOENT:
+  switch (platform::KindOfError(error_number)) {
+    case platform::ErrorKind::kFileNotFound:
       return std::string(texts::kFileNotFoundError);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+    case platform::ErrorKind::kInvalidFileName:
       return std::string(texts::kInvalidFileNameError);
-    case EMFILE:
-    case ENFILE:
+    case platform::ErrorKind::kTooManyOpenFiles:
       return std::string(texts::kTooManyOpenFilesError);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
+    case platform::ErrorKind::kAccessDenied:
       return std::string(texts::kAccessDeniedError);
-    default:
-      return std::string(texts::kIoErrorPrefix) + std::to_string(error_number) + ")";
+    case platform::ErrorKind::kOther:
+      break;
   }
+  return std::string(texts::kIoErrorPrefix) + std::to_string(error_number) + ")";
 }
 
 IoError::IoError(int error_number)
     : Error(IoErrorMessage(error_number)), error_number_(error_number) {}
+
+IoError NotEnoughMemoryError() { return IoError(platform::OutOfMemoryError()); }
 
 Error OverflowError() { return Error(std::string(texts::kOverflowError)); }
 

@@ -28,13 +28,18 @@ class IoError : public Error {
   int error_number_;
 };
 
-// The message for an operating-system error number (errno on Linux):
-//   ENOENT                           -> "ファイルが見つかりません"
-//   ENOTDIR, ENAMETOOLONG, ELOOP     -> "不正なファイル名です"
-//   EMFILE, ENFILE                   -> "オープンしたファイルが多すぎます"
-//   EACCES, EPERM, EROFS, EISDIR     -> "ファイルへのアクセスが拒否されました"
+// The message for an operating-system error number (errno; GetLastError() on
+// Windows):
+//   ENOENT; 2                        -> "ファイルが見つかりません"
+//   ENOTDIR, ENAMETOOLONG, ELOOP; 3  -> "不正なファイル名です"
+//   EMFILE, ENFILE; 4                -> "オープンしたファイルが多すぎます"
+//   EACCES, EPERM, EROFS, EISDIR; 5  -> "ファイルへのアクセスが拒否されました"
 //   anything else, e.g. ENOSPC (28)  -> "I/O エラー (28)"
 std::string IoErrorMessage(int error_number);
+
+// Not enough memory for what a command needs: "I/O エラー (12)", or
+// "I/O エラー (8)" on Windows (the system's own numbers).
+IoError NotEnoughMemoryError();
 
 // The product of a multiplication left the extended range.
 Error OverflowError();

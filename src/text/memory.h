@@ -10,11 +10,13 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace qv {
 
 // Asks for huge pages under the whole pages of [data, data + bytes), before
 // they are first touched; small ranges are left alone.
-void AdviseHugePages(const void* data, std::size_t bytes);
+using platform::AdviseHugePages;
 
 // Room for at least `count` elements; the elements move to new storage that
 // was advised before they came.

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale>
 
+#include "platform/platform.h"
 #include "text/errors.h"
 #include "text/number_detail.h"
 
@@ -545,13 +545,8 @@ long double Multiply(long double a, long double b) {
 
 char SystemDecimalSeparator() {
   static const char separator = [] {
-    try {
-      const std::locale user("");
-      const char c = std::use_facet<std::numpunct<char>>(user).decimal_point();
-      if (IsAcceptableSeparator(c)) return c;
-    } catch (...) {
-    }
-    return '.';
+    const char c = platform::UserDecimalSeparator();
+    return IsAcceptableSeparator(c) ? c : '.';
   }();
   return separator;
 }

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace qv {
 
 // True only for an existing entry that is not a directory. Relative names
@@ -95,7 +97,7 @@ class InputFile {
   std::optional<std::string> Peek(std::size_t count);
 
  private:
-  int fd_;
+  platform::File file_;
 };
 
 // Reads a whole text file into lines. Throws IoError.
@@ -121,9 +123,7 @@ class SafeFileWriter {
  private:
   void Flush();
 
-  std::string path_;
-  std::string temp_path_;
-  int fd_ = -1;
+  platform::FileReplacement file_;
   std::string buffer_;
 };
 
