@@ -2,13 +2,16 @@
 # make test  installs what is missing, builds everything, and runs every test
 # make bench builds and runs the benchmarks
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+# make windows-core  cross-builds the core, the batch converter and their tests
+#                    for Windows; make windows-core-test runs those tests under Wine
 
 BUILD := build/release
 ASAN  := build/asan
+WINDOWS := build/windows
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DQV_WERROR=ON
 
-.PHONY: all setup build asan run test bench fuzz clean
+.PHONY: all setup build asan run test bench fuzz clean windows-core windows-core-test
 
 all: build
 
@@ -28,9 +31,29 @@ asan: setup
 run: build
 	cd examples && exec ../$(BUILD)/app/quorvantil
 
-test: build asan
+test: build asan windows-core
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory windows-core-test
+
+# The core, the batch converter and their tests for 64-bit Windows, built with
+# mingw-w64 and run under Wine (a UTF-8 locale, so that Japanese names pass;
+# no display). The Linux build's batch converter is the reference the Windows
+# one is compared with. Wine's server is started once and kept for the run,
+# with the prefix made before the tests start, not by the first of them.
+WINE_ENV := WINEPREFIX=$(CURDIR)/$(WINDOWS)/wineprefix WINEDEBUG=-all DISPLAY= LANG=C.UTF-8
+
+windows-core: setup
+	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DQV_WITH_QT=OFF -DQV_WITH_BENCH=OFF -DQV_HOST_BATCH=$(CURDIR)/$(BUILD)/cli/quorvantil-batch
+	cmake --build $(WINDOWS)
+
+windows-core-test:
+	-$(WINE_ENV) wineserver --persistent=30  # a server already running serves as well
+	$(WINE_ENV) wine wineboot --init >/dev/null 2>&1
+	$(WINE_ENV) ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS); \
+	  status=$$?; $(WINE_ENV) wineserver --kill; exit $$status
 
 # The fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang (installed here, only when fuzzing is asked for), each run for

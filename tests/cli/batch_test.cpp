@@ -1,10 +1,6 @@
 // quorvantil-batch as a script sees it: arguments in; report, messages and
 // exit status out. Messages read as the program shows them: the error report
 // adds a full stop after a last character above ".".
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -16,6 +12,8 @@
 #include "convert/document.h"
 #include "database/database_file.h"
 #include "support/fake_dialogs.h"
+#include "support/process.h"
+#include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/sjis.h"
 #include "text/textfile.h"
@@ -35,26 +33,13 @@ struct Result {
 };
 
 // Runs the program in `dir` with `args`, standard output to `out` (a file name).
-Result RunBatch(const TempDir& dir, std::vector<std::string> args, const std::string& out = {}) {
+Result RunBatch(const TempDir& dir, const std::vector<std::string>& args,
+                const std::string& out = {}) {
   const std::string out_path = out.empty() ? dir / ".stdout" : out;
   const std::string err_path = dir / ".stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out_fd < 0 || err_fd < 0) ::_exit(125);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    std::vector<char*> argv{const_cast<char*>(QV_BATCH_PROGRAM)};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(QV_BATCH_PROGRAM, argv.data());
-    ::_exit(126);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, ReadBytes(err_path)};
+  const int status = testing::RunProgram(QV_BATCH_PROGRAM, args, testing::Utf8Of(dir.path()),
+                                         {.input = {}, .output = out_path, .error = err_path});
+  Result result{status, {}, ReadBytes(err_path)};
   if (out.empty()) result.out = ReadBytes(out_path);
   return result;
 }
@@ -197,9 +182,8 @@ TEST_F(BatchTest, WritesTheOutputFileSafely) {
   };
   const Case cases[] = {
       {"folder", "ファイルへのアクセスが拒否されました.\n"},
-      {"missing/out.txt", "ファイルが見つかりません.\n"},
+      {"missing/out.txt", SjisToUtf8(testing::kMissingFolderError) + ".\n"},
       {"out.txt/child", "不正なファイル名です.\n"},
-      {"/dev/full", "I/O エラー (28)\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunBatch(dir, {"-o", c.output, "csv", "in.csv"});
@@ -213,9 +197,18 @@ TEST_F(BatchTest, WritesTheOutputFileSafely) {
   EXPECT_EQ(no_input.status, 1);
   EXPECT_EQ(no_input.err,
             "指定されたファイルが見つかりません。\nデータの読み込みに失敗しました。\n");
+}
 
-  // Output that cannot take the report, whether it fails at the end or on the
-  // way (a long in-place report is written as it goes): one error report.
+// Output that cannot take the report, whether it fails at the end or on the
+// way (a long in-place report is written as it goes): one error report.
+TEST_F(BatchTest, ReportsOutputThatCannotTakeTheReportOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full, a device that is always full";
+#endif
+  WriteBytes(dir / "out.txt", "old");
+  const Result to_device = RunBatch(dir, {"-o", "/dev/full", "csv", "in.csv"});
+  EXPECT_EQ(to_device.status, 1);
+  EXPECT_EQ(to_device.err, "I/O エラー (28)\n");
   std::string long_text;
   for (int i = 0; i < 300000; ++i) long_text += " TP 7.2 g/dl \r\n";
   WriteBytes(dir / "long.txt", long_text);
@@ -228,9 +221,44 @@ TEST_F(BatchTest, WritesTheOutputFileSafely) {
   }
 }
 
+// Names with Japanese characters reach the files they name, and the report
+// reaches standard output byte for byte: a lone LF inside a line, CR LF at
+// the ends, Shift-JIS bytes, nothing translated.
+TEST_F(BatchTest, TakesJapaneseFileNamesAndWritesBytesAsTheyAre) {
+  std::filesystem::create_directory(testing::PathOf(dir / "検査"));
+  WriteBytes(dir / "検査/データ.edb",
+             kHeader + "TP,TP,1,g/dl,6.5,8.3\r\n" + Sjis("総蛋白,総蛋白,1,g/dl,6.5,8.3\r\n"));
+  WriteBytes(dir / "検査/結果.csv", Sjis("総蛋白,9\r\nTP,7.2\r\n"));
+  WriteBytes(dir / "検査/貼付.txt", "a\nb TP 6.0 \r\n\x83\x41\n\r\n");
+  const std::vector<std::string> csv_report = {Sjis("総蛋白 9 g/dl ↑, "), "TP 7.2 g/dl, "};
+
+  const Result csv = RunBatch(dir, {"-H", "-d", "検査/データ.edb", "csv", "検査/結果.csv"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, Report(csv_report));
+
+  const Result to_file =
+      RunBatch(dir, {"-H", "-d", "検査/データ.edb", "-o", "検査/報告.txt", "csv", "検査/結果.csv"});
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(ReadBytes(dir / "検査/報告.txt"), Report(csv_report));
+
+  const Result convert = RunBatch(dir, {"-H", "-d", "検査/データ.edb", "convert", "検査/貼付.txt"});
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  EXPECT_EQ(convert.out,
+            Report({Sjis("TP 6 g/dl ↓, "), "\x83\x41\n" + std::string(texts::kNotInDataBase)}));
+
+  const Result missing = RunBatch(dir, {"-d", "検査/データ.edb", "csv", "検査/なし.csv"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "指定されたファイルが見つかりません。\nデータの読み込みに失敗しました。\n");
+}
+
 // Pipes on either side: standard input as the input file, standard output
 // (a pipe) named as the output file.
 TEST_F(BatchTest, ReadsAndWritesPipes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX shell with cat, /dev/stdin and /dev/stdout";
+#endif
   const std::string expected = RunBatch(dir, {"csv", "in.csv"}).out;
   const std::string program = QV_BATCH_PROGRAM;
   const std::string command = "cd '" + dir.path().string() + "' && cat in.csv | '" + program +

@@ -1,8 +1,10 @@
 #include "convert/csv_import.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
+#include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/errors.h"
 #include "text/texts.h"
@@ -274,6 +277,9 @@ TEST_F(CsvCommandTest, MissingFileOrFolderShowsTwoMessagesAndKeepsTheDocument) {
 
 // An entry that exists but cannot be opened as a file: a socket.
 TEST_F(CsvCommandTest, FileThatCannotBeOpenedKeepsTheDocument) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a Unix socket, an entry that cannot be opened as a file";
+#else
   const std::string path = dir_ / "socket.csv";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -292,11 +298,15 @@ TEST_F(CsvCommandTest, FileThatCannotBeOpenedKeepsTheDocument) {
   ::close(fd);
   EXPECT_EQ(document_.lines(), old_);
   EXPECT_TRUE(dialogs_.shown.empty());
+#endif
 }
 
 // A file that opens but fails to read: the document was already cleared.
 TEST_F(CsvCommandTest, ReadFailureAfterOpeningLeavesTheDocumentCleared) {
   const std::string path = "/proc/self/mem";  // reading at offset 0 fails with EIO
+  if (testing::kOnWindows || !std::filesystem::exists(path)) {
+    GTEST_SKIP() << "needs Linux's /proc/self/mem, a file that opens but cannot be read";
+  }
   try {
     ImportCsvFile(path, database_, document_, dialogs_, {});
     ADD_FAILURE() << "no error";

@@ -1,7 +1,5 @@
 #include "database/database_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_dialogs.h"
+#include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/errors.h"
 #include "text/number.h"
@@ -227,7 +226,9 @@ TEST(LoadDataBaseFile, RefusesAWrongFileBeforeReadingItWhole) {
   for (const std::string& start : {std::string("MZ"), kHeader + "\n", kHeader + ","}) {
     SCOPED_TRACE(start);
     WriteBytes(path, start);
-    if (::truncate(path.c_str(), off_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file of 1 TB";
+    std::error_code error;
+    std::filesystem::resize_file(testing::PathOf(path), std::uintmax_t{1} << 40, error);
+    if (error) GTEST_SKIP() << "no sparse file of 1 TB";
     ItemDatabase db = ItemDatabase(SampleItems());
     FakeDialogs dialogs;
     LoadDataBaseFile(path, db, dialogs, '.');
@@ -254,7 +255,9 @@ TEST(LoadDataBaseFile, ShowsTwoMessagesForAFileThatIsNotThere) {
 
 TEST(LoadDataBaseFile, ThrowsTheErrorOfAFileThatCannotBeRead) {
   // A regular file whose read fails: the process's memory at address 0.
-  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+  if (testing::kOnWindows || !std::filesystem::exists("/proc/self/mem")) {
+    GTEST_SKIP() << "needs Linux's /proc/self/mem, a file that opens but cannot be read";
+  }
   ItemDatabase db = ItemDatabase(SampleItems());
   FakeDialogs dialogs;
   try {
@@ -568,7 +571,9 @@ TEST(LoadDataBaseCommand, ClearsThenLoadsTheChosenFile) {
 }
 
 TEST(LoadDataBaseCommand, ReportsAReadFailureWithTheListCleared) {
-  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+  if (testing::kOnWindows || !std::filesystem::exists("/proc/self/mem")) {
+    GTEST_SKIP() << "needs Linux's /proc/self/mem, a file that opens but cannot be read";
+  }
   ItemDatabase db = ItemDatabase(SampleItems());
   FakeDialogs dialogs;
   dialogs.open_files = {"/proc/self/mem"};
@@ -647,7 +652,7 @@ TEST(SaveDataBaseCommand, ReportsATargetItCannotWrite) {
   };
   const Case cases[] = {
       {dir / "folder.edb", texts::kAccessDeniedError},
-      {dir / "missing/db.edb", texts::kFileNotFoundError},
+      {dir / "missing/db.edb", testing::kMissingFolderError},
       {dir / "file/db.edb", texts::kInvalidFileNameError},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_dialogs.h"
+#include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/texts.h"
 
@@ -133,7 +134,7 @@ TEST_F(SaveDocumentTest, AFailedSaveThrowsAndLeavesTheOldFile) {
   };
   const Case cases[] = {
       {dir / "folder", texts::kAccessDeniedError},
-      {dir / "missing/out.txt", texts::kFileNotFoundError},
+      {dir / "missing/out.txt", testing::kMissingFolderError},
   };
   for (const Case& c : cases) {
     dialogs.save_files = {c.path};

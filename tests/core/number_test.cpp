@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cfloat>
 #include <clocale>
@@ -377,6 +379,9 @@ TEST(StrToFloat, ReturnsTheValueOrThrowsNotANumber) {
 }
 
 TEST(SystemDecimalSeparator, FallsBackToPointWhenTheLocaleFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX locales; the user's regional setting on Windows has its own test";
+#else
   // Read once per process: check it in a fresh child whose locale is broken.
   EXPECT_EXIT(
       {
@@ -390,13 +395,18 @@ TEST(SystemDecimalSeparator, FallsBackToPointWhenTheLocaleFails) {
         std::exit(SystemDecimalSeparator() == '.' && SystemDecimalSeparator() == '.' ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // A user locale with a decimal comma, built for the test (glibc reads
 // locales from LOCPATH). Skipped where localedef or its sources are missing.
 TEST(SystemDecimalSeparator, ReadsTheUserLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX locales built with localedef; the user's regional setting on Windows has "
+                  "its own test";
+#else
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("qv_number_locale_" + std::to_string(getpid()));
+      std::filesystem::temp_directory_path() / ("qv_number_locale_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string command =
       "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
@@ -426,6 +436,7 @@ TEST(SystemDecimalSeparator, ReadsTheUserLocale) {
       },
       ::testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(dir);
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "text/sjis.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -41,6 +43,7 @@ std::string Hex(std::u32string_view text) {
   return out;
 }
 
+#ifndef _WIN32
 // The system's iconv, as an independent reference for the CP932 table.
 class Iconv {
  public:
@@ -80,11 +83,37 @@ std::string ToUtf32Bytes(std::u32string_view text) {
   return std::string(reinterpret_cast<const char*>(text.data()), 4 * text.size());
 }
 
+#endif
+
 std::u32string Widen(std::u16string_view text) { return std::u32string(text.begin(), text.end()); }
+
+// UTF-8 from a reference that is not the codec's own: glibc's iconv, or
+// where there is none the encoding rules written out.
+std::string ReferenceUtf8(std::u32string_view text) {
+#ifdef _WIN32
+  std::string utf8;
+  for (const char32_t c : text) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+               static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return utf8;
+#else
+  static Iconv utf32_to_utf8("UTF-8", "UTF-32LE");
+  return utf32_to_utf8(ToUtf32Bytes(text)).value();
+#endif
+}
 
 // Every form decodes `bytes` to the same text, and every form encodes it back exactly.
 void ExpectRoundTrip(std::string_view bytes) {
-  static Iconv utf32_to_utf8("UTF-8", "UTF-32LE");
   const std::u32string text = DecodeSjis(bytes);
   ASSERT_EQ(EncodeSjis(text), bytes) << Hex(bytes) << " -> " << Hex(text);
 
@@ -93,7 +122,7 @@ void ExpectRoundTrip(std::string_view bytes) {
   ASSERT_EQ(EncodeSjisFromUtf16(text16), bytes) << Hex(bytes);
 
   const std::string utf8 = SjisToUtf8(bytes);
-  ASSERT_EQ(utf8, utf32_to_utf8(ToUtf32Bytes(text)).value()) << Hex(bytes);
+  ASSERT_EQ(utf8, ReferenceUtf8(text)) << Hex(bytes);
   ASSERT_EQ(Utf8ToSjis(utf8), bytes) << Hex(bytes);
 }
 
@@ -160,6 +189,9 @@ TEST(SjisTest, RandomByteStringsRoundTrip) {
 // decodes to the character alone, its other pairs (in byte order) add U+FE00,
 // U+FE01, ...
 TEST(SjisTest, FollowsTheSystemsCp932ForEveryByteAndPair) {
+#ifdef _WIN32
+  GTEST_SKIP() << "glibc's iconv CP932 is the reference table";
+#else
   Iconv decode("UTF-32LE", "CP932");
   Iconv encode("CP932", "UTF-32LE");
   ASSERT_TRUE(decode.ok() && encode.ok());
@@ -200,6 +232,7 @@ TEST(SjisTest, FollowsTheSystemsCp932ForEveryByteAndPair) {
   // glibc's CP932 has 9,604 valid pairs; fewer would mean the reference above
   // checked little or nothing.
   EXPECT_EQ(valid_pairs, 9604);
+#endif
 }
 
 struct DecodeCase {

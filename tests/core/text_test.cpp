@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "text/errors.h"
 #include "text/texts.h"
 
@@ -73,6 +75,9 @@ TEST(Delete, FollowsTheStartAndCountRules) {
 }
 
 TEST(IoErrorMessage, MapsErrorNumbersToTheFixedTexts) {
+#ifdef _WIN32
+  GTEST_SKIP() << "errno values; Windows' own error numbers have their own test";
+#endif
   struct Case {
     int error;
     std::string expected;

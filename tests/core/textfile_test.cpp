@@ -1,16 +1,20 @@
 #include "text/textfile.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/errors.h"
 #include "text/texts.h"
@@ -22,6 +26,9 @@ using qv::testing::ReadBytes;
 using qv::testing::TempDir;
 using qv::testing::WriteBytes;
 using Lines = std::vector<std::string>;
+
+using testing::kMissingFolderError;
+using testing::kOnWindows;
 
 std::string Bytes(std::string_view s) { return std::string(s); }
 
@@ -74,15 +81,24 @@ TEST(FileExists, IsTrueOnlyForAnExistingEntryThatIsNotAFolder) {
   TempDir dir;
   WriteBytes(dir / "file", "x");
   std::filesystem::create_directory(dir.path() / "folder");
-  std::filesystem::create_symlink(dir / "file", dir / "link");
   EXPECT_TRUE(FileExists(dir / "file"));
-  EXPECT_TRUE(FileExists(dir / "link"));
-  EXPECT_TRUE(FileExists("/dev/null"));
   EXPECT_FALSE(FileExists(dir / "folder"));
   EXPECT_FALSE(FileExists(dir / "missing"));
   EXPECT_FALSE(FileExists(""));
   std::filesystem::current_path(dir.path());
   EXPECT_TRUE(FileExists("file"));  // relative to the working directory
+}
+
+TEST(FileExists, IsTrueForLinksAndDevices) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, which Windows gives only with a privilege, and /dev/null";
+#else
+  TempDir dir;
+  WriteBytes(dir / "file", "x");
+  std::filesystem::create_symlink(dir / "file", dir / "link");
+  EXPECT_TRUE(FileExists(dir / "link"));
+  EXPECT_TRUE(FileExists("/dev/null"));
+#endif
 }
 
 // Failures that hold even for root, which ignores file permissions.
@@ -96,10 +112,9 @@ TEST(InputFile, ReportsFailuresWithTheirMessages) {
   };
   const Case cases[] = {
       {dir / "missing", texts::kFileNotFoundError},
-      {dir / "missing/child", texts::kFileNotFoundError},
-      {dir / "file/child", texts::kInvalidFileNameError},      // ENOTDIR
-      {dir / "folder", texts::kAccessDeniedError},             // a folder opened as a file
-      {std::string(5000, 'n'), texts::kInvalidFileNameError},  // ENAMETOOLONG
+      {dir / "missing/child", kMissingFolderError},
+      {dir / "file/child", texts::kInvalidFileNameError},  // ENOTDIR; 3
+      {dir / "folder", texts::kAccessDeniedError},         // a folder opened as a file
   };
   for (const Case& c : cases) {
     try {
@@ -111,8 +126,26 @@ TEST(InputFile, ReportsFailuresWithTheirMessages) {
   }
 }
 
+// ENAMETOOLONG. Windows' answer depends on its version and settings (206,
+// the name past the limit; 2 under Wine): there, only the refusal counts.
+TEST(InputFile, RefusesANameTooLong) {
+  const std::string name(5000, 'n');
+  try {
+    InputFile file(name);
+    ADD_FAILURE() << "opened";
+  } catch (const IoError& e) {
+    if (!kOnWindows) {
+      EXPECT_EQ(e.message(), texts::kInvalidFileNameError);
+    }
+  }
+}
+
 // A file larger than the machine's memory gives an I/O error, not a crash.
 TEST(InputFile, ReportsAFileTooLargeToHold) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs Linux's memory accounting (overcommit settings, sysinfo) to know a file "
+                  "cannot be held";
+#else
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator maps memory its own way";
 #endif
@@ -136,6 +169,7 @@ TEST(InputFile, ReportsAFileTooLargeToHold) {
     EXPECT_EQ(e.message(), IoErrorMessage(ENOMEM));
   }
   EXPECT_EQ(file.Peek(4), std::string(4, '\0'));  // the start can still be looked at
+#endif
 }
 
 class SafeFileWriterTest : public ::testing::Test {
@@ -163,6 +197,9 @@ TEST_F(SafeFileWriterTest, WritesEachLineFollowedByCrLf) {
 }
 
 TEST_F(SafeFileWriterTest, KeepsTheModeOfTheFileItReplaces) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file modes are POSIX permissions";
+#else
   const std::string path = dir_ / "out.txt";
   WriteBytes(path, "old");
   ::chmod(path.c_str(), 0640);
@@ -170,28 +207,41 @@ TEST_F(SafeFileWriterTest, KeepsTheModeOfTheFileItReplaces) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 TEST_F(SafeFileWriterTest, WritesThroughALinkToTheFileItNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, which Windows gives only with a privilege";
+#else
   const std::string target = dir_ / "target.txt";
   WriteBytes(target, "old");
   std::filesystem::create_symlink(target, dir_ / "link.txt");
   WriteTextFile(dir_ / "link.txt", {"new"});
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
   EXPECT_EQ(ReadBytes(target), "new\r\n");
+#endif
 }
 
 TEST_F(SafeFileWriterTest, WritesThroughALinkToAFileNotMadeYet) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, which Windows gives only with a privilege";
+#else
   std::filesystem::create_directory(dir_.path() / "sub");
   std::filesystem::create_symlink("sub/target.txt", dir_ / "link.txt");  // relative, dangling
   WriteTextFile(dir_ / "link.txt", {"new"});
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
   EXPECT_EQ(ReadBytes(dir_ / "sub/target.txt"), "new\r\n");
+#endif
 }
 
 // A file the user may not write is refused, although the folder would let the
 // writer replace it. Root may write anything, so the check runs as nobody.
 TEST_F(SafeFileWriterTest, RefusesAWriteProtectedFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs another user to run as (fork, setuid); the read-only attribute is tested "
+                  "on its own";
+#else
   const std::string path = dir_ / "protected.txt";
   WriteBytes(path, "old");
   ::chmod(path.c_str(), 0444);
@@ -211,12 +261,16 @@ TEST_F(SafeFileWriterTest, RefusesAWriteProtectedFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another message, 3: no user to run as";
   EXPECT_EQ(ReadBytes(path), "old");
+#endif
 }
 
 // A file the user may write is written even where the folder does not let
 // the user replace it: a read-only folder, another user's file in a shared
 // (sticky) folder. Run as nobody, as root may replace anything.
 TEST_F(SafeFileWriterTest, WritesInPlaceWhereTheFolderForbidsReplacing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs POSIX folder permissions and another user to run as (fork, setuid)";
+#else
   struct Case {
     const char* folder;
     ::mode_t mode;
@@ -247,11 +301,15 @@ TEST_F(SafeFileWriterTest, WritesInPlaceWhereTheFolderForbidsReplacing) {
     EXPECT_EQ(ReadBytes(path), "new\r\n") << c.folder;
     ::chmod(folder.c_str(), 0755);
   }
+#endif
 }
 
 // A named pipe that no other program has open makes nobody wait: read, it is
 // an empty file; written, it fails at once ("I/O エラー (6)", no reader).
 TEST_F(SafeFileWriterTest, NeverWaitsOnANamedPipe) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX named pipe (mkfifo)";
+#else
   const std::string pipe = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   ::alarm(30);  // a wait would end the test here
@@ -263,9 +321,14 @@ TEST_F(SafeFileWriterTest, NeverWaitsOnANamedPipe) {
     EXPECT_EQ(e.message(), IoErrorMessage(ENXIO));
   }
   ::alarm(0);
+#endif
 }
 
 TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file size limit (setrlimit) to make writes fail; a save over a file "
+                  "another program holds open is tested instead";
+#else
   // A file size limit makes writes fail even for root.
   const std::string path = dir_ / "out.txt";
   const std::string old_bytes = "old content\r\n";
@@ -287,9 +350,13 @@ TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(ReadBytes(path), old_bytes);
   EXPECT_TRUE(Leftovers("out.txt").empty());
+#endif
 }
 
 TEST_F(SafeFileWriterTest, ATemporaryFileThatVanishesMidWayFailsTheSave) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no file that is open without sharing";
+#else
   const std::string path = dir_ / "out.txt";
   WriteBytes(path, "old");
   try {
@@ -302,6 +369,7 @@ TEST_F(SafeFileWriterTest, ATemporaryFileThatVanishesMidWayFailsTheSave) {
     EXPECT_EQ(e.message(), texts::kFileNotFoundError);
   }
   EXPECT_EQ(ReadBytes(path), "old");
+#endif
 }
 
 TEST_F(SafeFileWriterTest, ReportsTargetsItCannotWrite) {
@@ -313,9 +381,8 @@ TEST_F(SafeFileWriterTest, ReportsTargetsItCannotWrite) {
   };
   const Case cases[] = {
       {dir_ / "folder", std::string(texts::kAccessDeniedError)},
-      {dir_ / "missing/out.txt", std::string(texts::kFileNotFoundError)},
+      {dir_ / "missing/out.txt", std::string(kMissingFolderError)},
       {dir_ / "file/out.txt", std::string(texts::kInvalidFileNameError)},
-      {"/dev/full", IoErrorMessage(ENOSPC)},  // written in place: a device is never replaced
   };
   for (const Case& c : cases) {
     try {
@@ -325,10 +392,25 @@ TEST_F(SafeFileWriterTest, ReportsTargetsItCannotWrite) {
       EXPECT_EQ(e.message(), c.expected) << c.path;
     }
   }
-  struct stat st;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder"));
+  EXPECT_EQ(ReadBytes(dir_ / "file"), "x");
+  EXPECT_EQ(Leftovers("file"), Lines{"folder"});  // no temporary file left behind
+}
+
+TEST_F(SafeFileWriterTest, WritesADeviceInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full, a device that is always full";
+#else
+  try {
+    WriteTextFile("/dev/full", {"line"});
+    ADD_FAILURE() << "written";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), IoErrorMessage(ENOSPC));
+  }
+  struct stat st;  // a device is never replaced
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder"));
+#endif
 }
 
 TEST_F(SafeFileWriterTest, WritesLargeFilesWhole) {
