@@ -50,6 +50,7 @@ windows-core: setup
 	cmake --build $(WINDOWS)
 
 windows-core-test:
+	mkdir -p $(WINDOWS)/wineprefix
 	-$(WINE_ENV) wineserver --persistent=30  # a server already running serves as well
 	$(WINE_ENV) wine wineboot --init >/dev/null 2>&1
 	$(WINE_ENV) ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS); \
