@@ -1,14 +1,17 @@
 #include "batch.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
 #include "database/database_file.h"
+#include "options.h"
 #include "platform/platform.h"
 #include "stream_document.h"
 #include "text/dialogs.h"
@@ -22,47 +25,78 @@ namespace qv::batch {
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: quorvantil-batch [-d FILE] [-H] [-o FILE] csv RESULTS\n"
-    "       quorvantil-batch [-d FILE] [-H] [-o FILE] convert TEXT\n"
-    "       quorvantil-batch -h | --help\n"
-    "       quorvantil-batch --version\n";
-
-constexpr char kHelp[] =
-    "Turns laboratory results into report lines, as the program's Open and Convert commands do.\n"
-    "検査結果をレポート行に変換します（「開く」「変換！」と同じ結果）。\n"
-    "\n"
-    "  csv RESULTS           import a CSV result file (name,value on each line)\n"
-    "  convert TEXT          convert the lines of a text file in place\n"
-    "  -d, --database FILE   the item database (default: default.edb)\n"
-    "  -H, --high-low        add the low and high marks\n"
-    "  -o, --output FILE     write the report to FILE (replaced if it exists)\n"
-    "                        instead of standard output\n"
-    "  -h, --help            show this help\n"
-    "      --version         show the version\n"
-    "\n"
-    "Files are Shift-JIS; the report is written with CR LF line ends. Messages go to\n"
-    "standard error as UTF-8. Exit status: 0 done, 1 stopped early, 2 usage error.\n";
-
-// Messages as the program would show them, one per line on standard error.
-class StderrDialogs : public Dialogs {
+// What a run says, in the order it says it: the report for standard output
+// and the messages for standard error. Held until the run ends, so that a run
+// that fails writes no report at all, and then written in that order, so
+// that with both streams on one file each message follows the report lines
+// made before it.
+class Transcript {
  public:
-  void Information(std::string_view message) override { Print(message); }
+  // The report so far, to add to.
+  std::string& report() { return report_; }
+  void AddMessage(std::string utf8) { messages_.push_back({report_.size(), std::move(utf8)}); }
+
+  // Writes the messages, and the report too when `with_report`. A report that
+  // cannot be written is reported after the messages; false then.
+  bool WriteOut(bool with_report) {
+    std::optional<std::string> failure;
+    std::size_t written = 0;
+    const auto write_report = [&](std::size_t end) {
+      if (!with_report || failure || end == written) return;
+      try {
+        platform::WriteBytes(platform::Stream::kOutput,
+                             std::string_view(report_).substr(written, end - written));
+      } catch (const IoError& e) {
+        failure = SjisToUtf8(ErrorReportText(e.message())) + "\n";
+      }
+      written = end;
+    };
+    for (const Said& said : messages_) {
+      write_report(said.report_size);
+      platform::WriteText(platform::Stream::kError, said.text);
+    }
+    write_report(report_.size());
+    if (failure) platform::WriteText(platform::Stream::kError, *failure);
+    return !failure;
+  }
+
+ private:
+  struct Said {
+    std::size_t report_size;  // how much of the report came before
+    std::string text;
+  };
+  std::string report_;
+  std::vector<Said> messages_;
+};
+
+// The program's messages, as it would show them, one per line in the transcript.
+class TranscriptDialogs : public Dialogs {
+ public:
+  explicit TranscriptDialogs(Transcript& transcript) : transcript_(transcript) {}
+
+  void Information(std::string_view message) override { Say(message); }
   ModalResult WarningConfirmation(std::string_view message) override {
-    Print(message);
+    Say(message);
     return ModalResult::Yes;  // a batch run does not ask
   }
   void ErrorReport(std::string_view message) override {
-    Print(ErrorReportText(message));
+    Say(ErrorReportText(message));
     failed = true;
   }
   std::optional<std::string> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
   std::optional<std::string> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
 
-  bool failed = false;
+  // A message of the batch converter's own, in UTF-8; the run fails.
+  void Refuse(const std::string& utf8) {
+    transcript_.AddMessage("quorvantil-batch: " + utf8 + "\n");
+    failed = true;
+  }
+
+  bool failed = false;  // the run could not do its job
+  bool spoke = false;   // a message was shown
 
  private:
-  static void Print(std::string_view message) {
+  void Say(std::string_view message) {
     std::string text;
     for (;;) {  // CR LF in a message starts a new line
       const auto end = message.find("\r\n");
@@ -71,200 +105,210 @@ class StderrDialogs : public Dialogs {
       if (end == std::string_view::npos) break;
       message.remove_prefix(end + 2);
     }
-    platform::WriteText(platform::Stream::kError, text);
+    transcript_.AddMessage(std::move(text));
+    spoke = true;
   }
+
+  Transcript& transcript_;
 };
 
-// Where the report goes. Once a write has failed nothing more is tried, so the
-// failure is reported once.
+// A report line in the report's encoding: the bytes and CR LF, or UTF-8 and
+// LF through the lossless codec.
+void AppendReportLine(std::string& out, std::string_view line, Encoding to) {
+  if (to == Encoding::kUtf8) {
+    out += SjisToUtf8(line);
+    out += '\n';
+  } else {
+    out.append(line);
+    out += "\r\n";
+  }
+}
+
+// Where the report goes; Close() once the whole report is there.
 class ReportSink : public LineSink {
  public:
-  void WriteLine(std::string_view line) final {
-    Guard([&] { Write(line); });
-  }
-  void Close() {
-    Guard([&] { DoClose(); });
-  }
-  bool failed() const { return failed_; }
-
- protected:
-  virtual void Write(std::string_view line) = 0;
-  virtual void DoClose() = 0;
-
- private:
-  template <class F>
-  void Guard(F&& f) {
-    try {
-      f();
-    } catch (...) {
-      failed_ = true;
-      throw;
-    }
-  }
-  bool failed_ = false;
+  virtual void Close() = 0;
 };
 
-// Standard output, buffered.
-class StdoutSink : public ReportSink {
- protected:
-  void Write(std::string_view line) override {
-    buffer_.append(line);
-    buffer_ += "\r\n";
-    if (buffer_.size() >= (1u << 20)) DoClose();
+// Standard output, through the transcript.
+class TranscriptSink : public ReportSink {
+ public:
+  TranscriptSink(Transcript& transcript, Encoding to) : transcript_(transcript), to_(to) {}
+  void WriteLine(std::string_view line) override {
+    AppendReportLine(transcript_.report(), line, to_);
   }
-  void DoClose() override {
-    // Emptied even when the write fails, so that no byte is written twice.
-    struct Clear {
-      std::string& buffer;
-      ~Clear() { buffer.clear(); }
-    } clear{buffer_};
-    platform::WriteBytes(platform::Stream::kOutput, buffer_);
-  }
+  void Close() override {}
 
  private:
-  std::string buffer_;
+  Transcript& transcript_;
+  Encoding to_;
 };
 
 // A file, replaced only when everything is written.
 class FileSink : public ReportSink {
  public:
-  explicit FileSink(const std::string& path) : writer_(path) {}
-
- protected:
-  void Write(std::string_view line) override { writer_.WriteLine(line); }
-  void DoClose() override { writer_.Commit(); }
+  FileSink(const std::string& path, Encoding to) : writer_(path), to_(to) {}
+  void WriteLine(std::string_view line) override {
+    line_.clear();
+    AppendReportLine(line_, line, to_);
+    writer_.Write(line_);
+  }
+  void Close() override { writer_.Commit(); }
 
  private:
   SafeFileWriter writer_;
+  Encoding to_;
+  std::string line_;
 };
 
-struct Options {
-  std::string database = "default.edb";
-  bool high_low = false;
-  std::optional<std::string> output;
-  std::string command;
-  std::string input;
-};
-
-int UsageError(const std::string& message) {
-  platform::WriteText(platform::Stream::kError, "quorvantil-batch: " + message + "\n" + kUsage);
-  return 2;
-}
-
-struct OptionSpec {
-  char short_name;  // 0: long name only
-  std::string_view long_name;
-  bool takes_file;
-};
-
-constexpr OptionSpec kOptions[] = {{'d', "database", true},
-                                   {'H', "high-low", false},
-                                   {'o', "output", true},
-                                   {'h', "help", false},
-                                   {0, "version", false}};
-
-// The option a long name stands for: the name itself, or the one option it
-// is the beginning of ("--data" is "--database").
-const OptionSpec* FindLongOption(std::string_view name) {
-  const OptionSpec* found = nullptr;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.long_name == name) return &spec;
-    if (!name.empty() && spec.long_name.substr(0, name.size()) == name) {
-      if (found) return nullptr;  // ambiguous
-      found = &spec;
+// The 1-based line and column (in characters) of `offset` in the UTF-8
+// `text`, as a text editor counts them: lines end at CR LF, CR or LF.
+std::string LineAndColumn(std::string_view text, std::size_t offset) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < offset && text[i + 1] == '\n') ++i;
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;  // a character starts here (a stray continuation byte counts on its own)
     }
   }
-  return found;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-const OptionSpec* FindShortOption(char c) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name == c) return &spec;
+// The lines of UTF-8 text pasted into the window: lines end at CR LF, CR,
+// LF, U+2028 and U+2029; a final line end adds no empty line.
+std::vector<std::string_view> SplitPastedUtf8(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end_length = 0;
+    if (text[i] == '\r') {
+      end_length = i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    } else if (text[i] == '\n') {
+      end_length = 1;
+    } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      end_length = 3;
+    }
+    if (end_length == 0) {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    i += end_length;
+    start = i;
   }
-  return nullptr;
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
-// Parses the command line as getopt_long would: options may come before,
-// between and after the command and its file, "-dFILE" and "--database=FILE"
-// give the file in the same argument, and "--" ends the options. A usage
-// error or --help/--version gives the exit status.
-std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options) {
-  // Applies one option; `file` is its argument when it takes one.
-  auto apply = [&](const OptionSpec& spec, std::string file) -> std::optional<int> {
-    switch (spec.short_name) {
-      case 'd':
-        options.database = std::move(file);
-        return std::nullopt;
-      case 'H':
-        options.high_low = true;
-        return std::nullopt;
-      case 'o':
-        options.output = std::move(file);
-        return std::nullopt;
-      case 'h':
-        platform::WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
-        return 0;
-      default:  // --version
-        platform::WriteText(platform::Stream::kOutput,
-                            "Quorvantil " + std::string(texts::kVersion) + "\n");
-        return 0;
+// The input, as the command reads it.
+struct Input {
+  FileBytes bytes;                       // the file's bytes
+  std::string converted;                 // csv from UTF-8: the Shift-JIS text
+  std::vector<std::string> owned_lines;  // convert from UTF-8: the Shift-JIS lines
+  std::string_view text;                 // csv: what is read
+  std::vector<std::string_view> lines;   // convert: the document's lines
+};
+
+// Reads the input named on the command line; nothing when the run stops.
+std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialogs) {
+  Input input;
+  if (options.input == "-") {
+    input.bytes = InputFile::StandardInput().ReadAll();
+  } else {
+    if (!FileExists(options.input)) {
+      dialogs.Information(texts::kFileNotFound);
+      dialogs.Information(texts::kReadFailed);
+      dialogs.failed = true;
+      return std::nullopt;
     }
-  };
-  std::vector<std::string> operands;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                      arguments.end());
-      break;
-    }
-    std::optional<int> status;
-    if (argument.size() > 2 && argument.starts_with("--")) {
-      const std::size_t equals = argument.find('=');
-      const OptionSpec* spec = FindLongOption(std::string_view(argument).substr(2, equals - 2));
-      if (!spec || (!spec->takes_file && equals != std::string::npos)) {
-        return UsageError("unknown option '" + argument + "'");
-      }
-      std::string file;
-      if (equals != std::string::npos) {
-        file = argument.substr(equals + 1);
-      } else if (spec->takes_file) {
-        if (i + 1 == arguments.size()) {
-          return UsageError("option '" + argument + "' needs a file name");
-        }
-        file = arguments[++i];
-      }
-      status = apply(*spec, std::move(file));
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      for (std::size_t j = 1; j < argument.size() && !status; ++j) {
-        const OptionSpec* spec = FindShortOption(argument[j]);
-        if (!spec) return UsageError("unknown option '-" + argument.substr(j, 1) + "'");
-        if (!spec->takes_file) {
-          status = apply(*spec, {});
-          continue;
-        }
-        std::string file = argument.substr(j + 1);  // "-dFILE"
-        if (file.empty()) {
-          if (i + 1 == arguments.size()) {
-            return UsageError("option '-" + argument.substr(j, 1) + "' needs a file name");
-          }
-          file = arguments[++i];
-        }
-        status = apply(*spec, std::move(file));
-        break;
-      }
+    input.bytes = InputFile(options.input).ReadAll();
+  }
+  const bool csv = options.command == "csv";
+  if (options.from == Encoding::kShiftJis) {
+    input.text = input.bytes;
+    if (!csv) input.lines = SplitPastedLines(input.bytes);
+    return input;
+  }
+
+  // UTF-8, converted as pasted text is, before anything is written.
+  std::string_view utf8 = input.bytes;
+  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
+  Utf8Refusal refusal;
+  const auto refuse = [&](std::size_t offset) {
+    std::string what;
+    if (refusal.character == 0) {
+      what = "bytes that are not UTF-8";
     } else {
-      operands.push_back(argument);
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refusal.character));
+      what = code + std::string(" has no Shift-JIS form");
     }
-    if (status) return status;
+    dialogs.Refuse(options.input + ": " + LineAndColumn(utf8, offset) + ": " + what);
+  };
+  if (csv) {
+    // A result file: the bytes after an end-of-file byte are never read.
+    const std::string_view text = TextPart(utf8);
+    std::optional<std::string> converted = Utf8ToSjisStrict(text, refusal);
+    if (!converted) {
+      refuse(refusal.offset);
+      return std::nullopt;
+    }
+    input.converted = std::move(*converted);
+    input.text = input.converted;
+    return input;
   }
-  if (operands.size() != 2) return UsageError("give a command (csv or convert) and one file");
-  options.command = operands[0];
-  options.input = operands[1];
-  if (options.command != "csv" && options.command != "convert") {
-    return UsageError("unknown command '" + options.command + "' (csv or convert)");
+  for (const std::string_view line : SplitPastedUtf8(utf8)) {
+    std::optional<std::string> converted = Utf8ToSjisStrict(line, refusal);
+    if (!converted) {
+      refuse(static_cast<std::size_t>(line.data() - utf8.data()) + refusal.offset);
+      return std::nullopt;
+    }
+    input.owned_lines.push_back(std::move(*converted));
   }
-  return std::nullopt;
+  input.lines.assign(input.owned_lines.begin(), input.owned_lines.end());
+  return input;
+}
+
+// The run itself. False when it could not do its job; the messages say why.
+bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript) {
+  const ConvertOptions convert{options.high_low, SystemDecimalSeparator()};
+  ItemDatabase database;
+  RunCommand(dialogs,
+             [&] { LoadDataBaseFile(options.database, database, dialogs, convert.separator); });
+  if (dialogs.failed) return false;
+  if (database.empty()) {  // missing, not a database file, or no items
+    if (!dialogs.spoke) dialogs.Refuse("the database '" + options.database + "' holds no items");
+    return false;
+  }
+
+  std::optional<Input> input;
+  RunCommand(dialogs, [&] { input = ReadInput(options, dialogs); });
+  if (!input || dialogs.failed) return false;
+
+  RunCommand(dialogs, [&] {
+    std::unique_ptr<ReportSink> sink;
+    if (options.output && *options.output != "-") {
+      sink = std::make_unique<FileSink>(*options.output, options.to);
+    } else {
+      sink = std::make_unique<TranscriptSink>(transcript, options.to);
+    }
+    StreamDocument document(std::move(input->lines), *sink);
+    if (options.command == "csv") {
+      ImportCsvLines(input->text, database, document, dialogs, convert);
+    } else {
+      ConvertDocument(database, document, dialogs, convert);
+    }
+    if (dialogs.failed) return;  // the error was reported; the report is not made
+    document.Finish();
+    sink->Close();
+  });
+  return !dialogs.failed;
 }
 
 }  // namespace
@@ -277,54 +321,11 @@ int Run(const std::vector<std::string>& arguments) {
   if (const char* numbers = std::getenv("QV_NUMBER_PATHS"))
     UseExactNumberPaths(std::string(numbers) == "exact");
 
-  StderrDialogs dialogs;
-  const ConvertOptions convert{options.high_low, SystemDecimalSeparator()};
-  ItemDatabase database;
-  // As at the program's start: a missing database leaves it empty and the run goes on.
-  RunCommand(dialogs,
-             [&] { LoadDataBaseFile(options.database, database, dialogs, convert.separator); });
-  if (dialogs.failed) return 1;
-
-  bool completed = false;
-  RunCommand(dialogs, [&] {
-    // A missing input stops the run before the output is touched.
-    if (!FileExists(options.input)) {
-      dialogs.Information(texts::kFileNotFound);
-      dialogs.Information(texts::kReadFailed);
-      return;
-    }
-    FileBytes text;
-    std::vector<std::string_view> lines;
-    if (options.command == "convert") {
-      text = InputFile(options.input).ReadAll();
-      lines = SplitLines(text);
-    }
-
-    std::unique_ptr<ReportSink> sink;
-    if (options.output) {
-      sink = std::make_unique<FileSink>(*options.output);
-    } else {
-      sink = std::make_unique<StdoutSink>();
-    }
-    StreamDocument document(std::move(lines), *sink);
-    try {
-      if (options.command == "csv") {
-        completed = ImportCsvFile(options.input, database, document, dialogs, convert);
-      } else {
-        ConvertDocument(database, document, dialogs, convert);
-        completed = true;
-      }
-    } catch (const Error& e) {
-      dialogs.ErrorReport(e.message());
-    }
-    // The report is the document as the command left it, even when it stopped
-    // early; the import leaves it alone when it could not open its file.
-    const bool input_read = options.command == "convert" || document.touched();
-    if (!input_read || sink->failed()) return;
-    document.Finish();
-    sink->Close();
-  });
-  return completed && !dialogs.failed ? 0 : 1;
+  Transcript transcript;
+  TranscriptDialogs dialogs(transcript);
+  const bool done = Convert(options, dialogs, transcript);
+  const bool written = transcript.WriteOut(done);
+  return done && written ? 0 : 1;
 }
 
 }  // namespace qv::batch

@@ -117,11 +117,15 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
   InputFile file(path);  // a file that cannot be opened leaves the document as it was
   document.Clear();
   const FileBytes bytes = file.ReadAll();
-
-  CsvLines lines(database, document, dialogs, options);
-  ForEachLine(bytes.view(), [&](std::string_view text) { lines.Add(text); });
-  lines.Flush();
+  ImportCsvLines(bytes, database, document, dialogs, options);
   return true;
+}
+
+void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,
+                    Dialogs& dialogs, const ConvertOptions& options) {
+  CsvLines lines(database, document, dialogs, options);
+  ForEachLine(bytes, [&](std::string_view text) { lines.Add(text); });
+  lines.Flush();
 }
 
 }  // namespace qv

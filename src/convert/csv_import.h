@@ -29,4 +29,9 @@ void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& d
 bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Document& document,
                    Dialogs& dialogs, const ConvertOptions& options);
 
+// Appends one line to the document per line of a result file's `bytes`, read
+// by the text-file rules, as ImportCsvFile does once the document is cleared.
+void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,
+                    Dialogs& dialogs, const ConvertOptions& options);
+
 }  // namespace qv

@@ -50,6 +50,8 @@ class File {
   // that no program writes to reads as an empty file. A folder is refused
   // as access denied.
   static File OpenForReading(const std::string& path);
+  // The program's standard input, as a file of its own to read and close.
+  static File StandardInput();
 
   File() = default;
   ~File();

@@ -133,6 +133,12 @@ File File::OpenForReading(const std::string& path) {
   return file;
 }
 
+File File::StandardInput() {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ThrowErrno();
+  return File(fd);
+}
+
 File::~File() {
   if (is_open()) ::close(Descriptor(handle_));
 }

@@ -171,6 +171,17 @@ File File::OpenForReading(const std::string& path) {
   return file;
 }
 
+File File::StandardInput() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) throw IoError(ERROR_INVALID_HANDLE);
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    ThrowLastError();
+  }
+  return File(Stored(copy));
+}
+
 File::~File() {
   if (is_open()) ::CloseHandle(Handle(handle_));
 }

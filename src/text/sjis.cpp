@@ -143,13 +143,17 @@ inline char* PutBytes(std::uint16_t v, char* o) {
 // Encodes what `source` yields into at most `max_bytes` bytes. A source has
 // Done(); Take(), the next code point (kBadInput for an ill-formed unit); and
 // Selector(), the n of a variation selector U+FE00 + n that comes next (or -1),
-// with SkipSelector() to consume it.
-template <typename Source>
-std::string EncodeFrom(Source source, std::size_t max_bytes) {
+// with SkipSelector() to consume it. Strict: an ill-formed unit or a
+// character without a Shift-JIS form stops the encoding, `source` is left
+// where it stands and `*refused` is the character (kBadInput for the unit).
+template <bool kStrict = false, typename Source>
+std::optional<std::string> EncodeFrom(Source& source, std::size_t max_bytes,
+                                      [[maybe_unused]] char32_t* refused = nullptr) {
   const Tables& t = GetTables();
   std::string out(max_bytes + 1, '\0');  // one spare byte for PutBytes
   char* o = out.data();
   while (!source.Done()) {
+    [[maybe_unused]] const Source before = source;
     const char32_t c = source.Take();
     if (const int n = source.Selector(); n >= 0) [[unlikely]] {
       if (const std::uint16_t marked = MarkedPair(c, static_cast<std::uint32_t>(n))) {
@@ -158,7 +162,15 @@ std::string EncodeFrom(Source source, std::size_t max_bytes) {
         continue;
       }
     }
-    o = PutBytes(c < 0x10000 ? t.encode[c] : kQuestionMark, o);
+    const std::uint16_t bytes = c < 0x10000 ? t.encode[c] : kQuestionMark;
+    if constexpr (kStrict) {
+      if (bytes == kQuestionMark && c != U'?') [[unlikely]] {
+        source = before;
+        *refused = c;
+        return std::nullopt;
+      }
+    }
+    o = PutBytes(bytes, o);
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
@@ -268,7 +280,8 @@ std::u32string DecodeSjis(std::string_view bytes) {
 }
 
 std::string EncodeSjis(std::u32string_view text) {
-  return EncodeFrom(Utf32Source{text.data(), text.data() + text.size()}, 2 * text.size());
+  Utf32Source source{text.data(), text.data() + text.size()};
+  return *EncodeFrom(source, 2 * text.size());
 }
 
 std::u16string DecodeSjisToUtf16(std::string_view bytes) {
@@ -283,7 +296,8 @@ std::u16string DecodeSjisToUtf16(std::string_view bytes) {
 }
 
 std::string EncodeSjisFromUtf16(std::u16string_view text) {
-  return EncodeFrom(Utf16Source{text.data(), text.data() + text.size()}, 2 * text.size());
+  Utf16Source source{text.data(), text.data() + text.size()};
+  return *EncodeFrom(source, 2 * text.size());
 }
 
 std::string SjisToUtf8(std::string_view bytes) {
@@ -299,7 +313,20 @@ std::string SjisToUtf8(std::string_view bytes) {
 
 std::string Utf8ToSjis(std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  return EncodeFrom(Utf8Source{p, p + utf8.size()}, utf8.size());
+  Utf8Source source{p, p + utf8.size()};
+  return *EncodeFrom(source, utf8.size());
+}
+
+std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8, Utf8Refusal& refusal) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  Utf8Source source{p, p + utf8.size()};
+  char32_t refused = 0;
+  std::optional<std::string> bytes = EncodeFrom<true>(source, utf8.size(), &refused);
+  if (!bytes) {
+    refusal.offset = static_cast<std::size_t>(source.p - p);
+    refusal.character = refused == kBadInput ? 0 : refused;
+  }
+  return bytes;
 }
 
 }  // namespace qv

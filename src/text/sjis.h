@@ -17,6 +17,8 @@
 // U+2014 -> 81 5C), a plain LF or CR becomes the byte itself, and anything else "?".
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,20 @@ std::string EncodeSjisFromUtf16(std::u16string_view text);
 // UTF-8 forms, for terminals and tests.
 std::string SjisToUtf8(std::string_view bytes);
 std::string Utf8ToSjis(std::string_view utf8);
+
+// UTF-8 text from outside the program (a file, a terminal) as Shift-JIS, as
+// Utf8ToSjis converts it, refusing what would not come through: bytes that
+// are not UTF-8 and characters with no Shift-JIS form ("?" itself is fine).
+// A refusal gives the offset of the first such byte or character, and the
+// character (0 for bytes that are not UTF-8).
+//   "TP 7.2"      -> "TP 7.2"
+//   "総蛋白 ～"    -> "\x91\x8D\x92\x60\x94\x92 \x81\x60"
+//   "a\xFF"       -> refused at 1, 0 (not UTF-8)
+//   "ab\u00E9"    -> refused at 2, U+00E9 (no Shift-JIS form)
+struct Utf8Refusal {
+  std::size_t offset = 0;
+  char32_t character = 0;
+};
+std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8, Utf8Refusal& refusal);
 
 }  // namespace qv

@@ -23,6 +23,22 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<std::string_view> SplitPastedLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* q = p;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
+    lines.emplace_back(p, static_cast<std::size_t>(q - p));
+    if (q < end && *q == '\r' && q + 1 < end && q[1] == '\n') ++q;
+    p = q + 1;
+  }
+  return lines;
+}
+
+InputFile InputFile::StandardInput() { return InputFile(platform::File::StandardInput()); }
+
 InputFile::InputFile(const std::string& path) : file_(platform::File::OpenForReading(path)) {}
 
 InputFile::~InputFile() = default;

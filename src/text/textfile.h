@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -56,6 +57,16 @@ void ForEachLine(std::string_view bytes, F&& f) {
 
 std::vector<std::string_view> SplitLines(std::string_view bytes);
 
+// The lines of pasted text, as the main window takes them: a line ends at
+// CR LF, a lone CR or a lone LF; a final line end adds no empty line; 0x1A is
+// an ordinary byte.
+//   "a\nb\r\nc\rd" -> {"a", "b", "c", "d"}
+//   "a\n"          -> {"a"}
+//   "\n\n"         -> {"", ""}
+//   "a\x1a\nb"     -> {"a\x1a", "b"}
+//   ""             -> {}
+std::vector<std::string_view> SplitPastedLines(std::string_view bytes);
+
 // A file's bytes, read in bulk. Large contents live in memory that the system
 // may back with huge pages, which it fills many times faster than ordinary
 // pages: a 100 MB file then reads at memory speed.
@@ -85,6 +96,8 @@ class FileBytes {
 class InputFile {
  public:
   explicit InputFile(const std::string& path);
+  // The program's standard input, read as a file.
+  static InputFile StandardInput();
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -97,6 +110,7 @@ class InputFile {
   std::optional<std::string> Peek(std::size_t count);
 
  private:
+  explicit InputFile(platform::File file) : file_(std::move(file)) {}
   platform::File file_;
 };
 

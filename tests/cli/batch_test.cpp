@@ -44,6 +44,18 @@ Result RunBatch(const TempDir& dir, const std::vector<std::string>& args,
   return result;
 }
 
+// Runs the program with standard input from the file `input` (in `dir`),
+// standard output and standard error to one file, as "2>&1" does: `out` is
+// what both wrote, in order.
+Result RunBatchJoined(const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input = {}) {
+  const std::string joined = dir / ".joined";
+  const int status = testing::RunProgram(
+      QV_BATCH_PROGRAM, args, testing::Utf8Of(dir.path()),
+      {.input = input.empty() ? "" : dir / input, .output = joined, .error = joined});
+  return Result{status, ReadBytes(joined), {}};
+}
+
 std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
 
 // The report as saving the document would write it.
@@ -133,36 +145,60 @@ TEST_F(BatchTest, ShowsTheProgramsMessagesOnStandardErrorInOrder) {
   EXPECT_EQ(load.status, 0);
   EXPECT_EQ(load.err,
             "TPはデータベースに重複データがあります。\n先に登録されているデータを採用します。\n");
+}
 
-  const Result missing_database = RunBatch(dir, {"-d", "none.edb", "csv", "in.csv"});
-  EXPECT_EQ(missing_database.status, 0);  // as at the program's start: the run goes on, empty
-  EXPECT_EQ(missing_database.err,
-            "指定されたデータベースが見つかりません。\nデータの読み込みに失敗しました。\n");
-  EXPECT_EQ(missing_database.out.find("TP 7.2"), std::string::npos);
+// A run that cannot do its job exits with 1, says why on standard error and
+// writes no report: nothing on standard output, an existing -o file as it was.
+TEST_F(BatchTest, FailsWithStatusOneAndNoReport) {
+  WriteBytes(dir / "header.edb", kHeader);
+  WriteBytes(dir / "empty.edb", "");
+  WriteBytes(dir / "big.csv", "TP,1\r\nBIG,1e4000\r\nTP,2\r\n");
+  WriteBytes(dir / "big.txt", " TP 1 \r\n BIG 1e4000 \r\n TP 2 \r\n");
+  const std::string missing_file =
+      "指定されたファイルが見つかりません。\nデータの読み込みに失敗しました。\n";
+  const std::string not_a_database = SjisToUtf8(texts::kNotADataBaseFile) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"csv", "none.csv"}, missing_file},
+      {{"convert", "none.txt"}, missing_file},
+      {{"-d", "none.edb", "csv", "in.csv"},
+       "指定されたデータベースが見つかりません。\nデータの読み込みに失敗しました。\n"},
+      {{"-d", "header.edb", "csv", "in.csv"},
+       "quorvantil-batch: the database 'header.edb' holds no items\n"},
+      {{"-d", "empty.edb", "convert", "in.txt"}, not_a_database},
+      {{"-d", "in.csv", "csv", "in.csv"}, not_a_database},  // not a database file
+      {{"csv", "big.csv"}, "浮動小数点数のオーバーフロー.\n"},
+      {{"convert", "big.txt"}, "浮動小数点数のオーバーフロー.\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const Result to_stdout = RunBatch(dir, c.args);
+    EXPECT_EQ(to_stdout.status, 1) << shown;
+    EXPECT_EQ(to_stdout.out, "") << shown;
+    EXPECT_EQ(to_stdout.err, c.err) << shown;
 
-  for (const char* command : {"csv", "convert"}) {
-    const Result missing_input = RunBatch(dir, {command, "none.txt"});
-    EXPECT_EQ(missing_input.status, 1) << command;
-    EXPECT_EQ(missing_input.out, "") << command;
-    EXPECT_EQ(missing_input.err,
-              "指定されたファイルが見つかりません。\nデータの読み込みに失敗しました。\n")
-        << command;
+    WriteBytes(dir / "out.txt", "old");
+    std::vector<std::string> args = {"-o", "out.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result to_file = RunBatch(dir, args);
+    EXPECT_EQ(to_file.status, 1) << shown;
+    EXPECT_EQ(to_file.out, "") << shown;
+    EXPECT_EQ(to_file.err, c.err) << shown;
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "old") << shown;
   }
 }
 
-TEST_F(BatchTest, AnErrorStopsTheRunButKeepsWhatTheDocumentHolds) {
-  WriteBytes(dir / "big.csv", "TP,1\r\nBIG,1e4000\r\nTP,2\r\n");
-  const Result csv = RunBatch(dir, {"csv", "big.csv"});
-  EXPECT_EQ(csv.status, 1);
-  EXPECT_EQ(csv.out, Report({"TP 1 g/dl, "}));
-  EXPECT_EQ(csv.err, "浮動小数点数のオーバーフロー.\n");
-
-  // In place, the lines after the failure stay as they were.
-  WriteBytes(dir / "big.txt", " TP 1 \r\n BIG 1e4000 \r\n TP 2 \r\n");
-  const Result convert = RunBatch(dir, {"-o", "out.txt", "convert", "big.txt"});
-  EXPECT_EQ(convert.status, 1);
-  EXPECT_EQ(ReadBytes(dir / "out.txt"), Report({"TP 1 g/dl, ", " BIG 1e4000 ", " TP 2 "}));
-  EXPECT_EQ(convert.err, "浮動小数点数のオーバーフロー.\n");
+TEST_F(BatchTest, FailsOnADatabaseThatCannotBeRead) {
+  if (testing::kOnWindows || !std::filesystem::exists("/proc/self/mem")) {
+    GTEST_SKIP() << "needs Linux's /proc/self/mem, a file that opens but cannot be read";
+  }
+  const Result r = RunBatch(dir, {"-d", "/proc/self/mem", "csv", "in.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "I/O エラー (5)\n");
 }
 
 TEST_F(BatchTest, WritesTheOutputFileSafely) {
@@ -228,9 +264,11 @@ TEST_F(BatchTest, TakesJapaneseFileNamesAndWritesBytesAsTheyAre) {
   std::filesystem::create_directory(testing::PathOf(dir / "検査"));
   WriteBytes(dir / "検査/データ.edb",
              kHeader + "TP,TP,1,g/dl,6.5,8.3\r\n" + Sjis("総蛋白,総蛋白,1,g/dl,6.5,8.3\r\n"));
-  WriteBytes(dir / "検査/結果.csv", Sjis("総蛋白,9\r\nTP,7.2\r\n"));
-  WriteBytes(dir / "検査/貼付.txt", "a\nb TP 6.0 \r\n\x83\x41\n\r\n");
-  const std::vector<std::string> csv_report = {Sjis("総蛋白 9 g/dl ↑, "), "TP 7.2 g/dl, "};
+  WriteBytes(dir / "検査/結果.csv", Sjis("総蛋白,9\r\nTP,7.2\r\n") + "\x83\x41\n,1\r\n");
+  WriteBytes(dir / "検査/貼付.txt", "a\nb TP 6.0 \r\n");
+  const std::string not_found(texts::kNotInDataBase);
+  const std::vector<std::string> csv_report = {Sjis("総蛋白 9 g/dl ↑, "), "TP 7.2 g/dl, ",
+                                               "\x83\x41\n" + not_found};
 
   const Result csv = RunBatch(dir, {"-H", "-d", "検査/データ.edb", "csv", "検査/結果.csv"});
   EXPECT_EQ(csv.status, 0) << csv.err;
@@ -244,8 +282,7 @@ TEST_F(BatchTest, TakesJapaneseFileNamesAndWritesBytesAsTheyAre) {
 
   const Result convert = RunBatch(dir, {"-H", "-d", "検査/データ.edb", "convert", "検査/貼付.txt"});
   EXPECT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(convert.out,
-            Report({Sjis("TP 6 g/dl ↓, "), "\x83\x41\n" + std::string(texts::kNotInDataBase)}));
+  EXPECT_EQ(convert.out, Report({"a" + not_found, Sjis("TP 6 g/dl ↓, ")}));
 
   const Result missing = RunBatch(dir, {"-d", "検査/データ.edb", "csv", "検査/なし.csv"});
   EXPECT_EQ(missing.status, 1);
@@ -267,21 +304,15 @@ TEST_F(BatchTest, ReadsAndWritesPipes) {
   EXPECT_EQ(ReadBytes(dir / "piped.txt"), expected);
 }
 
-// The report is the document whenever the input was read: an empty text and a
-// failure on the first line still give the report the program would save.
-TEST_F(BatchTest, WritesTheReportWheneverTheInputWasRead) {
-  struct Case {
-    std::string text;
-    int status;
-  };
-  const Case cases[] = {{"", 0}, {" BIG 1e4000 \r\n TP 7.2 \r\n", 1}};
-  for (const Case& c : cases) {
-    WriteBytes(dir / "t.txt", c.text);
-    WriteBytes(dir / "out.txt", "old");
-    EXPECT_EQ(RunBatch(dir, {"-o", "out.txt", "convert", "t.txt"}).status, c.status) << c.text;
-    EXPECT_EQ(ReadBytes(dir / "out.txt"), c.text) << c.text;
-    EXPECT_EQ(RunBatch(dir, {"convert", "t.txt"}).out, c.text) << c.text;
-  }
+// An empty input gives an empty report, which replaces the -o file.
+TEST_F(BatchTest, WritesTheEmptyReportOfAnEmptyInput) {
+  WriteBytes(dir / "t.txt", "");
+  WriteBytes(dir / "out.txt", "old");
+  EXPECT_EQ(RunBatch(dir, {"-o", "out.txt", "convert", "t.txt"}).status, 0);
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "");
+  const Result to_stdout = RunBatch(dir, {"convert", "t.txt"});
+  EXPECT_EQ(to_stdout.status, 0);
+  EXPECT_EQ(to_stdout.out, "");
   WriteBytes(dir / "empty.csv", "");
   WriteBytes(dir / "out.txt", "old");
   EXPECT_EQ(RunBatch(dir, {"-o", "out.txt", "csv", "empty.csv"}).status, 0);
@@ -323,6 +354,167 @@ TEST_F(BatchTest, GivesTheSameBytesAsTheProgramsRoutes) {
     args.insert(args.end(), {"convert", "r.txt"});
     EXPECT_EQ(RunBatch(dir, args).out, Report(converted.lines())) << high_low;
   }
+}
+
+// convert reads its text as the window takes pasted text: lines end at CR LF,
+// a lone CR or a lone LF, and 0x1A is a character like any other.
+TEST_F(BatchTest, ConvertReadsItsTextAsPastedText) {
+  const std::string not_found(texts::kNotInDataBase);
+  const std::vector<std::string> two = {"TP 7.2 g/dl, ", " GLU 95 " + not_found};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> report;
+  };
+  const Case cases[] = {
+      {"LF", " TP 7.2 \n GLU 95 \n", two},
+      {"CR", " TP 7.2 \r GLU 95 \r", two},
+      {"CR LF", " TP 7.2 \r\n GLU 95 \r\n", two},
+      {"mixed, the last line without an end",
+       " TP 7.2 \r\n GLU 95 \n TP 8.4 \r TP 6.0 ",
+       {"TP 7.2 g/dl, ", " GLU 95 " + not_found, "TP 8.4 g/dl, ", "TP 6 g/dl, "}},
+      {"empty lines", "\n\r\n TP 7.2 \r\r", {not_found, not_found, "TP 7.2 g/dl, ", not_found}},
+      {"0x1A inside", " TP 7.2 \x1a\n TP 8.4 \n", {"TP 7.2 g/dl, ", "TP 8.4 g/dl, "}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "t.txt", c.text);
+    const Result r = RunBatch(dir, {"convert", "t.txt"});
+    EXPECT_EQ(r.status, 0) << c.what << r.err;
+    EXPECT_EQ(r.out, Report(c.report)) << c.what;
+  }
+}
+
+// csv reads a result file as the program opens one: a lone LF stays inside the line.
+TEST_F(BatchTest, CsvKeepsTheResultFileRules) {
+  WriteBytes(dir / "lf.csv", "TP,7.2\nGLU,95\n");
+  const Result r = RunBatch(dir, {"csv", "lf.csv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, Report({"TP 7.2\nGLU,95\n g/dl, "}));
+}
+
+TEST_F(BatchTest, ReadsStandardInputAndWritesStandardOutputForADash) {
+  const std::string csv_report = RunBatch(dir, {"csv", "in.csv"}).out;
+  const std::string convert_report = RunBatch(dir, {"convert", "in.txt"}).out;
+  ASSERT_NE(csv_report, "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"csv", "-"}, "in.csv", csv_report},
+      {{"-o", "-", "csv", "-"}, "in.csv", csv_report},
+      {{"convert", "-"}, "in.txt", convert_report},
+      {{"--output=-", "convert", "in.txt"}, "", convert_report},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunBatchJoined(dir, c.args, c.input);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, c.expected) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_FALSE(std::filesystem::exists(testing::PathOf(dir / "-")));
+}
+
+// UTF-8 in: converted as pasted text is, a byte-order mark dropped; UTF-8
+// out: each report line through the lossless codec, with LF line ends.
+TEST_F(BatchTest, ReadsAndWritesUtf8) {
+  const std::string report = RunBatch(dir, {"-H", "csv", "in.csv"}).out;
+  ASSERT_EQ(report, Report({"TP 7.2 g/dl, ", Sjis("Alb 3.1 g/dl ↓, "),
+                            "GLU" + std::string(texts::kNotInDataBase)}));
+  const std::string utf8_csv = "TP,7.2\r\nアルブミン,3.1\r\nGLU,95\r\n";
+  WriteBytes(dir / "u.csv", utf8_csv);
+  WriteBytes(dir / "bom.csv", "\xEF\xBB\xBF" + utf8_csv);
+  const std::string utf8_report =
+      "TP 7.2 g/dl, \nAlb 3.1 g/dl ↓, \nGLUはデータベースにありません。\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"-H", "--from", "utf-8", "csv", "u.csv"}, report},
+      {{"-H", "--from=utf-8", "csv", "bom.csv"}, report},
+      {{"-H", "--from", "shift_jis", "csv", "in.csv"}, report},
+      {{"-H", "--to", "utf-8", "csv", "in.csv"}, utf8_report},
+      {{"-H", "--from", "utf-8", "--to", "utf-8", "csv", "bom.csv"}, utf8_report},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunBatch(dir, c.args);
+    EXPECT_EQ(r.status, 0) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_EQ(r.out, c.expected) << ::testing::PrintToString(c.args);
+  }
+
+  // Back through the codec, the UTF-8 report is the Shift-JIS one, byte for
+  // byte, bytes that are not Shift-JIS included.
+  WriteBytes(dir / "odd.txt", " TP 7.2 \x80\xFD \r\n\x81\x7F\xA0\x1a\r\n");
+  const std::string sjis = RunBatch(dir, {"convert", "odd.txt"}).out;
+  const Result utf8 = RunBatch(dir, {"--to", "utf-8", "convert", "odd.txt"});
+  EXPECT_EQ(utf8.status, 0);
+  std::string back;
+  for (std::string_view rest = utf8.out; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    ASSERT_NE(end, std::string_view::npos) << "the last line has its LF";
+    back += Utf8ToSjis(rest.substr(0, end)) + "\r\n";
+    rest.remove_prefix(end + 1);
+  }
+  EXPECT_EQ(back, sjis);
+}
+
+// Pasted UTF-8 text breaks its lines at U+2028 and U+2029 too, as the window does.
+TEST_F(BatchTest, ConvertsUtf8TextAsPasted) {
+  WriteBytes(dir / "u.txt", " TP 7.2 \u2028 アルブミン 3.1 \u2029\n TP 8.4 ");
+  const Result r = RunBatch(dir, {"--from", "utf-8", "convert", "u.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Report({"TP 7.2 g/dl, ", "Alb 3.1 g/dl, ", std::string(texts::kNotInDataBase),
+                           "TP 8.4 g/dl, "}));
+}
+
+// UTF-8 input that cannot become Shift-JIS stops the run before any output,
+// naming the line and column (in characters, as an editor counts them).
+TEST_F(BatchTest, RefusesUtf8ThatHasNoShiftJisForm) {
+  struct Case {
+    std::string command;
+    std::string text;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"csv", "TP,7.2\r\nGLU,é\r\n",
+       "quorvantil-batch: bad: line 2, column 5: U+00E9 has no Shift-JIS form\n"},
+      {"csv", "\xEF\xBB\xBFTP,7\xFF\r\n",
+       "quorvantil-batch: bad: line 1, column 5: bytes that are not UTF-8\n"},
+      {"convert", " TP 7.2 \n アルブミン 😀 \n",
+       "quorvantil-batch: bad: line 2, column 8: U+1F600 has no Shift-JIS form\n"},
+      {"convert", " TP \xED\xA0\x80 \n",  // a surrogate's bytes
+       "quorvantil-batch: bad: line 1, column 5: bytes that are not UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "bad", c.text);
+    WriteBytes(dir / "out.txt", "old");
+    for (const bool to_file : {false, true}) {
+      std::vector<std::string> args = {"--from", "utf-8", c.command, "bad"};
+      if (to_file) args.insert(args.begin(), {"-o", "out.txt"});
+      const Result r = RunBatch(dir, args);
+      EXPECT_EQ(r.status, 1) << c.text;
+      EXPECT_EQ(r.out, "") << c.text;
+      EXPECT_EQ(r.err, c.err) << c.text;
+    }
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
+  }
+}
+
+// With standard output and standard error on one file, each message follows
+// the report lines made before it.
+TEST_F(BatchTest, WritesEachMessageAfterTheReportLinesMadeBeforeIt) {
+  WriteBytes(dir / "two.txt", " TP 7.2 \r\n TP 1 " + Sjis("アルブミン") + " 3.1 \r\n TP 8.0 \r\n");
+  const Result r = RunBatchJoined(dir, {"convert", "two.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, Report({"TP 7.2 g/dl, "}) +
+                       "アルブミンはデータベースに重複データがあります。\n" +
+                       Report({"Alb 3.1 g/dl, ", "TP 8 g/dl, "}));
+
+  const Result utf8 = RunBatchJoined(dir, {"--to", "utf-8", "convert", "two.txt"});
+  EXPECT_EQ(utf8.out,
+            "TP 7.2 g/dl, \nアルブミンはデータベースに重複データがあります。\nAlb 3.1 g/dl, \n"
+            "TP 8 g/dl, \n");
 }
 
 }  // namespace

@@ -365,5 +365,39 @@ TEST(SjisTest, Utf8FormsDecodeToUtf8AndTreatEachBadByteAsAQuestionMark) {
   }
 }
 
+TEST(SjisTest, StrictUtf8ConversionRefusesWhatHasNoShiftJisForm) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::optional<std::string> sjis;
+    std::size_t offset = 0;
+    char32_t character = 0;
+  };
+  const Case cases[] = {
+      {"ASCII", "TP 7.2", "TP 7.2"},
+      {"kanji and the wave dash's fallback", "総蛋白 〜", "\x91\x8D\x92\x60\x94\x92 \x81\x60"},
+      {"a question mark of its own", "?", "?"},
+      {"the codec's forms of bytes", "\uF780\u240A\u240D", "\x80\n\r"},
+      {"empty", "", ""},
+      {"no Shift-JIS form", "ab\u00E9c", std::nullopt, 2, 0xE9},
+      {"outside the BMP", "a\U0001F600", std::nullopt, 1, 0x1F600},
+      {"a stray byte", "a\xFF", std::nullopt, 1},
+      {"a cut sequence", "ab\xE3\x81", std::nullopt, 2},
+      {"an overlong form", "\xC0\xAF", std::nullopt, 0},
+      {"a surrogate", "x\xED\xA0\x80", std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    Utf8Refusal refusal;
+    const std::optional<std::string> sjis = Utf8ToSjisStrict(c.utf8, refusal);
+    EXPECT_EQ(sjis, c.sjis) << c.what;
+    if (sjis) {
+      EXPECT_EQ(*sjis, Utf8ToSjis(c.utf8)) << c.what;  // what the lenient form gives
+    } else {
+      EXPECT_EQ(refusal.offset, c.offset) << c.what;
+      EXPECT_EQ(refusal.character, c.character) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

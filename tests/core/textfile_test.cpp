@@ -70,6 +70,27 @@ TEST(TextFileReading, SplitsLinesByTheLineEndRules) {
   }
 }
 
+TEST(PastedText, SplitsLinesAtEveryKindOfLineEnd) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string_view> expected;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+      {"a\n", {"a"}},  // a final line end adds no line
+      {"\n\n", {"", ""}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"a\n\r", {"a", ""}},          // LF then CR: two line ends
+      {"a\x1a\nb", {"a\x1a", "b"}},  // 0x1A is an ordinary byte
+      {"\x83\x41\n\x81", {"\x83\x41", "\x81"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitPastedLines(c.bytes), c.expected) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(TextFileReading, HasNoLimitOnLineLength) {
   TempDir dir;
   const std::string long_line(3 << 20, 'x');

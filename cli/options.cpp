@@ -1,0 +1,186 @@
+#include "options.h"
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "platform/platform.h"
+#include "text/texts.h"
+
+namespace qv::batch {
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: quorvantil-batch [OPTION]... csv RESULTS\n"
+    "       quorvantil-batch [OPTION]... convert TEXT\n"
+    "       quorvantil-batch -h | --help\n"
+    "       quorvantil-batch --version\n";
+
+constexpr char kHelp[] =
+    "Turns laboratory results into report lines, as the program's Open and Convert commands do.\n"
+    "検査結果をレポート行に変換します（「開く」「変換！」と同じ結果）。\n"
+    "\n"
+    "  csv RESULTS           import a CSV result file (name,value on each line; its lines\n"
+    "                        end at CR LF or CR, as the program reads a result file)\n"
+    "  convert TEXT          convert the lines of a text in place, as the text pasted into\n"
+    "                        the window would be (its lines end at CR LF, CR or LF)\n"
+    "                        RESULTS or TEXT '-' reads standard input\n"
+    "  -d, --database FILE   the item database (default: default.edb), always Shift-JIS\n"
+    "  -H, --high-low        add the low and high marks\n"
+    "  -o, --output FILE     write the report to FILE (replaced only once the whole report\n"
+    "                        is written) instead of standard output; '-' is standard output\n"
+    "      --from ENC        the input's encoding: shift_jis (default) or utf-8; UTF-8 is\n"
+    "                        converted as pasted text is (a leading byte-order mark is\n"
+    "                        dropped), and bytes that are not UTF-8 or a character with\n"
+    "                        no Shift-JIS form stop the run, naming the line and column\n"
+    "      --to ENC          the report's encoding: shift_jis (default: the bytes the\n"
+    "                        program saves, CR LF line ends) or utf-8 (LF line ends; a\n"
+    "                        byte that is not valid Shift-JIS becomes U+F700 + its value,\n"
+    "                        a CR or LF inside a line U+240D or U+240A, so nothing is lost)\n"
+    "  -h, --help            show this help\n"
+    "      --version         show the version\n"
+    "\n"
+    "Messages go to standard error as UTF-8, each after the report lines made before it.\n"
+    "Exit status:\n"
+    "  0  the report was made\n"
+    "  1  the run could not do its job: the input missing or unreadable, the database\n"
+    "     missing, empty, not a database file or unreadable, an error during the run;\n"
+    "     nothing is written to standard output and an existing -o file stays as it was\n"
+    "  2  a usage error\n";
+
+struct OptionSpec {
+  char short_name;  // 0: long name only
+  std::string_view long_name;
+  bool takes_value;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true}, {0, "from", true},
+    {0, "to", true},         {'h', "help", false},     {0, "version", false}};
+
+// The option a long name stands for: the name itself, or the one option it
+// is the beginning of ("--data" is "--database").
+const OptionSpec* FindLongOption(std::string_view name) {
+  const OptionSpec* found = nullptr;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.long_name == name) return &spec;
+    if (!name.empty() && spec.long_name.substr(0, name.size()) == name) {
+      if (found) return nullptr;  // ambiguous
+      found = &spec;
+    }
+  }
+  return found;
+}
+
+const OptionSpec* FindShortOption(char c) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_name == c) return &spec;
+  }
+  return nullptr;
+}
+
+int UsageError(const std::string& message) {
+  platform::WriteText(platform::Stream::kError, "quorvantil-batch: " + message + "\n" + kUsage);
+  return 2;
+}
+
+std::optional<Encoding> EncodingNamed(std::string_view name) {
+  if (name == "shift_jis") return Encoding::kShiftJis;
+  if (name == "utf-8") return Encoding::kUtf8;
+  return std::nullopt;
+}
+
+// Applies one option, `written` as the command line had it and `value` its
+// value when it takes one. Nothing, or the exit status.
+std::optional<int> Apply(const OptionSpec& spec, const std::string& written, std::string value,
+                         Options& options) {
+  const std::string_view name = spec.long_name;
+  if (name == "database") {
+    options.database = std::move(value);
+  } else if (name == "high-low") {
+    options.high_low = true;
+  } else if (name == "output") {
+    options.output = std::move(value);
+  } else if (name == "from" || name == "to") {
+    const std::optional<Encoding> encoding = EncodingNamed(value);
+    if (!encoding) {
+      return UsageError("unknown encoding '" + value + "' for '" + written +
+                        "' (shift_jis or utf-8)");
+    }
+    (name == "from" ? options.from : options.to) = *encoding;
+  } else if (name == "help") {
+    platform::WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
+    return 0;
+  } else {  // version
+    platform::WriteText(platform::Stream::kOutput,
+                        "Quorvantil " + std::string(texts::kVersion) + "\n");
+    return 0;
+  }
+  return std::nullopt;
+}
+
+std::string NeedsValue(const OptionSpec& spec, const std::string& written) {
+  return "option '" + written + "' needs " +
+         (spec.long_name == "from" || spec.long_name == "to" ? "an encoding" : "a file name");
+}
+
+}  // namespace
+
+std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options) {
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      arguments.end());
+      break;
+    }
+    std::optional<int> status;
+    if (argument.size() > 2 && argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const std::string written = argument.substr(0, equals);
+      const OptionSpec* spec = FindLongOption(std::string_view(written).substr(2));
+      if (!spec || (!spec->takes_value && equals != std::string::npos)) {
+        return UsageError("unknown option '" + argument + "'");
+      }
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (spec->takes_value) {
+        if (i + 1 == arguments.size()) return UsageError(NeedsValue(*spec, written));
+        value = arguments[++i];
+      }
+      status = Apply(*spec, written, std::move(value), options);
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      for (std::size_t j = 1; j < argument.size() && !status; ++j) {
+        const std::string written = "-" + argument.substr(j, 1);
+        const OptionSpec* spec = FindShortOption(argument[j]);
+        if (!spec) return UsageError("unknown option '" + written + "'");
+        if (!spec->takes_value) {
+          status = Apply(*spec, written, {}, options);
+          continue;
+        }
+        std::string value = argument.substr(j + 1);  // "-dFILE"
+        if (value.empty()) {
+          if (i + 1 == arguments.size()) return UsageError(NeedsValue(*spec, written));
+          value = arguments[++i];
+        }
+        status = Apply(*spec, written, std::move(value), options);
+        break;
+      }
+    } else {
+      operands.push_back(argument);  // "-" alone included
+    }
+    if (status) return status;
+  }
+  if (operands.size() != 2) return UsageError("give a command (csv or convert) and one file");
+  options.command = operands[0];
+  options.input = operands[1];
+  if (options.command != "csv" && options.command != "convert") {
+    return UsageError("unknown command '" + options.command + "' (csv or convert)");
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::batch

@@ -1,0 +1,36 @@
+// The batch converter's command line.
+//   csv in.csv                       -> command "csv", input "in.csv", database "default.edb"
+//   -H -d my.edb convert pasted.txt  -> high_low, database "my.edb", command "convert"
+//   csv --from=utf-8 -o - -          -> input "-" (standard input), output "-" (standard output)
+//   --data x.edb csv in.csv          -> database "x.edb" (a long option may be shortened)
+//   -x csv in.csv                    -> usage error: "unknown option '-x'"
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::batch {
+
+enum class Encoding { kShiftJis, kUtf8 };
+
+struct Options {
+  std::string database = "default.edb";
+  bool high_low = false;
+  std::optional<std::string> output;  // "-": standard output, as without -o
+  Encoding from = Encoding::kShiftJis;
+  Encoding to = Encoding::kShiftJis;
+  std::string command;  // "csv" or "convert"
+  std::string input;    // "-": standard input
+};
+
+// Parses the command line (the program's name first), as getopt_long would:
+// options may come before, between and after the command and its file,
+// "-dFILE" and "--database=FILE" give the value in the same argument, a long
+// option may be shortened to any beginning only it has, and "--" ends the
+// options. Nothing when the run is to go on; otherwise the exit status, the
+// help, version or usage error already written: 0 for --help and --version,
+// 2 for a usage error.
+std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options);
+
+}  // namespace qv::batch
