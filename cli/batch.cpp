@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "stream_document.h"
 #include "text/dialogs.h"
 #include "text/errors.h"
+#include "text/memory.h"
 #include "text/number.h"
 #include "text/sjis.h"
 #include "text/textfile.h"
@@ -33,8 +35,13 @@ namespace {
 class Transcript {
  public:
   // The report so far, to add to.
-  std::string& report() { return report_; }
+  FileBytes& report() { return report_; }
   void AddMessage(std::string utf8) { messages_.push_back({report_.size(), std::move(utf8)}); }
+  // Forgets everything said so far.
+  void Restart() {
+    report_.Clear();
+    messages_.clear();
+  }
 
   // Writes the messages, and the report too when `with_report`. A report that
   // cannot be written is reported after the messages; false then.
@@ -45,7 +52,7 @@ class Transcript {
       if (!with_report || failure || end == written) return;
       try {
         platform::WriteBytes(platform::Stream::kOutput,
-                             std::string_view(report_).substr(written, end - written));
+                             report_.view().substr(written, end - written));
       } catch (const IoError& e) {
         failure = SjisToUtf8(ErrorReportText(e.message())) + "\n";
       }
@@ -65,7 +72,7 @@ class Transcript {
     std::size_t report_size;  // how much of the report came before
     std::string text;
   };
-  std::string report_;
+  FileBytes report_;
   std::vector<Said> messages_;
 };
 
@@ -112,16 +119,20 @@ class TranscriptDialogs : public Dialogs {
   Transcript& transcript_;
 };
 
-// A report line in the report's encoding: the bytes and CR LF, or UTF-8 and
-// LF through the lossless codec.
-void AppendReportLine(std::string& out, std::string_view line, Encoding to) {
+// Appends a report line in the report's encoding: the bytes and CR LF, or
+// UTF-8 through the lossless codec and LF.
+void AppendReportLine(FileBytes& out, std::string_view line, Encoding to) {
+  char* o = out.Room(3 * line.size() + 2);
   if (to == Encoding::kUtf8) {
-    out += SjisToUtf8(line);
-    out += '\n';
+    o = WriteSjisAsUtf8(line, o);
+    *o++ = '\n';
   } else {
-    out.append(line);
-    out += "\r\n";
+    std::memcpy(o, line.data(), line.size());
+    o += line.size();
+    *o++ = '\r';
+    *o++ = '\n';
   }
+  out.SetEnd(o);
 }
 
 // Where the report goes; Close() once the whole report is there.
@@ -149,7 +160,7 @@ class FileSink : public ReportSink {
  public:
   FileSink(const std::string& path, Encoding to) : writer_(path), to_(to) {}
   void WriteLine(std::string_view line) override {
-    line_.clear();
+    line_.Clear();
     AppendReportLine(line_, line, to_);
     writer_.Write(line_);
   }
@@ -158,7 +169,7 @@ class FileSink : public ReportSink {
  private:
   SafeFileWriter writer_;
   Encoding to_;
-  std::string line_;
+  FileBytes line_;
 };
 
 // The 1-based line and column (in characters) of `offset` in the UTF-8
@@ -208,14 +219,30 @@ std::vector<std::string_view> SplitPastedUtf8(std::string_view text) {
 
 // The input, as the command reads it.
 struct Input {
-  FileBytes bytes;                       // the file's bytes
-  std::string converted;                 // csv from UTF-8: the Shift-JIS text
-  std::vector<std::string> owned_lines;  // convert from UTF-8: the Shift-JIS lines
-  std::string_view text;                 // csv: what is read
-  std::vector<std::string_view> lines;   // convert: the document's lines
+  FileBytes bytes;                      // the file's bytes
+  std::string_view utf8;                // from UTF-8: the text after a byte-order mark
+  std::string converted;                // convert from UTF-8: the Shift-JIS lines
+  std::string_view text;                // csv: what is read, Shift-JIS or UTF-8
+  std::vector<std::string_view> lines;  // convert: the document's lines
 };
 
+// Stops the run at UTF-8 that cannot become Shift-JIS: `offset` in `utf8`.
+void RefuseUtf8(TranscriptDialogs& dialogs, const Options& options, std::string_view utf8,
+                std::size_t offset, const Utf8Refusal& refusal) {
+  std::string what;
+  if (refusal.character == 0) {
+    what = "bytes that are not UTF-8";
+  } else {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refusal.character));
+    what = code + std::string(" has no Shift-JIS form");
+  }
+  dialogs.Refuse(options.input + ": " + LineAndColumn(utf8, offset) + ": " + what);
+}
+
 // Reads the input named on the command line; nothing when the run stops.
+// UTF-8 text to convert is converted here, before anything is written; a
+// UTF-8 result file is converted piece by piece as it is imported.
 std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialogs) {
   Input input;
   if (options.input == "-") {
@@ -235,44 +262,65 @@ std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialog
     if (!csv) input.lines = SplitPastedLines(input.bytes);
     return input;
   }
-
-  // UTF-8, converted as pasted text is, before anything is written.
-  std::string_view utf8 = input.bytes;
-  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
-  Utf8Refusal refusal;
-  const auto refuse = [&](std::size_t offset) {
-    std::string what;
-    if (refusal.character == 0) {
-      what = "bytes that are not UTF-8";
-    } else {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refusal.character));
-      what = code + std::string(" has no Shift-JIS form");
-    }
-    dialogs.Refuse(options.input + ": " + LineAndColumn(utf8, offset) + ": " + what);
-  };
+  input.utf8 = input.bytes;
+  if (input.utf8.starts_with("\xEF\xBB\xBF")) input.utf8.remove_prefix(3);
   if (csv) {
-    // A result file: the bytes after an end-of-file byte are never read.
-    const std::string_view text = TextPart(utf8);
-    std::optional<std::string> converted = Utf8ToSjisStrict(text, refusal);
-    if (!converted) {
-      refuse(refusal.offset);
-      return std::nullopt;
-    }
-    input.converted = std::move(*converted);
-    input.text = input.converted;
+    input.text = TextPart(input.utf8);  // a result file ends at an end-of-file byte
     return input;
   }
-  for (const std::string_view line : SplitPastedUtf8(utf8)) {
-    std::optional<std::string> converted = Utf8ToSjisStrict(line, refusal);
-    if (!converted) {
-      refuse(static_cast<std::size_t>(line.data() - utf8.data()) + refusal.offset);
+  // Converted into one string, which never grows: Shift-JIS takes no more
+  // bytes than UTF-8 for any character.
+  input.converted.reserve(input.utf8.size() + 1);
+  AdviseHugePages(input.converted.data(), input.converted.capacity());
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // each line's start and size
+  for (const std::string_view line : SplitPastedUtf8(input.utf8)) {
+    const std::size_t start = input.converted.size();
+    Utf8Refusal refusal;
+    if (!AppendUtf8ToSjisStrict(input.converted, line, refusal)) {
+      RefuseUtf8(dialogs, options, input.utf8,
+                 static_cast<std::size_t>(line.data() - input.utf8.data()) + refusal.offset,
+                 refusal);
       return std::nullopt;
     }
-    input.owned_lines.push_back(std::move(*converted));
+    spans.emplace_back(start, input.converted.size() - start);
   }
-  input.lines.assign(input.owned_lines.begin(), input.owned_lines.end());
+  for (const auto& [start, size] : spans) {
+    input.lines.push_back(std::string_view(input.converted).substr(start, size));
+  }
   return input;
+}
+
+// Imports a UTF-8 result file a piece of about a megabyte at a time, each
+// piece ending at a line end, so that its Shift-JIS form needs no memory of
+// the file's size. UTF-8 that cannot become Shift-JIS refuses the whole run:
+// what the pieces before it made and said is dropped. False then.
+bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Document& document,
+                        TranscriptDialogs& dialogs, Transcript& transcript, const Options& options,
+                        const ConvertOptions& convert) {
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::string_view text = input.text;
+  std::string piece;
+  piece.reserve(kPiece + 1);
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.size();
+    if (text.size() - start > kPiece) {
+      const std::size_t cr = text.find('\r', start + kPiece - 1);
+      if (cr != std::string_view::npos)
+        end = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
+    }
+    piece.clear();
+    Utf8Refusal refusal;
+    if (!AppendUtf8ToSjisStrict(piece, text.substr(start, end - start), refusal)) {
+      transcript.Restart();
+      RefuseUtf8(dialogs, options, input.utf8,
+                 static_cast<std::size_t>(text.data() - input.utf8.data()) + start + refusal.offset,
+                 refusal);
+      return false;
+    }
+    ImportCsvLines(piece, database, document, dialogs, convert);
+    start = end;
+  }
+  return true;
 }
 
 // The run itself. False when it could not do its job; the messages say why.
@@ -296,10 +344,17 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
     if (options.output && *options.output != "-") {
       sink = std::make_unique<FileSink>(*options.output, options.to);
     } else {
+      // Room for a report twice the input's size, so that it seldom moves as
+      // it grows; memory not written to costs nothing.
+      transcript.report().Room(2 * input->bytes.size());
       sink = std::make_unique<TranscriptSink>(transcript, options.to);
     }
     StreamDocument document(std::move(input->lines), *sink);
-    if (options.command == "csv") {
+    if (options.command == "csv" && options.from == Encoding::kUtf8) {
+      if (!ImportUtf8CsvLines(*input, database, document, dialogs, transcript, options, convert)) {
+        return;
+      }
+    } else if (options.command == "csv") {
       ImportCsvLines(input->text, database, document, dialogs, convert);
     } else {
       ConvertDocument(database, document, dialogs, convert);

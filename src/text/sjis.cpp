@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -140,39 +141,48 @@ inline char* PutBytes(std::uint16_t v, char* o) {
   return o + 1 + pair;
 }
 
-// Encodes what `source` yields into at most `max_bytes` bytes. A source has
-// Done(); Take(), the next code point (kBadInput for an ill-formed unit); and
-// Selector(), the n of a variation selector U+FE00 + n that comes next (or -1),
-// with SkipSelector() to consume it. Strict: an ill-formed unit or a
-// character without a Shift-JIS form stops the encoding, `source` is left
-// where it stands and `*refused` is the character (kBadInput for the unit).
+// Encodes what `source` yields from `o` on, which has room for two bytes per
+// input unit and one more (PutBytes stores two bytes at a time); returns the
+// end of what was written. A source has Done(); Take(), the next code point
+// (kBadInput for an ill-formed unit); and Selector(), the n of a variation
+// selector U+FE00 + n that comes next (or -1), with SkipSelector() to consume
+// it. Strict: an ill-formed unit or a character without a Shift-JIS form stops
+// the encoding, leaves `source` where it stands, sets `*refused` to the
+// character (kBadInput for the unit) and returns nullptr. EncodeOne encodes
+// one character.
 template <bool kStrict = false, typename Source>
-std::optional<std::string> EncodeFrom(Source& source, std::size_t max_bytes,
-                                      [[maybe_unused]] char32_t* refused = nullptr) {
+inline char* EncodeOne(Source& source, char* o, [[maybe_unused]] char32_t* refused) {
   const Tables& t = GetTables();
-  std::string out(max_bytes + 1, '\0');  // one spare byte for PutBytes
-  char* o = out.data();
-  while (!source.Done()) {
-    [[maybe_unused]] const Source before = source;
-    const char32_t c = source.Take();
-    if (const int n = source.Selector(); n >= 0) [[unlikely]] {
-      if (const std::uint16_t marked = MarkedPair(c, static_cast<std::uint32_t>(n))) {
-        o = PutBytes(marked, o);
-        source.SkipSelector();
-        continue;
-      }
+  [[maybe_unused]] const Source before = source;
+  const char32_t c = source.Take();
+  if (const int n = source.Selector(); n >= 0) [[unlikely]] {
+    if (const std::uint16_t marked = MarkedPair(c, static_cast<std::uint32_t>(n))) {
+      source.SkipSelector();
+      return PutBytes(marked, o);
     }
-    const std::uint16_t bytes = c < 0x10000 ? t.encode[c] : kQuestionMark;
-    if constexpr (kStrict) {
-      if (bytes == kQuestionMark && c != U'?') [[unlikely]] {
-        source = before;
-        *refused = c;
-        return std::nullopt;
-      }
-    }
-    o = PutBytes(bytes, o);
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  const std::uint16_t bytes = c < 0x10000 ? t.encode[c] : kQuestionMark;
+  if constexpr (kStrict) {
+    if (bytes == kQuestionMark && c != U'?') [[unlikely]] {
+      source = before;
+      *refused = c;
+      return nullptr;
+    }
+  }
+  return PutBytes(bytes, o);
+}
+
+template <bool kStrict = false, typename Source>
+char* EncodeInto(Source& source, char* o, char32_t* refused = nullptr) {
+  while (o && !source.Done()) o = EncodeOne<kStrict>(source, o, refused);
+  return o;
+}
+
+// What `source` encodes to, in at most `max_bytes` bytes.
+template <typename Source>
+std::string EncodeFrom(Source source, std::size_t max_bytes) {
+  std::string out(max_bytes + 1, '\0');  // one spare byte for PutBytes
+  out.resize(static_cast<std::size_t>(EncodeInto(source, out.data()) - out.data()));
   return out;
 }
 
@@ -280,8 +290,7 @@ std::u32string DecodeSjis(std::string_view bytes) {
 }
 
 std::string EncodeSjis(std::u32string_view text) {
-  Utf32Source source{text.data(), text.data() + text.size()};
-  return *EncodeFrom(source, 2 * text.size());
+  return EncodeFrom(Utf32Source{text.data(), text.data() + text.size()}, 2 * text.size());
 }
 
 std::u16string DecodeSjisToUtf16(std::string_view bytes) {
@@ -296,37 +305,99 @@ std::u16string DecodeSjisToUtf16(std::string_view bytes) {
 }
 
 std::string EncodeSjisFromUtf16(std::u16string_view text) {
-  Utf16Source source{text.data(), text.data() + text.size()};
-  return *EncodeFrom(source, 2 * text.size());
+  return EncodeFrom(Utf16Source{text.data(), text.data() + text.size()}, 2 * text.size());
 }
 
 std::string SjisToUtf8(std::string_view bytes) {
-  std::string out(3 * bytes.size(), '\0');
-  char* o = out.data();
-  DecodeInto(bytes, [&o](std::uint32_t e) {
-    o = PutUtf8(e & 0xFFFF, o);
-    if (e > 0xFFFF) o = PutUtf8(e >> 16, o);
-  });
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  std::string out;
+  AppendSjisToUtf8(out, bytes);
+  return out;
+}
+
+void AppendSjisToUtf8(std::string& out, std::string_view bytes) {
+  const std::size_t start = out.size();
+  out.resize(start + 3 * bytes.size());
+  char* const end = WriteSjisAsUtf8(bytes, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* WriteSjisAsUtf8(std::string_view bytes, char* out) {
+  // Eight bytes at a time while they are ASCII other than CR and LF, which
+  // stand for themselves; each other byte or pair through the tables.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const auto has_byte = [](std::uint64_t w, std::uint64_t b) {
+    const std::uint64_t x = w ^ (kOnes * b);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+  };
+  const Tables& t = GetTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
+    std::uint64_t w;
+    if (end - p >= 8 && (std::memcpy(&w, p, 8), (w & kHighBits) == 0) && !has_byte(w, '\n') &&
+        !has_byte(w, '\r')) {
+      std::memcpy(out, p, 8);
+      out += 8;
+      p += 8;
+      continue;
+    }
+    std::uint32_t e = t.single[*p];
+    std::ptrdiff_t length = 1;
+    if (const unsigned row = t.row_start[*p]; row != 0 && end - p >= 2) {
+      if (const std::uint32_t pair = t.pair[row + p[1]]; pair != 0) {
+        e = pair;
+        length = 2;
+      }
+    }
+    out = PutUtf8(e & 0xFFFF, out);
+    if (e > 0xFFFF) out = PutUtf8(e >> 16, out);
+    p += length;
+  }
   return out;
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  return EncodeFrom(Utf8Source{p, p + utf8.size()}, utf8.size());
+}
+
+bool AppendUtf8ToSjisStrict(std::string& out, std::string_view utf8, Utf8Refusal& refusal) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   Utf8Source source{p, p + utf8.size()};
-  return *EncodeFrom(source, utf8.size());
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size() + 1);  // one spare byte for PutBytes
+  char32_t refused = 0;
+  char* o = out.data() + start;
+  // ASCII, most of a result file, is itself in Shift-JIS: it is copied in
+  // runs, eight bytes checked at a time.
+  while (o && !source.Done()) {
+    const unsigned char* run = source.p;
+    for (std::uint64_t w; source.end - run >= 8; run += 8) {
+      std::memcpy(&w, run, 8);
+      if (w & 0x8080808080808080u) break;
+    }
+    while (run != source.end && *run < 0x80) ++run;
+    std::memcpy(o, source.p, static_cast<std::size_t>(run - source.p));
+    o += run - source.p;
+    source.p = run;
+    if (!source.Done()) o = EncodeOne<true>(source, o, &refused);
+  }
+  char* const end = o;
+  if (!end) {
+    out.resize(start);
+    refusal.offset = static_cast<std::size_t>(source.p - p);
+    refusal.character = refused == kBadInput ? 0 : refused;
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return true;
 }
 
 std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8, Utf8Refusal& refusal) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  Utf8Source source{p, p + utf8.size()};
-  char32_t refused = 0;
-  std::optional<std::string> bytes = EncodeFrom<true>(source, utf8.size(), &refused);
-  if (!bytes) {
-    refusal.offset = static_cast<std::size_t>(source.p - p);
-    refusal.character = refused == kBadInput ? 0 : refused;
-  }
-  return bytes;
+  std::string out;
+  if (!AppendUtf8ToSjisStrict(out, utf8, refusal)) return std::nullopt;
+  return out;
 }
 
 }  // namespace qv

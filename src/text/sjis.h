@@ -34,6 +34,10 @@ std::string EncodeSjisFromUtf16(std::u16string_view text);
 // UTF-8 forms, for terminals and tests.
 std::string SjisToUtf8(std::string_view bytes);
 std::string Utf8ToSjis(std::string_view utf8);
+// SjisToUtf8(bytes), appended to `out`, or written at `out`, which has room
+// for 3 * bytes.size() bytes (the end of what was written is returned).
+void AppendSjisToUtf8(std::string& out, std::string_view bytes);
+char* WriteSjisAsUtf8(std::string_view bytes, char* out);
 
 // UTF-8 text from outside the program (a file, a terminal) as Shift-JIS, as
 // Utf8ToSjis converts it, refusing what would not come through: bytes that
@@ -49,5 +53,7 @@ struct Utf8Refusal {
   char32_t character = 0;
 };
 std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8, Utf8Refusal& refusal);
+// The same, appended to `out`; false on a refusal, `out` then as it was.
+bool AppendUtf8ToSjisStrict(std::string& out, std::string_view utf8, Utf8Refusal& refusal);
 
 }  // namespace qv

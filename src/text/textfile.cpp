@@ -1,5 +1,6 @@
 #include "text/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -93,6 +94,11 @@ void FileBytes::Reserve(std::size_t capacity) {
   size_ = size;
   capacity_ = capacity;
   mapped_ = mapped;
+}
+
+char* FileBytes::Room(std::size_t count) {
+  if (capacity_ - size_ < count) Reserve(std::max(size_ + count, 2 * capacity_));
+  return data_ + size_;
 }
 
 FileBytes InputFile::ReadAll() {

@@ -67,9 +67,10 @@ std::vector<std::string_view> SplitLines(std::string_view bytes);
 //   ""             -> {}
 std::vector<std::string_view> SplitPastedLines(std::string_view bytes);
 
-// A file's bytes, read in bulk. Large contents live in memory that the system
-// may back with huge pages, which it fills many times faster than ordinary
-// pages: a 100 MB file then reads at memory speed.
+// Bytes held in bulk: a file's content read whole, or a report being made.
+// Large contents live in memory that the system may back with huge pages,
+// which it fills many times faster than ordinary pages: a 100 MB file then
+// reads at memory speed.
 class FileBytes {
  public:
   FileBytes() = default;
@@ -80,6 +81,12 @@ class FileBytes {
   std::string_view view() const { return {data_, size_}; }
   operator std::string_view() const { return view(); }
   std::size_t size() const { return size_; }
+
+  // Filling it: room for at least `count` more bytes after the end, the
+  // bytes held so far kept; then the new end, inside that room.
+  char* Room(std::size_t count);
+  void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_); }
+  void Clear() { size_ = 0; }
 
  private:
   friend class InputFile;
