@@ -2,13 +2,14 @@
 # make test  installs what is missing, builds everything, and runs every test
 # make bench builds and runs the benchmarks
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+# make package builds the Debian package build/quorvantil_<version>_amd64.deb
 
 BUILD := build/release
 ASAN  := build/asan
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DQV_WERROR=ON
 
-.PHONY: all setup build asan run test bench fuzz clean
+.PHONY: all setup build asan run test bench fuzz package screenshot clean
 
 all: build
 
@@ -46,6 +47,16 @@ fuzz:
 	  -DQV_WITH_BENCH=OFF
 	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
 	fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The Debian package, made by CPack from the release build (packaging/).
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(CURDIR)/build
+
+# Remakes packaging/screenshots/main-window.png, the AppStream screenshot, from
+# the program built here under Xvfb. Not part of test.
+screenshot: build
+	@scripts/setup.sh x11-apps netpbm
+	packaging/screenshot.sh $(BUILD)/app/quorvantil examples packaging/screenshots/main-window.png
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
