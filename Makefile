@@ -4,6 +4,7 @@
 # make fuzz  builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 # make windows-core  cross-builds the core, the batch converter and their tests
 #                    for Windows; make windows-core-test runs those tests under Wine
+# make package builds the Debian package build/quorvantil_<version>_amd64.deb
 
 BUILD := build/release
 ASAN  := build/asan
@@ -11,7 +12,8 @@ WINDOWS := build/windows
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DQV_WERROR=ON
 
-.PHONY: all setup build asan run test bench fuzz clean windows-core windows-core-test
+.PHONY: all setup build asan run test bench fuzz package screenshot clean windows-core \
+        windows-core-test
 
 all: build
 
@@ -70,6 +72,16 @@ fuzz:
 	  -DQV_WITH_BENCH=OFF
 	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
 	fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The Debian package, made by CPack from the release build (packaging/).
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(CURDIR)/build
+
+# Remakes packaging/screenshots/main-window.png, the AppStream screenshot, from
+# the program built here under Xvfb. Not part of test.
+screenshot: build
+	@scripts/setup.sh x11-apps netpbm
+	packaging/screenshot.sh $(BUILD)/app/quorvantil examples packaging/screenshots/main-window.png
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

@@ -7,6 +7,8 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   qv::ui::SetUpApplication(application);
+  // Lets the desktop match the windows with the menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(QV_APP_ID));
   qv::ui::CreateForms();
   fmMain->show();
   const int result = application.exec();
