@@ -6,6 +6,7 @@
 
 namespace qv::texts {
 
+// clang-format off
 // Quorvantil
 inline constexpr std::string_view kAppTitle = "Quorvantil";
 // 警告
@@ -172,5 +173,6 @@ inline constexpr std::string_view kMenuAll = "\x91S\x93\xFC\x97\xCD(&A)";
 inline constexpr std::string_view kOkNextButton = "OK-Next";
 // Skip
 inline constexpr std::string_view kSkipButton = "Skip";
+// clang-format on
 
 }  // namespace qv::texts
