@@ -48,6 +48,8 @@ TfmDataBase::~TfmDataBase() {
 }
 
 void TfmDataBase::Present() {
+  // A minimised editor comes back as it was before: normal or maximised.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

@@ -29,7 +29,8 @@ class TfmDataBase : public QMainWindow {
   TfmDataBase(qv::ItemDatabase& items, qv::ItemDialog& item_dialog, qv::Dialogs& dialogs);
   ~TfmDataBase() override;
 
-  // Shows the editor, modeless, or brings it forward when it is open.
+  // Shows the editor, modeless, or brings it forward when it is open, restored
+  // when it was minimised.
   void Present();
 
  public slots:

@@ -2,12 +2,20 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextDocument>
 
 #include "ui/Bridge.h"
+#include "ui/MemoLayout.h"
 
 namespace qv::ui {
 
-Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {}
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
+  // The text lives in a document laid out by MemoLayout: word wrap over a
+  // long paragraph takes time in proportion to its length.
+  auto* text = new QTextDocument(this);
+  text->setDocumentLayout(new MemoLayout(text, *this));
+  setDocument(text);
+}
 
 bool Memo::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {

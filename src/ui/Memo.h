@@ -8,8 +8,9 @@
 namespace qv::ui {
 
 // A plain-text edit that leaves the main menu's shortcut keys to the menu (so
-// Ctrl+C runs the Edit menu's rule, not the widget's own copy) and turns
-// pasted text into the Shift-JIS text it stands for.
+// Ctrl+C runs the Edit menu's rule, not the widget's own copy), turns pasted
+// text into the Shift-JIS text it stands for, and wraps long lines fast
+// (MemoLayout).
 class Memo : public QPlainTextEdit {
   Q_OBJECT
  public:

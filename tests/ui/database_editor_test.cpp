@@ -250,6 +250,43 @@ TEST_F(DatabaseEditorTest, ClosingTheEditorOnlyHidesItAndTheMenuBringsItBack) {
   EXPECT_EQ(SelectedRow(), std::optional<std::size_t>(1));
 }
 
+// Whatever state the editor was left in, the menu brings it back shown, not
+// minimised, in front; a maximised editor that was minimised comes back
+// maximised.
+TEST_F(DatabaseEditorTest, TheMenuBringsAMinimisedEditorBackRestoredAndRaised) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool maximised;
+  };
+  const Case cases[] = {
+      {"open", [] {}, false},
+      {"closed", [this] { fmDataBase->close(); }, false},
+      {"minimised", [this] { fmDataBase->showMinimized(); }, false},
+      {"maximised, then minimised",
+       [this] {
+         fmDataBase->showMaximized();
+         fmDataBase->setWindowState(fmDataBase->windowState() | Qt::WindowMinimized);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fmDataBase->showNormal();
+    c.leave();
+    QApplication::processEvents();
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain));
+    Action(fmMain, "miEditDataBase")->trigger();
+    EXPECT_TRUE(fmDataBase->isVisible());
+    EXPECT_FALSE(fmDataBase->isMinimized());
+    EXPECT_EQ(fmDataBase->isMaximized(), c.maximised);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(fmDataBase));
+  }
+  fmDataBase->showNormal();
+  ExpectRows({kTp, kAlb});
+}
+
 TEST_F(DatabaseEditorTest, ItemDialogHasItsBoxesInTabOrderWithTheFocusOnTheNameWhenShown) {
   EXPECT_EQ(fmEditItem->windowTitle(), ToQString(texts::kEditItemCaption));
   EXPECT_EQ(fmEditItem->pos(), QPoint(750, 249));

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <iostream>
 #include <random>
 
 #include "support/forms_fixture.h"
@@ -67,6 +69,26 @@ TEST_F(EditingTest, WordWrapSwitchesTheScrollBarsKeepsTheTextAndMovesTheCaretToT
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("first line\nsecond line"));
     memo->moveCursor(QTextCursor::End);
   }
+}
+
+// A line of 2 MB without a space: word wrap turns on in seconds (it took Qt's
+// own layout tens of minutes), and its displayed lines are the line's pieces.
+TEST_F(EditingTest, WordWrapOverATwoMegabyteLineIsQuick) {
+  const std::string line(2 << 20, '7');
+  MemoDoc().SetLines({line});
+  QApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  Action(fmMain, "miWordWrap")->trigger();
+  QApplication::processEvents();
+  const qint64 elapsed = timer.elapsed();
+  std::cout << "word wrap over a 2 MB line: " << elapsed << " ms\n";
+  EXPECT_LT(elapsed, 60000);
+  const Lines pieces = DocumentLines();
+  ASSERT_GT(pieces.size(), 1000u);
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_TRUE(joined == line);
 }
 
 TEST_F(EditingTest, TheEditMenuEnablesCutAndCopyExactlyWithASelection) {
