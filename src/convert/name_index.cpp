@@ -4,7 +4,9 @@ namespace qv {
 
 NameIndex::NameIndex(const ItemDatabase& database) {
   const std::vector<Item>& items = database.items();
-  names_.Reserve(items.size());
+  std::size_t bytes = 0;
+  for (const Item& item : items) bytes += item.Name.size();
+  names_.Reserve(items.size(), bytes);
   // Ids in the order of each name's first item, and how many items carry it.
   std::vector<std::uint32_t> id_of_item(items.size());
   groups_.reserve(items.size());

@@ -86,8 +86,9 @@ void NameTable::Grow(std::size_t names) {
   for (std::uint32_t id = 0; id < this->size(); ++id) Place(Hash(name(id)), id);
 }
 
-void NameTable::Reserve(std::size_t names) {
+void NameTable::Reserve(std::size_t names, std::size_t bytes) {
   Grow(names);
+  if (bytes > bytes_.capacity()) bytes_.reserve(bytes);
   // Growing by half at least: many small reservations stay linear in all.
   if (names + 1 > starts_.capacity()) {
     starts_.reserve(std::max(names + 1, starts_.capacity() * 3 / 2));

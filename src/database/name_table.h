@@ -78,8 +78,9 @@ class NameTable {
   void PrefetchWhere(std::uint32_t id) const { __builtin_prefetch(&starts_[id]); }
   void PrefetchBytes(std::uint32_t id) const { __builtin_prefetch(bytes_.data() + starts_[id]); }
 
-  // Room for `names` names without growing the slots.
-  void Reserve(std::size_t names);
+  // Room for `names` names without growing the slots, and for `bytes` bytes
+  // of names in all.
+  void Reserve(std::size_t names, std::size_t bytes = 0);
   void Clear();
 
  private:
