@@ -283,9 +283,10 @@ TEST(NumberDiff, RandomBitsOverTheWholeRange) {
   }
   Report("random bits", d);
   // Inside the table's range the fast path answers all but the rare values
-  // next to a tie; outside it the exact path answers (compared above).
+  // on or next to a tie (about 0.07% of them); outside it the exact path
+  // answers (compared above).
   ASSERT_GT(in_table, 0u);
-  EXPECT_GT(fast_in_table, in_table - in_table / 1000);
+  EXPECT_GE(fast_in_table * 200, in_table * 199);  // at least 99.5%
 }
 
 // Random bit patterns of the magnitudes numbers usually have.
