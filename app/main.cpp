@@ -1,17 +1,14 @@
-// Quorvantil: creates the five windows and runs until the main window closes.
+// Quorvantil: creates the windows and runs until the main window closes.
 #include <QApplication>
 
-#include "ui/Forms.h"
-#include "ui/Main.h"
+#include "ui/Application.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   qv::ui::SetUpApplication(application);
   // Lets the desktop match the windows with the menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(QV_APP_ID));
-  qv::ui::CreateForms();
-  fmMain->show();
-  const int result = application.exec();
-  qv::ui::DestroyForms();
-  return result;
+  qv::ui::Application program;
+  program.Show();
+  return application.exec();
 }

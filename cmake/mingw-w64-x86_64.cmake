@@ -15,7 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# QV_STATIC_RUNTIME OFF: the runtime's DLLs instead, for programs that share
+# it with Qt's libraries.
+option(QV_STATIC_RUNTIME "Link the C and C++ runtimes statically" ON)
+if(QV_STATIC_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
 
 find_program(QV_WINE NAMES wine wine64 wine-stable)
 if(QV_WINE)

@@ -11,8 +11,8 @@
 
 #include "database/database_file.h"
 #include "fuzz_support.h"
+#include "support/text.h"
 #include "text/number.h"
-#include "text/text.h"
 #include "text/texts.h"
 
 namespace {
@@ -36,10 +36,10 @@ void LiteralLoad(std::string_view bytes, std::vector<Item>& list, std::vector<st
     std::string rest = lines[i];
     Item item;
     for (int field = 0; field < Item::kFieldCount - 1; ++field) {
-      const auto comma = static_cast<std::ptrdiff_t>(qv::Find(rest, ","));
+      const auto comma = static_cast<std::ptrdiff_t>(qv::testing::Find(rest, ","));
       if (comma == 0) continue;
-      item.Field(field) = std::string(qv::Substring(rest, 1, comma - 1));
-      qv::Delete(rest, 1, comma);
+      item.Field(field) = std::string(qv::testing::Substring(rest, 1, comma - 1));
+      qv::testing::Delete(rest, 1, comma);
     }
     item.High = rest;
     for (const int column : {2, 4, 5}) {

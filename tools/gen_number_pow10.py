@@ -6,10 +6,12 @@ Entry i holds 10^j for j = kPow10Min + i as c, the 128-bit integer with
 t = floor(j * log2(10)) - 127. The formatter computes t with the integer
 formula (j * 55732705) >> 24, checked here for every j of the table.
 
-The range covers every power the formatter asks for: the values' binary
-exponents run from -16445 (the smallest subnormal, normalised) to 16383, the
+The range covers the powers the formatter asks for when a value's binary
+exponent e2 lies in [E2_MIN, E2_MAX], that is for magnitudes from 2^-136
+(about 1.1e-41) to below 2^237 (about 2.2e71), where real values lie: the
 decimal exponent of the leading digit is floor(e2 * log10(2)) or one more,
-and the power asked for is 10^(17 - that).
+and the power asked for is 10^(17 - that). Outside that range the formatter
+takes its exact path, as it does next to a rounding boundary.
 
 Run: tools/gen_number_pow10.py > src/text/number_pow10.cpp
 """
@@ -34,13 +36,17 @@ def floor_log2_pow10(j):
     return t
 
 
+E2_MIN, E2_MAX = -136, 236
+
+
 def main():
-    e2_min, e2_max = -16445, 16383
-    # The runtime formula for floor(e2 * log10(2)); check it over the range.
-    for e2 in range(e2_min, e2_max + 1):
+    # The runtime formula for floor(e2 * log10(2)); check it over every
+    # binary exponent a value has, from -16445 (the smallest subnormal,
+    # normalised) to 16383.
+    for e2 in range(-16445, 16383 + 1):
         assert is_floor_log10_pow2((e2 * 20201781) >> 26, e2), e2
-    j_max = 17 - ((e2_min * 20201781) >> 26)
-    j_min = 17 - ((e2_max * 20201781) >> 26) - 1
+    j_max = 17 - ((E2_MIN * 20201781) >> 26)
+    j_min = 17 - ((E2_MAX * 20201781) >> 26) - 1
     rows = []
     for j in range(j_min, j_max + 1):
         t = floor_log2_pow10(j)

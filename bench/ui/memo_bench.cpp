@@ -12,6 +12,7 @@
 #include "text/sjis.h"
 #include "ui/Bridge.h"
 #include "ui/Memo.h"
+#include "ui/MemoDocument.h"
 
 namespace {
 

@@ -27,7 +27,9 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
   if (document.LineCount() == 0) return;
 
   const NameIndex index(database);
-  const NameMatcher matcher(index.names());  // the empty name is never found
+  std::vector<std::string_view> names;
+  for (std::uint32_t id = 0; id < index.name_count(); ++id) names.push_back(index.names().name(id));
+  const NameMatcher matcher(names);  // the empty name is never found
   ReportFormatters formatters(database, options);
   NameMatcher::Found found;
   std::vector<Candidate> candidates;
@@ -52,7 +54,7 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
     std::size_t cut = 0;
     bool matched = false;
     for (const Candidate& c : candidates) {
-      const std::string_view name = index.name(c.name);
+      const std::string_view name = index.names().name(c.name);
       // The first occurrence in the working text.
       std::size_t p = c.first;
       if (p < cut) {

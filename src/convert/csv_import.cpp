@@ -20,8 +20,10 @@ void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& d
 namespace {
 
 // Lines go through in small batches: the lookups of a batch are started
-// together so that their memory reads overlap (a large database does not fit
-// in the cache), then the lines are made and appended one by one, in order.
+// together so that their memory reads overlap, then the lines are made and
+// appended one by one, in order. With 100,000 items the tables no longer fit
+// in the cache, and the batches make the import about three times as fast
+// (CsvImport/1M_lines/100000_items in bench/convert_bench.cpp).
 class CsvLines {
  public:
   CsvLines(const ItemDatabase& database, Document& document, Dialogs& dialogs,
@@ -39,24 +41,33 @@ class CsvLines {
       p.name = text.substr(0, at);
       p.value = text.substr(at + 1);
     }
-    p.hash = NameIndex::Hash(p.name);
-    index_.Prefetch(p.hash);
+    p.hash = NameTable::Hash(p.name);
+    names().Prefetch(p.hash);
     if (size_ == kBatch) Flush();
   }
 
   void Flush() {
     for (std::size_t k = 0; k < size_; ++k) {
       Pending& p = batch_[k];
-      p.entry = index_.Candidate(p.hash);
-      if (p.entry) {
-        __builtin_prefetch(p.entry->data);
-        formatters_.PrefetchPlace(p.entry->first_item);
+      p.id = names().Candidate(p.hash);
+      if (p.id != NameIndex::kNone) {
+        names().PrefetchWhere(p.id);
+        index_.PrefetchGroup(p.id);
+      }
+    }
+    for (std::size_t k = 0; k < size_; ++k) {
+      const Pending& p = batch_[k];
+      if (p.id != NameIndex::kNone) {
+        names().PrefetchBytes(p.id);
+        formatters_.PrefetchPlace(index_.first_item(p.id));
       }
     }
     for (std::size_t k = 0; k < size_; ++k) {
       Pending& p = batch_[k];
-      if (p.entry && p.entry->name() != p.name) p.entry = index_.Lookup(p.name, p.hash);
-      if (p.entry) formatters_.PrefetchFormatter(p.entry->first_item);
+      if (p.id != NameIndex::kNone && names().name(p.id) != p.name) {
+        p.id = names().Find(p.name, p.hash);
+      }
+      if (p.id != NameIndex::kNone) formatters_.PrefetchFormatter(index_.first_item(p.id));
     }
     const std::size_t size = size_;
     size_ = 0;  // an error below leaves the batch behind
@@ -70,20 +81,22 @@ class CsvLines {
     std::string_view name;
     std::string_view value;
     std::uint64_t hash;
-    const NameIndex::Entry* entry;
+    std::uint32_t id;
   };
 
+  const NameTable& names() const { return index_.names(); }
+
   void Make(const Pending& p) {
-    if (!p.entry) {
+    if (p.id == NameIndex::kNone) {
       line_.assign(p.name);
       line_.append(texts::kNotInDataBase);
-    } else if (p.entry->item_count == 1) {
-      formatters_.For(p.entry->first_item).Format(p.value, line_);
+    } else if (index_.item_count(p.id) == 1) {
+      formatters_.For(index_.first_item(p.id)).Format(p.value, line_);
     } else {
       // Every matching item in list order: each one after the first is
       // reported, and each one's line is made (it may fail); the last stays.
       bool matched = false;
-      for (const std::uint32_t item : index_.items(p.entry->id)) {
+      for (const std::uint32_t item : index_.items(p.id)) {
         if (matched) {
           std::string message(p.name);
           message.append(texts::kDuplicateInDataBase);

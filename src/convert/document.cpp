@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "text/memory.h"
 #include "text/textfile.h"
 #include "text/texts.h"
 
@@ -11,7 +10,7 @@ namespace qv {
 std::vector<std::string> Document::Lines() const {
   std::vector<std::string> lines;
   const std::size_t count = LineCount();
-  ReserveLarge(lines, count);
+  lines.reserve(count);
   for (std::size_t i = 0; i < count; ++i) lines.push_back(WholeLine(i));
   return lines;
 }

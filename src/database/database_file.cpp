@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "database/name_table.h"
 #include "text/memory.h"
 #include "text/number.h"
 #include "text/textfile.h"
@@ -65,41 +65,36 @@ constexpr FileDialogSetup kDataBaseDialog{texts::kDataBaseExtension, texts::kDat
 // once per item; the batch is appended before every message, so what the
 // user sees beside a message is the list as it stands at that line.
 //
-// The names loaded so far are found through an open-addressing table of
-// slots that hold a hash fragment and the name's index: a lookup that misses
-// (the common case) touches one slot and no name. The database's own index is
-// asked only for the names it held before the load, as nothing else changes
-// the list while a load runs (its messages are modal).
+// The names loaded so far are kept in a table of their own. The database's
+// table is asked only for the names it held before the load, as nothing else
+// changes the list while a load runs (its messages are modal).
 class Loader {
  public:
   explicit Loader(ItemDatabase& database)
       : database_(database), check_database_(!database.empty()) {}
 
   void Reserve(std::size_t count) {
+    // On huge pages where the kernel offers them: a merge of 100,000 items
+    // into as many takes a third less time (BM_MergeIntoDataBase in
+    // bench/database_bench.cpp).
     ReserveLarge(batch_, count);
-    ReserveLarge(names_, count);
-    Rehash(count);
+    loaded_.Reserve(count);
   }
-
-  static std::uint64_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
 
   // Whether the database holds `name`, or will once the batch is appended.
-  // `hash` is Hash(name).
+  // `hash` is NameTable::Hash(name).
   bool ContainsName(std::string_view name, std::uint64_t hash) const {
-    return FindLoaded(name, hash) || (check_database_ && database_.ContainsName(name));
+    return loaded_.Find(name, hash) != NameTable::kNone ||
+           (check_database_ && database_.ContainsName(name));
   }
 
-  // `name` must stay valid while the loader lives.
   void Add(std::string_view name, std::uint64_t hash, Item item) {
-    if (names_.size() == kMaxNames) {  // slots index names with 32 bits
+    if (loaded_.size() == NameTable::kMaxNames) {
       Flush();
-      names_.clear();
-      slots_.clear();
+      loaded_.Clear();
       check_database_ = true;
     }
-    if (2 * (names_.size() + 1) > slots_.size()) Rehash(names_.size() + 1);
-    Place(hash, names_.size());
-    names_.push_back(name);
+    loaded_.Add(name, hash);
     batch_.push_back(std::move(item));
   }
 
@@ -111,41 +106,10 @@ class Loader {
   }
 
  private:
-  static constexpr std::size_t kMaxNames = 0xFFFFFFFE;
-
-  static std::uint64_t Fragment(std::uint64_t hash) { return hash >> 32; }
-
-  bool FindLoaded(std::string_view name, std::uint64_t hash) const {
-    if (slots_.empty()) return false;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const std::uint64_t slot = slots_[i];
-      if (slot == 0) return false;
-      if (slot >> 32 == Fragment(hash) && names_[(slot & 0xFFFFFFFF) - 1] == name) return true;
-    }
-  }
-
-  void Place(std::uint64_t hash, std::size_t index) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = Fragment(hash) << 32 | (index + 1);
-  }
-
-  // At least twice as many slots as `count` names, a power of two.
-  void Rehash(std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    if (size <= slots_.size()) return;
-    AssignLarge(slots_, size, std::uint64_t{0});
-    for (std::size_t i = 0; i < names_.size(); ++i) Place(Hash(names_[i]), i);
-  }
-
   ItemDatabase& database_;
   bool check_database_;
   std::vector<Item> batch_;
-  std::vector<std::string_view> names_;  // every Name loaded, in the file's bytes
-  std::vector<std::uint64_t> slots_;     // 0 empty, else fragment << 32 | index + 1
+  NameTable loaded_;  // every Name loaded
 };
 
 }  // namespace
@@ -206,7 +170,7 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
         if (!field.empty() && !ParseNumber(field, separator)) field = {};
       }
       const std::string_view name = fields[0];
-      const std::uint64_t hash = Loader::Hash(name);
+      const std::uint64_t hash = NameTable::Hash(name);
       if (loader.ContainsName(name, hash)) {
         loader.Flush();
         message.assign(name);

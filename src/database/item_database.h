@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "database/name_table.h"
 
 namespace qv {
 
@@ -71,37 +72,16 @@ class ItemDatabase {
   void SetObserver(Observer* observer) { observer_ = observer; }
 
  private:
-  // Each Name and how many items carry it (names may repeat after edits). The
-  // names lie side by side in one array, found through a table of slots with
-  // open addressing: no allocation per short name, and a lookup that misses
-  // touches one slot.
-  class NameIndex {
-   public:
-    bool Contains(std::string_view name) const;
-    void Add(std::string_view name);
-    void Remove(std::string_view name);  // one carrier fewer
-    void Clear();
-    // Room for `count` names in all, growing by at least half each time.
-    void Reserve(std::size_t count);
-
-   private:
-    struct Entry {
-      std::string name;
-      std::uint64_t hash;
-      std::size_t count;
-    };
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t FindSlot(std::string_view name, std::uint64_t hash) const;
-    std::size_t FreeSlot(std::uint64_t hash) const;
-    void Rehash(std::size_t count);
-
-    std::vector<Entry> entries_;
-    // 0 for an empty slot, else the hash's upper half << 32 | the entry's index + 1.
-    std::vector<std::uint64_t> slots_;
-  };
+  // Adds one carrier of `name`, or takes one away.
+  void Carried(std::string_view name);
+  void Dropped(std::string_view name);
 
   std::vector<Item> items_;
-  NameIndex names_;
+  // Every Name an item carried since the last Clear, and how many items
+  // carry it now (names may repeat after edits; a name no item carries any
+  // more stays, with none).
+  NameTable names_;
+  std::vector<std::size_t> carriers_;
   Observer* observer_ = nullptr;
 };
 

@@ -15,8 +15,11 @@ struct Pow10Entry {
   std::uint64_t lo;
 };
 
-inline constexpr int kPow10Min = -4915;
-inline constexpr int kPow10Max = 4968;
+// The powers the fast formatter needs for magnitudes from 2^-136 (about
+// 1.1e-41) to below 2^237 (about 2.2e71), where real values lie; for other
+// values it takes the exact path.
+inline constexpr int kPow10Min = -55;
+inline constexpr int kPow10Max = 58;
 
 // kPow10Table[j - kPow10Min] for kPow10Min <= j <= kPow10Max.
 extern const Pow10Entry kPow10Table[kPow10Max - kPow10Min + 1];

@@ -1,21 +1,21 @@
 #include "ui/Memo.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
-
-#include <algorithm>
-#include <climits>
 
 #include "ui/Bridge.h"
+#include "ui/MemoLayout.h"
 
 namespace qv::ui {
 
-Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {}
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
+  // The text lives in a document laid out by MemoLayout: word wrap over a
+  // long paragraph takes time in proportion to its length.
+  auto* text = new QTextDocument(this);
+  text->setDocumentLayout(new MemoLayout(text, *this));
+  setDocument(text);
+}
 
 bool Memo::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
@@ -45,152 +45,5 @@ void Memo::keyPressEvent(QKeyEvent* event) {
 void Memo::insertFromMimeData(const QMimeData* source) {
   if (source && source->hasText()) insertPlainText(NormalizePastedText(source->text()));
 }
-
-bool MemoDocument::Wrapping() const { return memo_.lineWrapMode() != QPlainTextEdit::NoWrap; }
-
-int MemoDocument::UsedBlockCount() const {
-  const QTextDocument* document = memo_.document();
-  int count = document->blockCount();
-  if (count > 0 && document->lastBlock().length() <= 1) --count;  // the final empty line
-  return count;
-}
-
-std::vector<MemoDocument::Position> MemoDocument::DisplayedLines() const {
-  std::vector<Position> lines;
-  const QTextDocument* document = memo_.document();
-  QAbstractTextDocumentLayout* layout = document->documentLayout();
-  const int blocks = UsedBlockCount();
-  QTextBlock block = document->begin();
-  for (int b = 0; b < blocks; ++b, block = block.next()) {
-    layout->blockBoundingRect(block);  // lays the block out if it is not yet
-    const QTextLayout* text_layout = block.layout();
-    const int count = text_layout ? text_layout->lineCount() : 0;
-    if (count == 0) {
-      lines.push_back({b, 0, block.length() - 1});
-      continue;
-    }
-    for (int l = 0; l < count; ++l) {
-      const QTextLine line = text_layout->lineAt(l);
-      lines.push_back({b, line.textStart(), line.textLength()});
-    }
-  }
-  return lines;
-}
-
-bool MemoDocument::Locate(std::size_t i, Position& position) const {
-  if (!Wrapping()) {
-    if (i >= static_cast<std::size_t>(UsedBlockCount())) return false;
-    const QTextBlock block = memo_.document()->findBlockByNumber(static_cast<int>(i));
-    position = {static_cast<int>(i), 0, block.length() - 1};
-    return true;
-  }
-  const std::vector<Position> lines = DisplayedLines();
-  if (i >= lines.size()) return false;
-  position = lines[i];
-  return true;
-}
-
-std::size_t MemoDocument::LineCount() const {
-  return Wrapping() ? DisplayedLines().size() : static_cast<std::size_t>(UsedBlockCount());
-}
-
-std::string MemoDocument::WholeLine(std::size_t i) const {
-  Position p;
-  if (!Locate(i, p)) return {};
-  const QTextBlock block = memo_.document()->findBlockByNumber(p.block);
-  return FromQString(block.text().mid(p.start, p.length));
-}
-
-void MemoDocument::ReplaceLine(std::size_t i, std::string_view text) {
-  Position p;
-  if (!Locate(i, p)) return;
-  const QTextBlock block = memo_.document()->findBlockByNumber(p.block);
-  QTextCursor cursor(memo_.document());
-  cursor.setPosition(block.position() + p.start);
-  cursor.setPosition(block.position() + p.start + p.length, QTextCursor::KeepAnchor);
-  cursor.insertText(ToQString(text));
-}
-
-void MemoDocument::Append(std::string_view text) {
-  QTextDocument* document = memo_.document();
-  QTextCursor cursor(document);
-  cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
-  if (document->lastBlock().length() > 1) cursor.insertBlock();
-  cursor.insertText(ToQString(text));
-  cursor.insertBlock();  // like every line, the new one ends with a line break
-  cursor.endEditBlock();
-}
-
-void MemoDocument::Clear() {
-  QTextCursor cursor(memo_.document());
-  cursor.select(QTextCursor::Document);
-  cursor.removeSelectedText();
-}
-
-std::vector<std::string> MemoDocument::Lines() const {
-  std::vector<std::string> lines;
-  const QTextDocument* document = memo_.document();
-  if (Wrapping()) {
-    for (const Position& p : DisplayedLines()) {
-      lines.push_back(
-          FromQString(document->findBlockByNumber(p.block).text().mid(p.start, p.length)));
-    }
-    return lines;
-  }
-  const int blocks = UsedBlockCount();
-  lines.reserve(static_cast<std::size_t>(blocks));
-  QTextBlock block = document->begin();
-  for (int b = 0; b < blocks; ++b, block = block.next()) lines.push_back(FromQString(block.text()));
-  return lines;
-}
-
-std::vector<int> MemoDocument::LineParagraphs() const {
-  std::vector<int> paragraphs;
-  if (Wrapping()) {
-    for (const Position& p : DisplayedLines()) paragraphs.push_back(p.block);
-  } else {
-    for (int b = 0, blocks = UsedBlockCount(); b < blocks; ++b) paragraphs.push_back(b);
-  }
-  return paragraphs;
-}
-
-void MemoDocument::SetLines(const std::vector<std::string>& paragraphs, bool join) {
-  ReplaceParagraphs(0, INT_MAX, paragraphs, join);
-}
-
-void MemoDocument::ReplaceParagraphs(int first, int last,
-                                     const std::vector<std::string>& paragraphs, bool join) {
-  QTextDocument* document = memo_.document();
-  const int used = UsedBlockCount();
-  const int end_of_text = document->characterCount() - 1;
-  const auto position = [&](int paragraph) {
-    return paragraph < used ? document->findBlockByNumber(paragraph).position() : end_of_text;
-  };
-  QString text;
-  // Adding after a last line without a line break first ends that line.
-  const bool open_end = used > 0 && used == document->blockCount();
-  if (first >= used && open_end && !paragraphs.empty()) text += QLatin1Char('\n');
-  for (const std::string& paragraph : paragraphs) {
-    text += ToQString(paragraph);
-    text += QLatin1Char('\n');
-  }
-  QTextCursor cursor(document);
-  if (join) {
-    cursor.joinPreviousEditBlock();
-  } else {
-    cursor.beginEditBlock();
-  }
-  cursor.setPosition(position(first));
-  cursor.setPosition(position(std::max(first, last)), QTextCursor::KeepAnchor);
-  if (text.isEmpty()) {
-    cursor.removeSelectedText();
-  } else {
-    cursor.insertText(text);
-  }
-  cursor.endEditBlock();
-}
-
-int MemoDocument::UndoSteps() const { return memo_.document()->availableUndoSteps(); }
 
 }  // namespace qv::ui

@@ -1,4 +1,4 @@
-#include "text/text.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,10 @@
 
 namespace qv {
 namespace {
+
+using testing::Delete;
+using testing::Find;
+using testing::Substring;
 
 TEST(Find, FollowsTheByteRules) {
   struct Case {

@@ -1,49 +1,128 @@
-// The program's five windows for one test, with scripted dialogs in place of
-// the real ones and a temporary working folder.
+// The program's windows for one test, with scripted dialogs in place of the
+// real ones and a temporary working folder. Windows and their widgets are
+// found by their object names, as the user's tools find them.
 #pragma once
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
-#include "ui/DataBase.h"
-#include "ui/Forms.h"
-#include "ui/Main.h"
+#include "text/number.h"
+#include "ui/Application.h"
+#include "ui/DatabaseEditor.h"
+#include "ui/ItemDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/ManualEntryWindow.h"
+#include "ui/Memo.h"
+#include "ui/MemoDocument.h"
+#include "ui/ValueDialog.h"
 
 namespace qv::testing {
+
+// The program's window named `name` (fmMain, fmDataBase, ...).
+template <class T>
+T* FindWindow(const char* name) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QLatin1String(name)) {
+      if (auto* found = qobject_cast<T*>(window)) return found;
+    }
+  }
+  throw std::runtime_error(std::string("no window named ") + name);
+}
+
+// The widget, action or menu named `name` inside `parent`.
+template <class T>
+T* Child(const QObject* parent, const char* name) {
+  if (T* found = parent->findChild<T*>(QLatin1String(name))) return found;
+  throw std::runtime_error(std::string("no child named ") + name + " in " +
+                           parent->objectName().toStdString());
+}
+
+inline QAction* Action(const QObject* window, const char* name) {
+  return Child<QAction>(window, name);
+}
+
+// Dialogs that pass everything on to others, which a test may change.
+class SwitchedDialogs : public Dialogs {
+ public:
+  explicit SwitchedDialogs(Dialogs* to) : to_(to) {}
+  void SwitchTo(Dialogs* to) { to_ = to; }
+
+  void Information(std::string_view message) override { to_->Information(message); }
+  ModalResult WarningConfirmation(std::string_view message) override {
+    return to_->WarningConfirmation(message);
+  }
+  void ErrorReport(std::string_view message) override { to_->ErrorReport(message); }
+  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override {
+    return to_->ChooseOpenFile(setup);
+  }
+  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override {
+    return to_->ChooseSaveFile(setup);
+  }
+
+ private:
+  Dialogs* to_;
+};
 
 class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    ui::CreateForms();
-    fmMain->SetDialogs(&dialogs);
+    application_ = std::make_unique<ui::Application>(&switched_);
+    fmMain = FindWindow<TfmMain>("fmMain");
+    fmDataBase = FindWindow<TfmDataBase>("fmDataBase");
+    fmEditItem = FindWindow<TfmEditItem>("fmEditItem");
+    fmManualInput = FindWindow<TfmManualInput>("fmManualInput");
+    fmInputData = FindWindow<TfmInputData>("fmInputData");
   }
 
   void TearDown() override {
-    ui::DestroyForms();
+    application_.reset();
     std::filesystem::current_path(previous_dir_);
   }
 
   // Shows the main window, which loads default.edb from the working folder.
   void Start() {
-    fmMain->show();
+    application_->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
   }
 
+  // The item database every window works on.
+  ItemDatabase& Items() { return application_->items(); }
+  // The main window's text area, and the document over it.
+  ui::Memo* Memo() const { return Child<ui::Memo>(fmMain, "memMain"); }
+  ui::MemoDocument MemoDoc() const { return ui::MemoDocument(*Memo()); }
+  // The options the conversions run with, as the Tools menu has them.
+  ConvertOptions Options() const {
+    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator()};
+  }
+  // Where the commands show their messages from now on (`dialogs` at first).
+  void UseDialogs(Dialogs* to) { switched_.SwitchTo(to); }
+
   TempDir dir;
   FakeDialogs dialogs;
+  TfmMain* fmMain = nullptr;
+  TfmDataBase* fmDataBase = nullptr;
+  TfmEditItem* fmEditItem = nullptr;
+  TfmManualInput* fmManualInput = nullptr;
+  TfmInputData* fmInputData = nullptr;
 
  private:
+  SwitchedDialogs switched_{&dialogs};
+  std::unique_ptr<ui::Application> application_;
   std::filesystem::path previous_dir_;
 };
 

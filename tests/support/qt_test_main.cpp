@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/Forms.h"
+#include "ui/Application.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -15,6 +15,7 @@
 namespace qv {
 namespace {
 
+using testing::Action;
 using testing::FormsTest;
 using Lines = std::vector<std::string>;
 
@@ -29,7 +30,7 @@ class ConversionTest : public FormsTest {
     Start();
     ASSERT_TRUE(dialogs.shown.empty());
   }
-  Lines DocumentLines() { return fmMain->document().Lines(); }
+  Lines DocumentLines() { return MemoDoc().Lines(); }
 };
 
 TEST_F(ConversionTest, OpeningTheSampleResultsGivesTheirReportLines) {
@@ -51,18 +52,19 @@ TEST_F(ConversionTest, OpeningTheSampleResultsGivesTheirReportLines) {
         Sjis("フェリチン") + not_found, "Na 141 mmol/L, "}},
   };
   for (const Case& c : cases) {
-    if (fmMain->miHighLow->isChecked() != c.high_low) fmMain->miHighLow->trigger();
+    QAction* high_low = testing::Action(fmMain, "miHighLow");
+    if (high_low->isChecked() != c.high_low) high_low->trigger();
     dialogs.open_files = {kExamples + "results.csv"};
-    fmMain->miOpen->trigger();
+    Action(fmMain, "miOpen")->trigger();
     EXPECT_EQ(DocumentLines(), c.expected) << "High-Low " << c.high_low;
   }
   EXPECT_EQ(dialogs.messages(), std::vector<testing::Shown>{});
 }
 
 TEST_F(ConversionTest, ConvertingTheSamplePastedTextGivesItsReportLines) {
-  fmMain->memMain->setPlainText(ui::ToQString(testing::ReadBytes(kExamples + "pasted.txt"))
-                                    .replace(QStringLiteral("\u240D\u240A"), QStringLiteral("\n")));
-  fmMain->miConvert->trigger();
+  Memo()->setPlainText(ui::ToQString(testing::ReadBytes(kExamples + "pasted.txt"))
+                           .replace(QStringLiteral("\u240D\u240A"), QStringLiteral("\n")));
+  Action(fmMain, "miConvert")->trigger();
   EXPECT_EQ(
       DocumentLines(),
       (Lines{Sjis("TP 7.2 g/dL, "), Sjis("Alb 3.1 g/dL, "), "AST 45 U/L, ", "ALT 22 U/L, ",
@@ -71,40 +73,44 @@ TEST_F(ConversionTest, ConvertingTheSamplePastedTextGivesItsReportLines) {
 }
 
 TEST_F(ConversionTest, AWholeImportOrConversionIsOneUndoStep) {
-  fmMain->memMain->setPlainText(QStringLiteral(" AST 45 U/L \n ALT 22 U/L \n"));
-  fmMain->memMain->document()->clearUndoRedoStacks();
+  Memo()->setPlainText(QStringLiteral(" AST 45 U/L \n ALT 22 U/L \n"));
+  Memo()->document()->clearUndoRedoStacks();
   fmMain->miConvertClick();
   EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", "ALT 22 U/L, "}));
   dialogs.open_files = {kExamples + "results.csv"};
   fmMain->miOpenClick();
   EXPECT_EQ(DocumentLines().size(), 13u);
-  fmMain->memMain->undo();
+  Memo()->undo();
   EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", "ALT 22 U/L, "}));
-  fmMain->memMain->undo();
+  Memo()->undo();
   EXPECT_EQ(DocumentLines(), (Lines{" AST 45 U/L ", " ALT 22 U/L "}));
 }
 
 // Records what the memo holds whenever a message shows.
 class WatchingDialogs : public testing::FakeDialogs {
  public:
+  explicit WatchingDialogs(ui::Memo* memo) : memo_(memo) {}
   std::vector<Lines> seen;
   void Information(std::string_view message) override {
-    seen.push_back(fmMain->document().Lines());
+    seen.push_back(ui::MemoDocument(*memo_).Lines());
     FakeDialogs::Information(message);
   }
   void ErrorReport(std::string_view message) override {
-    seen.push_back(fmMain->document().Lines());
+    seen.push_back(ui::MemoDocument(*memo_).Lines());
     FakeDialogs::ErrorReport(message);
   }
+
+ private:
+  ui::Memo* memo_;
 };
 
 TEST_F(ConversionTest, MessagesStandOverTheLinesWrittenSoFarAndAnErrorKeepsThem) {
-  WatchingDialogs watching;
-  fmMain->SetDialogs(&watching);
-  fmDataBase->Items.Clear();
-  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
-  fmDataBase->Items.Append(Item{"B", "B", "1e4000", "u", "", ""});
-  fmDataBase->Items.Append(Item{"A", "A2", "1", "u", "", ""});  // a duplicate after an edit
+  WatchingDialogs watching(Memo());
+  UseDialogs(&watching);
+  Items().Clear();
+  Items().Append(Item{"A", "A", "1", "u", "", ""});
+  Items().Append(Item{"B", "B", "1e4000", "u", "", ""});
+  Items().Append(Item{"A", "A2", "1", "u", "", ""});  // a duplicate after an edit
   testing::WriteBytes(dir / "in.csv", "A,1\r\nB,2\r\nA,3\r\nB,1e4000\r\nA,4\r\n");
   watching.open_files = {dir / "in.csv"};
   fmMain->miOpenClick();
@@ -118,9 +124,9 @@ TEST_F(ConversionTest, MessagesStandOverTheLinesWrittenSoFarAndAnErrorKeepsThem)
   const Lines so_far{"A2 1 u, ", "B 2E4000 u, ", "A2 3 u, "};
   EXPECT_EQ(watching.seen[2], so_far);
   EXPECT_EQ(DocumentLines(), so_far);
-  fmMain->memMain->undo();  // still one undo step
+  Memo()->undo();  // still one undo step
   EXPECT_EQ(DocumentLines(), Lines{});
-  fmMain->SetDialogs(&dialogs);
+  UseDialogs(&dialogs);
 }
 
 // Records what a document holds whenever a message shows: the reference for
@@ -142,9 +148,9 @@ class SnapshotDialogs : public testing::FakeDialogs {
 // far, and the memo is written only where it changed (the characters added over
 // the whole command are no more than the text it ends with), in one undo step.
 TEST_F(ConversionTest, ManyMessagesWriteOnlyWhatChanged) {
-  fmDataBase->Items.Clear();
-  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
-  fmDataBase->Items.Append(Item{"A", "A2", "1", "u", "", ""});  // every A line shows a message
+  Items().Clear();
+  Items().Append(Item{"A", "A", "1", "u", "", ""});
+  Items().Append(Item{"A", "A2", "1", "u", "", ""});  // every A line shows a message
   std::string csv;
   QString pasted;
   for (int i = 0; i < 500; ++i) {
@@ -160,40 +166,36 @@ TEST_F(ConversionTest, ManyMessagesWriteOnlyWhatChanged) {
   };
   const Route routes[] = {
       {"import", [&] { fmMain->miOpenClick(); },
-       [&](Document& d, Dialogs& r) {
-         ImportCsvFile(dir / "in.csv", fmDataBase->Items, d, r, fmMain->convertOptions());
-       }},
+       [&](Document& d, Dialogs& r) { ImportCsvFile(dir / "in.csv", Items(), d, r, Options()); }},
       {"conversion", [&] { fmMain->miConvertClick(); },
-       [&](Document& d, Dialogs& r) {
-         ConvertDocument(fmDataBase->Items, d, r, fmMain->convertOptions());
-       }},
+       [&](Document& d, Dialogs& r) { ConvertDocument(Items(), d, r, Options()); }},
   };
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
-    fmMain->memMain->setPlainText(pasted);
-    fmMain->memMain->document()->clearUndoRedoStacks();
+    Memo()->setPlainText(pasted);
+    Memo()->document()->clearUndoRedoStacks();
     const Lines original = DocumentLines();
     LineDocument reference(original);
     SnapshotDialogs expected(reference);
     expected.open_files = {dir / "in.csv"};
     route.reference(reference, expected);
 
-    WatchingDialogs watching;
+    WatchingDialogs watching(Memo());
     watching.open_files = {dir / "in.csv"};
-    fmMain->SetDialogs(&watching);
+    UseDialogs(&watching);
     long long added = 0;
     const QMetaObject::Connection counting =
-        QObject::connect(fmMain->memMain->document(), &QTextDocument::contentsChange,
+        QObject::connect(Memo()->document(), &QTextDocument::contentsChange,
                          [&](int, int, int chars_added) { added += chars_added; });
     route.run();
     QObject::disconnect(counting);
-    fmMain->SetDialogs(&dialogs);
+    UseDialogs(&dialogs);
 
     EXPECT_EQ(watching.messages().size(), expected.messages().size());
     EXPECT_TRUE(watching.seen == expected.seen);
     EXPECT_EQ(DocumentLines(), reference.lines());
-    EXPECT_LE(added, fmMain->memMain->document()->characterCount());
-    fmMain->memMain->undo();
+    EXPECT_LE(added, Memo()->document()->characterCount());
+    Memo()->undo();
     EXPECT_EQ(DocumentLines(), original);
   }
 }
@@ -202,29 +204,29 @@ TEST_F(ConversionTest, ManyMessagesWriteOnlyWhatChanged) {
 // any line) is still its own undo step: Ctrl+Z does not also undo the edit
 // before it.
 TEST_F(ConversionTest, UndoNeverTakesTheEditBeforeTheCommand) {
-  fmDataBase->Items.Clear();
-  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
-  fmDataBase->Items.Append(Item{"A", "A2", "1", "u", "", ""});
+  Items().Clear();
+  Items().Append(Item{"A", "A", "1", "u", "", ""});
+  Items().Append(Item{"A", "A2", "1", "u", "", ""});
   testing::WriteBytes(dir / "in.csv", "A,1\r\nA,2\r\n");
-  fmMain->memMain->setPlainText(QString());
-  fmMain->memMain->insertPlainText(QStringLiteral("hello"));
-  fmMain->memMain->selectAll();
-  fmMain->memMain->cut();
+  Memo()->setPlainText(QString());
+  Memo()->insertPlainText(QStringLiteral("hello"));
+  Memo()->selectAll();
+  Memo()->cut();
   ASSERT_EQ(DocumentLines(), Lines{});
   dialogs.open_files = {dir / "in.csv"};
   fmMain->miOpenClick();
   EXPECT_EQ(DocumentLines(), (Lines{"A2 1 u, ", "A2 2 u, "}));
-  fmMain->memMain->undo();
+  Memo()->undo();
   EXPECT_EQ(DocumentLines(), Lines{});
 }
 
 TEST_F(ConversionTest, WithWordWrapConversionWorksOnTheDisplayedLines) {
-  fmMain->miWordWrap->setChecked(true);
-  fmMain->memMain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Action(fmMain, "miWordWrap")->setChecked(true);
+  Memo()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // One paragraph far wider than the window, and a short one.
   std::string paragraph;
   for (int i = 0; i < 40; ++i) paragraph += " AST 45 U/L";
-  fmMain->memMain->setPlainText(ui::ToQString(paragraph) + QStringLiteral("\n ALT 22 U/L "));
+  Memo()->setPlainText(ui::ToQString(paragraph) + QStringLiteral("\n ALT 22 U/L "));
   QApplication::processEvents();
   const Lines pieces = DocumentLines();
   ASSERT_GT(pieces.size(), 2u);
@@ -233,15 +235,15 @@ TEST_F(ConversionTest, WithWordWrapConversionWorksOnTheDisplayedLines) {
   // Each displayed piece is converted on its own, and its result takes its place.
   LineDocument expected(pieces);
   testing::FakeDialogs none;
-  ConvertDocument(fmDataBase->Items, expected, none, fmMain->convertOptions());
+  ConvertDocument(Items(), expected, none, Options());
   std::string first;
   for (std::size_t i = 0; i + 1 < pieces.size(); ++i) first += expected.lines()[i];
   fmMain->miConvertClick();
-  const QTextDocument* text = fmMain->memMain->document();
+  const QTextDocument* text = Memo()->document();
   EXPECT_EQ(ui::FromQString(text->firstBlock().text()), first);
   EXPECT_EQ(ui::FromQString(text->firstBlock().next().text()), "ALT 22 U/L, ");
   EXPECT_NE(first.find("AST 45 U/L, "), std::string::npos);
-  fmMain->memMain->undo();  // one undo step here too
+  Memo()->undo();  // one undo step here too
   EXPECT_EQ(DocumentLines(), pieces);
 }
 

@@ -19,8 +19,8 @@
 #include "text/sjis.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
-#include "ui/DataBase.h"
-#include "ui/EditItem.h"
+#include "ui/ItemDialog.h"
+#include "ui/ReportListView.h"
 
 namespace qv {
 
@@ -34,6 +34,8 @@ void PrintTo(const Item& item, std::ostream* out) {
 
 namespace {
 
+using testing::Action;
+using testing::Child;
 using testing::FormsTest;
 using testing::Info;
 using testing::Shown;
@@ -41,7 +43,7 @@ using testing::WhenModalOpens;
 using testing::WriteBytes;
 using ui::FromQString;
 using ui::ToQString;
-using Items = std::vector<Item>;
+using ItemList = std::vector<Item>;
 using Messages = std::vector<Shown>;
 using Lines = std::vector<std::string>;
 
@@ -50,6 +52,21 @@ std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
 const Item kTp{"TP", "TP", "1", "g/dl", "6.5", "8.3"};
 const Item kAlb{"ALB", "Alb", "1", "g/dl", "3.8", "5.3"};
 const std::string kHeader = std::string(texts::kDataBaseHeader) + "\r\n";
+
+// The item dialog's boxes and buttons, and the six texts its boxes hold.
+QLineEdit* Box(TfmEditItem& dialog, const char* name) { return Child<QLineEdit>(&dialog, name); }
+QPushButton* Button(TfmEditItem& dialog, const char* name) {
+  return Child<QPushButton>(&dialog, name);
+}
+Item BoxTexts(TfmEditItem& dialog) {
+  const char* const names[Item::kFieldCount] = {"edName", "edNewName", "edOrder",
+                                                "edUnit", "edLow",     "edHigh"};
+  Item item;
+  for (int column = 0; column < Item::kFieldCount; ++column) {
+    item.Field(column) = FromQString(Box(dialog, names[column])->text());
+  }
+  return item;
+}
 
 // Counts the modal windows that open while it lives and closes each with
 // Cancel, for commands that must not show one.
@@ -82,10 +99,17 @@ class DatabaseEditorTest : public FormsTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fmDataBase));
   }
 
-  QAbstractItemModel* Model() { return fmDataBase->lvDataBase->model(); }
+  ui::ReportListView* List() { return Child<ui::ReportListView>(fmDataBase, "lvDataBase"); }
+  QAbstractItemModel* Model() { return List()->model(); }
+  // The selected row, if any.
+  std::optional<std::size_t> SelectedRow() {
+    const QModelIndexList rows = List()->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return std::nullopt;
+    return static_cast<std::size_t>(rows.front().row());
+  }
   // The rows as the list shows them.
-  Items Rows() {
-    Items rows;
+  ItemList Rows() {
+    ItemList rows;
     for (int row = 0; row < Model()->rowCount(); ++row) {
       Item item;
       for (int column = 0; column < Item::kFieldCount; ++column) {
@@ -96,27 +120,27 @@ class DatabaseEditorTest : public FormsTest {
     return rows;
   }
   // The list and the database agree, and the name check sees every name.
-  void ExpectRows(const Items& expected) {
-    EXPECT_EQ(fmDataBase->Items.items(), expected);
+  void ExpectRows(const ItemList& expected) {
+    EXPECT_EQ(Items().items(), expected);
     EXPECT_EQ(Rows(), expected);
-    for (const Item& item : expected) EXPECT_TRUE(fmDataBase->CheckDuplex(item.Name));
+    for (const Item& item : expected) EXPECT_TRUE(Items().ContainsName(item.Name));
   }
   void Select(int row) {
-    fmDataBase->lvDataBase->setCurrentIndex(Model()->index(row, 0));
-    ASSERT_EQ(fmDataBase->SelectedRow(), std::optional<std::size_t>(row));
+    List()->setCurrentIndex(Model()->index(row, 0));
+    ASSERT_EQ(SelectedRow(), std::optional<std::size_t>(row));
   }
   // Where a row's cell stands in the list's viewport.
   QPoint CellCenter(int row, int column = 0) {
-    return fmDataBase->lvDataBase->visualRect(Model()->index(row, column)).center();
+    return List()->visualRect(Model()->index(row, column)).center();
   }
   QPoint BelowTheRows() {
-    QWidget* viewport = fmDataBase->lvDataBase->viewport();
+    QWidget* viewport = List()->viewport();
     return {20, viewport->height() - 5};
   }
   // A real double click (press, release, press, double click, release) at a
   // point of the viewport.
   void DoubleClick(QPoint in_viewport) {
-    QWidget* viewport = fmDataBase->lvDataBase->viewport();
+    QWidget* viewport = List()->viewport();
     QTest::mouseDClick(fmDataBase->windowHandle(), Qt::LeftButton, {},
                        viewport->mapTo(fmDataBase, in_viewport));
   }
@@ -136,8 +160,8 @@ class DatabaseEditorTest : public FormsTest {
     EXPECT_FALSE(fmEditItem->isVisible());
   }
   static void Fill(TfmEditItem& dialog, const Item& item) {
-    QLineEdit* boxes[] = {dialog.edName, dialog.edNewName, dialog.edOrder,
-                          dialog.edUnit, dialog.edLow,     dialog.edHigh};
+    QLineEdit* boxes[] = {Box(dialog, "edName"), Box(dialog, "edNewName"), Box(dialog, "edOrder"),
+                          Box(dialog, "edUnit"), Box(dialog, "edLow"),     Box(dialog, "edHigh")};
     for (int column = 0; column < Item::kFieldCount; ++column) {
       boxes[column]->setText(ToQString(item.Field(column)));
     }
@@ -152,9 +176,9 @@ TEST_F(DatabaseEditorTest, EditorWindowHasItsMenuAndAListOfSixColumnsOverTheData
   EXPECT_EQ(fmDataBase->pos(), QPoint(231, 173));
   EXPECT_EQ(fmDataBase->size(), QSize(696, 480));
 
-  EXPECT_EQ(fmDataBase->menuBar(), fmDataBase->mmDataBase);
-  EXPECT_EQ(fmDataBase->mmDataBase->objectName(), QLatin1String("mmDataBase"));
-  const QList<QAction*> menus = fmDataBase->mmDataBase->actions();
+  EXPECT_EQ(fmDataBase->menuBar(), Child<QMenuBar>(fmDataBase, "mmDataBase"));
+  EXPECT_EQ(Child<QMenuBar>(fmDataBase, "mmDataBase")->objectName(), QLatin1String("mmDataBase"));
+  const QList<QAction*> menus = Child<QMenuBar>(fmDataBase, "mmDataBase")->actions();
   ASSERT_EQ(menus.size(), 1);
   EXPECT_EQ(menus[0]->text(), ToQString(texts::kMenuEdit));
   const std::pair<const char*, std::string_view> items[] = {{"miAdd", texts::kMenuAdd},
@@ -168,7 +192,7 @@ TEST_F(DatabaseEditorTest, EditorWindowHasItsMenuAndAListOfSixColumnsOverTheData
     EXPECT_TRUE(actions[i]->shortcut().isEmpty());
   }
 
-  ui::ListView* list = fmDataBase->lvDataBase;
+  ui::ReportListView* list = List();
   EXPECT_EQ(list->objectName(), QLatin1String("lvDataBase"));
   EXPECT_EQ(fmDataBase->centralWidget(), list);
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -206,12 +230,12 @@ TEST_F(DatabaseEditorTest, TheListFollowsLoadsMergesAndClearsMadeByTheMainWindow
   Select(0);
   fmMain->miAddDataBaseClick();
   ExpectRows({glu, na});
-  EXPECT_EQ(fmDataBase->SelectedRow(), std::optional<std::size_t>(0));
+  EXPECT_EQ(SelectedRow(), std::optional<std::size_t>(0));
   fmMain->miLoadDataBaseClick();  // a missing file: the list is cleared first
   ExpectRows({});
-  EXPECT_EQ(fmDataBase->SelectedRow(), std::nullopt);
+  EXPECT_EQ(SelectedRow(), std::nullopt);
   QApplication::processEvents();
-  EXPECT_FALSE(fmDataBase->lvDataBase->indexAt(QPoint(5, 5)).isValid());
+  EXPECT_FALSE(List()->indexAt(QPoint(5, 5)).isValid());
 }
 
 TEST_F(DatabaseEditorTest, ClosingTheEditorOnlyHidesItAndTheMenuBringsItBack) {
@@ -220,10 +244,47 @@ TEST_F(DatabaseEditorTest, ClosingTheEditorOnlyHidesItAndTheMenuBringsItBack) {
   EXPECT_FALSE(fmDataBase->isVisible());
   EXPECT_TRUE(fmMain->isVisible());
   ExpectRows({kTp, kAlb});
-  fmMain->miEditDataBase->trigger();
+  Action(fmMain, "miEditDataBase")->trigger();
   EXPECT_TRUE(fmDataBase->isVisible());
   ExpectRows({kTp, kAlb});
-  EXPECT_EQ(fmDataBase->SelectedRow(), std::optional<std::size_t>(1));
+  EXPECT_EQ(SelectedRow(), std::optional<std::size_t>(1));
+}
+
+// Whatever state the editor was left in, the menu brings it back shown, not
+// minimised, in front; a maximised editor that was minimised comes back
+// maximised.
+TEST_F(DatabaseEditorTest, TheMenuBringsAMinimisedEditorBackRestoredAndRaised) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool maximised;
+  };
+  const Case cases[] = {
+      {"open", [] {}, false},
+      {"closed", [this] { fmDataBase->close(); }, false},
+      {"minimised", [this] { fmDataBase->showMinimized(); }, false},
+      {"maximised, then minimised",
+       [this] {
+         fmDataBase->showMaximized();
+         fmDataBase->setWindowState(fmDataBase->windowState() | Qt::WindowMinimized);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fmDataBase->showNormal();
+    c.leave();
+    QApplication::processEvents();
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain));
+    Action(fmMain, "miEditDataBase")->trigger();
+    EXPECT_TRUE(fmDataBase->isVisible());
+    EXPECT_FALSE(fmDataBase->isMinimized());
+    EXPECT_EQ(fmDataBase->isMaximized(), c.maximised);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(fmDataBase));
+  }
+  fmDataBase->showNormal();
+  ExpectRows({kTp, kAlb});
 }
 
 TEST_F(DatabaseEditorTest, ItemDialogHasItsBoxesInTabOrderWithTheFocusOnTheNameWhenShown) {
@@ -233,9 +294,12 @@ TEST_F(DatabaseEditorTest, ItemDialogHasItsBoxesInTabOrderWithTheFocusOnTheNameW
   EXPECT_TRUE(
       fmEditItem->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
   const std::pair<QLabel*, std::string_view> labels[] = {
-      {fmEditItem->lbName, texts::kColumnName},   {fmEditItem->lbNewName, texts::kColumnNewName},
-      {fmEditItem->lbOrder, texts::kColumnOrder}, {fmEditItem->lbUnit, texts::kColumnUnit},
-      {fmEditItem->lbLow, texts::kColumnLow},     {fmEditItem->lbHigh, texts::kColumnHigh}};
+      {Child<QLabel>(fmEditItem, "lbName"), texts::kColumnName},
+      {Child<QLabel>(fmEditItem, "lbNewName"), texts::kColumnNewName},
+      {Child<QLabel>(fmEditItem, "lbOrder"), texts::kColumnOrder},
+      {Child<QLabel>(fmEditItem, "lbUnit"), texts::kColumnUnit},
+      {Child<QLabel>(fmEditItem, "lbLow"), texts::kColumnLow},
+      {Child<QLabel>(fmEditItem, "lbHigh"), texts::kColumnHigh}};
   fmEditItem->layout()->activate();
   int previous_top = -1;
   for (const auto& [label, caption] : labels) {
@@ -245,17 +309,17 @@ TEST_F(DatabaseEditorTest, ItemDialogHasItsBoxesInTabOrderWithTheFocusOnTheNameW
     EXPECT_GT(label->buddy()->y(), label->y());
     previous_top = label->buddy()->y();
   }
-  EXPECT_EQ(fmEditItem->btnOK->text(), ToQString(texts::kOkButton));
-  EXPECT_EQ(fmEditItem->btnCancel->text(), ToQString(texts::kCancelButton));
-  EXPECT_TRUE(fmEditItem->btnOK->isDefault());
-  EXPECT_FALSE(fmEditItem->btnCancel->isDefault());
+  EXPECT_EQ(Child<QPushButton>(fmEditItem, "btnOK")->text(), ToQString(texts::kOkButton));
+  EXPECT_EQ(Child<QPushButton>(fmEditItem, "btnCancel")->text(), ToQString(texts::kCancelButton));
+  EXPECT_TRUE(Child<QPushButton>(fmEditItem, "btnOK")->isDefault());
+  EXPECT_FALSE(Child<QPushButton>(fmEditItem, "btnCancel")->isDefault());
 
   // Tab goes through the six boxes, then OK and Cancel; each showing starts on
   // the name, even after the last one ended on another control.
   for (int showing = 0; showing < 2; ++showing) {
-    WithItemDialog([] { fmDataBase->miAddClick(); },
+    WithItemDialog([this] { fmDataBase->miAddClick(); },
                    [&](TfmEditItem& dialog) {
-                     EXPECT_EQ(dialog.focusWidget(), dialog.edName) << showing;
+                     EXPECT_EQ(dialog.focusWidget(), Box(dialog, "edName")) << showing;
                      std::vector<QString> order;
                      for (int i = 0; i < 7; ++i) {
                        Press(dialog.focusWidget(), Qt::Key_Tab);
@@ -276,7 +340,7 @@ TEST_F(DatabaseEditorTest, CancelEscAndTheCloseBoxLeaveTheListUnchanged) {
     std::function<void(TfmEditItem&)> close;
   };
   const Way ways[] = {
-      {"Cancel", [](TfmEditItem& d) { QTest::mouseClick(d.btnCancel, Qt::LeftButton); }},
+      {"Cancel", [](TfmEditItem& d) { QTest::mouseClick(Button(d, "btnCancel"), Qt::LeftButton); }},
       {"Esc", [](TfmEditItem& d) { Press(d.focusWidget(), Qt::Key_Escape); }},
       {"close box", [](TfmEditItem& d) { d.close(); }},
   };
@@ -285,10 +349,13 @@ TEST_F(DatabaseEditorTest, CancelEscAndTheCloseBoxLeaveTheListUnchanged) {
     for (bool adding : {true, false}) {
       Select(1);
       WithItemDialog(
-          [&] { adding ? fmDataBase->miAdd->trigger() : fmDataBase->miChange->trigger(); },
+          [&] {
+            adding ? Action(fmDataBase, "miAdd")->trigger()
+                   : Action(fmDataBase, "miChange")->trigger();
+          },
           [&](TfmEditItem& dialog) {
-            EXPECT_EQ(dialog.Mode, adding ? EditMode::Adding : EditMode::Changing);
-            QTest::keyClicks(dialog.edName, "GLU");
+            EXPECT_EQ(dialog.mode(), adding ? EditMode::Adding : EditMode::Changing);
+            QTest::keyClicks(Box(dialog, "edName"), "GLU");
             Fill(dialog, {"GLU", "Glu", "1", "mg/dl", "", ""});
             way.close(dialog);
           });
@@ -313,14 +380,14 @@ TEST_F(DatabaseEditorTest, EnterWithAFailingCheckShowsItsMessageAndKeepsTheDialo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     dialogs.shown.clear();
-    WithItemDialog([] { fmDataBase->miAddClick(); },
+    WithItemDialog([this] { fmDataBase->miAddClick(); },
                    [&](TfmEditItem& dialog) {
                      Fill(dialog, c.texts);
-                     Press(dialog.edName, Qt::Key_Return);
+                     Press(Box(dialog, "edName"), Qt::Key_Return);
                      EXPECT_TRUE(dialog.isVisible());
                      EXPECT_EQ(dialogs.messages(), Messages{Info(c.message)});
-                     EXPECT_EQ(dialog.Texts(), c.texts);
-                     Press(dialog.edName, Qt::Key_Escape);
+                     EXPECT_EQ(BoxTexts(dialog), c.texts);
+                     Press(Box(dialog, "edName"), Qt::Key_Escape);
                    });
     ExpectRows({kTp, kAlb});
   }
@@ -329,14 +396,14 @@ TEST_F(DatabaseEditorTest, EnterWithAFailingCheckShowsItsMessageAndKeepsTheDialo
 TEST_F(DatabaseEditorTest, AddAppendsTheTextsAsTypedAndChangeWritesThemBackInPlace) {
   // Adding: the boxes start empty; texts are kept as typed, a comma included.
   const Item glu{"GLU", Sjis("血糖"), "1.0", "mg/dl,F", "", ""};
-  WithItemDialog([] { fmDataBase->miAdd->trigger(); },
+  WithItemDialog([this] { Action(fmDataBase, "miAdd")->trigger(); },
                  [&](TfmEditItem& dialog) {
-                   EXPECT_EQ(dialog.Texts(), Item{});
-                   QTest::keyClicks(dialog.edName, "GLU");
-                   dialog.edNewName->setText(ToQString(glu.NewName));
-                   QTest::keyClicks(dialog.edOrder, "1.0");
-                   QTest::keyClicks(dialog.edUnit, "mg/dl,F");
-                   Press(dialog.edUnit, Qt::Key_Return);
+                   EXPECT_EQ(BoxTexts(dialog), Item{});
+                   QTest::keyClicks(Box(dialog, "edName"), "GLU");
+                   Box(dialog, "edNewName")->setText(ToQString(glu.NewName));
+                   QTest::keyClicks(Box(dialog, "edOrder"), "1.0");
+                   QTest::keyClicks(Box(dialog, "edUnit"), "mg/dl,F");
+                   Press(Box(dialog, "edUnit"), Qt::Key_Return);
                  });
   ExpectRows({kTp, kAlb, glu});
 
@@ -344,19 +411,19 @@ TEST_F(DatabaseEditorTest, AddAppendsTheTextsAsTypedAndChangeWritesThemBackInPla
   // present is accepted, and the row keeps its place.
   Select(2);
   const Item renamed{"TP", "Glu", " 2 ", "mg/dl", "-1e2", ".5"};
-  WithItemDialog([] { fmDataBase->Change(); },
+  WithItemDialog([this] { fmDataBase->Change(); },
                  [&](TfmEditItem& dialog) {
-                   EXPECT_EQ(dialog.Mode, EditMode::Changing);
-                   EXPECT_EQ(dialog.Texts(), glu);
-                   EXPECT_EQ(dialog.focusWidget(), dialog.edName);
-                   EXPECT_EQ(dialog.edName->selectedText(), "GLU");
+                   EXPECT_EQ(dialog.mode(), EditMode::Changing);
+                   EXPECT_EQ(BoxTexts(dialog), glu);
+                   EXPECT_EQ(dialog.focusWidget(), Box(dialog, "edName"));
+                   EXPECT_EQ(Box(dialog, "edName")->selectedText(), "GLU");
                    Fill(dialog, renamed);
-                   QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+                   QTest::mouseClick(Button(dialog, "btnOK"), Qt::LeftButton);
                  });
   EXPECT_TRUE(dialogs.shown.empty());
   ExpectRows({kTp, kAlb, renamed});
-  EXPECT_FALSE(fmDataBase->CheckDuplex("GLU"));
-  EXPECT_EQ(fmDataBase->SelectedRow(), std::optional<std::size_t>(2));
+  EXPECT_FALSE(Items().ContainsName("GLU"));
+  EXPECT_EQ(SelectedRow(), std::optional<std::size_t>(2));
 }
 
 TEST_F(DatabaseEditorTest, OddTextsInTheBoxesAreStoredAsTheirShiftJisBytes) {
@@ -373,23 +440,24 @@ TEST_F(DatabaseEditorTest, OddTextsInTheBoxesAreStoredAsTheirShiftJisBytes) {
                  "a\tb\nc",
                  "",
                  ""};
-  fmDataBase->Items.Append(odd);
+  Items().Append(odd);
   Select(2);
-  WithItemDialog([] { fmDataBase->Change(); },
+  WithItemDialog([this] { fmDataBase->Change(); },
                  [&](TfmEditItem& dialog) {
-                   EXPECT_EQ(dialog.Texts(), odd);
-                   Press(dialog.edName, Qt::Key_Return);  // unchanged
+                   EXPECT_EQ(BoxTexts(dialog), odd);
+                   Press(Box(dialog, "edName"), Qt::Key_Return);  // unchanged
                  });
   ExpectRows({kTp, kAlb, odd});
 
-  WithItemDialog([] { fmDataBase->miAddClick(); },
-                 [&](TfmEditItem& dialog) {
-                   dialog.edName->setText(QString::fromUtf8("K\U0001F600") + ToQString(long_text));
-                   dialog.edNewName->setText(QString::fromUtf8("１"));
-                   dialog.edOrder->setText(QStringLiteral("2"));
-                   dialog.edUnit->setText(QStringLiteral("mg\r\ndl"));  // pasted
-                   Press(dialog.edName, Qt::Key_Return);
-                 });
+  WithItemDialog(
+      [this] { fmDataBase->miAddClick(); },
+      [&](TfmEditItem& dialog) {
+        Box(dialog, "edName")->setText(QString::fromUtf8("K\U0001F600") + ToQString(long_text));
+        Box(dialog, "edNewName")->setText(QString::fromUtf8("１"));
+        Box(dialog, "edOrder")->setText(QStringLiteral("2"));
+        Box(dialog, "edUnit")->setText(QStringLiteral("mg\r\ndl"));  // pasted
+        Press(Box(dialog, "edName"), Qt::Key_Return);
+      });
   ExpectRows({kTp, kAlb, odd, {"K?" + long_text, Sjis("１"), "2", "mg", "", ""}});
 }
 
@@ -399,30 +467,30 @@ TEST_F(DatabaseEditorTest, DoubleClickChangesTheRowUnderItAndOnEmptySpaceDoesNot
   Select(0);
   WithItemDialog([&] { DoubleClick(CellCenter(1, 2)); },
                  [&](TfmEditItem& dialog) {
-                   EXPECT_EQ(dialog.Texts(), kAlb);
-                   dialog.edNewName->setText(QStringLiteral("Albumin"));
-                   Press(dialog.edNewName, Qt::Key_Return);
+                   EXPECT_EQ(BoxTexts(dialog), kAlb);
+                   Box(dialog, "edNewName")->setText(QStringLiteral("Albumin"));
+                   Press(Box(dialog, "edNewName"), Qt::Key_Return);
                  });
   ExpectRows({kTp, {"ALB", "Albumin", "1", "g/dl", "3.8", "5.3"}});
   WithItemDialog([&] { DoubleClick(CellCenter(1, 0)); },
-                 [&](TfmEditItem& dialog) { Press(dialog.edName, Qt::Key_Escape); });
+                 [&](TfmEditItem& dialog) { Press(Box(dialog, "edName"), Qt::Key_Escape); });
   QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
-  EXPECT_EQ(fmDataBase->lvDataBase->findChild<QLineEdit*>(), nullptr);
+  EXPECT_EQ(List()->findChild<QLineEdit*>(), nullptr);
 
   // On empty space the press clears the selection, so nothing changes.
-  ASSERT_EQ(fmDataBase->SelectedRow(), std::optional<std::size_t>(1));
+  ASSERT_EQ(SelectedRow(), std::optional<std::size_t>(1));
   ModalWatch watch;
   DoubleClick(BelowTheRows());
   QApplication::processEvents();
-  EXPECT_EQ(fmDataBase->SelectedRow(), std::nullopt);
+  EXPECT_EQ(SelectedRow(), std::nullopt);
   EXPECT_EQ(watch.opened, 0);
 }
 
 TEST_F(DatabaseEditorTest, ChangeAndDeleteWithoutASelectionDoNothing) {
   ModalWatch watch;
-  fmDataBase->lvDataBase->clearSelection();
-  fmDataBase->miChange->trigger();
-  fmDataBase->miDelete->trigger();
+  List()->clearSelection();
+  Action(fmDataBase, "miChange")->trigger();
+  Action(fmDataBase, "miDelete")->trigger();
   QApplication::processEvents();
   EXPECT_EQ(watch.opened, 0);
   EXPECT_TRUE(dialogs.shown.empty());
@@ -433,19 +501,19 @@ TEST_F(DatabaseEditorTest, DeleteAsksWithTheNameAndTheLastDeletionDisablesTheMer
   Select(0);
   for (ModalResult answer : {ModalResult::No, ModalResult::Cancel}) {
     dialogs.confirmations = {answer};
-    fmDataBase->miDelete->trigger();
+    Action(fmDataBase, "miDelete")->trigger();
     ExpectRows({kTp, kAlb});
   }
   dialogs.confirmations = {ModalResult::Yes};
   fmDataBase->miDeleteClick();
   ExpectRows({kAlb});
-  EXPECT_FALSE(fmDataBase->CheckDuplex("TP"));
+  EXPECT_FALSE(Items().ContainsName("TP"));
   // The selection went with the row.
   fmDataBase->miDeleteClick();
   EXPECT_EQ(dialogs.messages().size(), 3u);
 
   fmMain->miDataBaseClick();
-  EXPECT_TRUE(fmMain->miAddDataBase->isEnabled());
+  EXPECT_TRUE(Action(fmMain, "miAddDataBase")->isEnabled());
   Select(0);
   dialogs.confirmations = {ModalResult::Yes};
   fmDataBase->miDeleteClick();
@@ -454,16 +522,16 @@ TEST_F(DatabaseEditorTest, DeleteAsksWithTheNameAndTheLastDeletionDisablesTheMer
   EXPECT_EQ(dialogs.messages(),
             (Messages{testing::Warning("TP" + question), testing::Warning("TP" + question),
                       testing::Warning("TP" + question), testing::Warning("ALB" + question)}));
-  emit fmMain->miDataBase->aboutToShow();
-  EXPECT_FALSE(fmMain->miAddDataBase->isEnabled());
+  emit Child<QMenu>(fmMain, "miDataBase")->aboutToShow();
+  EXPECT_FALSE(Action(fmMain, "miAddDataBase")->isEnabled());
 }
 
 TEST_F(DatabaseEditorTest, TheNameIsEditedInPlaceWithoutChecks) {
-  ui::ListView* list = fmDataBase->lvDataBase;
+  ui::ReportListView* list = List();
   const auto editor = [list] { return list->findChild<QLineEdit*>(); };
   // Click a row, then click its name again: the in-place editor opens.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellCenter(1));
-  ASSERT_EQ(fmDataBase->SelectedRow(), std::optional<std::size_t>(1));
+  ASSERT_EQ(SelectedRow(), std::optional<std::size_t>(1));
   EXPECT_EQ(editor(), nullptr);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellCenter(1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->isVisible(); }, 3000));
@@ -474,7 +542,7 @@ TEST_F(DatabaseEditorTest, TheNameIsEditedInPlaceWithoutChecks) {
   Press(editor(), Qt::Key_Return);
   QApplication::processEvents();  // the edit is committed once the key is handled
   ExpectRows({kTp, {"TP", "Alb", "1", "g/dl", "3.8", "5.3"}});
-  EXPECT_FALSE(fmDataBase->CheckDuplex("ALB"));
+  EXPECT_FALSE(Items().ContainsName("ALB"));
   EXPECT_TRUE(dialogs.shown.empty());
 
   // F2 edits the Name of the current row, whatever column holds the focus.
@@ -484,9 +552,9 @@ TEST_F(DatabaseEditorTest, TheNameIsEditedInPlaceWithoutChecks) {
   editor()->setText(ToQString(std::string(40000, 'n')));
   Press(editor(), Qt::Key_Return);
   QApplication::processEvents();
-  EXPECT_TRUE(fmDataBase->Items[0].Name == std::string(40000, 'n'));
-  EXPECT_TRUE(fmDataBase->CheckDuplex("TP"));  // the second row still carries it
-  EXPECT_EQ(fmDataBase->Items[0].NewName, "TP");
+  EXPECT_TRUE(Items()[0].Name == std::string(40000, 'n'));
+  EXPECT_TRUE(Items().ContainsName("TP"));  // the second row still carries it
+  EXPECT_EQ(Items()[0].NewName, "TP");
 
   // A name pasted with a line break keeps its first line.
   Press(list, Qt::Key_F2);
@@ -494,7 +562,7 @@ TEST_F(DatabaseEditorTest, TheNameIsEditedInPlaceWithoutChecks) {
   editor()->setText(QStringLiteral("GLU\nTP"));
   Press(editor(), Qt::Key_Return);
   QApplication::processEvents();
-  EXPECT_EQ(fmDataBase->Items[0].Name, "GLU");
+  EXPECT_EQ(Items()[0].Name, "GLU");
 }
 
 TEST_F(DatabaseEditorTest,
@@ -502,21 +570,21 @@ TEST_F(DatabaseEditorTest,
   WriteBytes(dir / "results.csv", "TP,7.2\r\nALB,3.1\r\n");
   fmDataBase->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(fmDataBase));
-  fmDataBase->lvDataBase->setFocus();
+  List()->setFocus();
   dialogs.open_files = {dir / "results.csv"};
-  QTest::keyClick(fmDataBase->lvDataBase, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(fmMain->document().Lines(), (Lines{"TP 7.2 g/dl, ", "Alb 3.1 g/dl, "}));
+  QTest::keyClick(List(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(MemoDoc().Lines(), (Lines{"TP 7.2 g/dl, ", "Alb 3.1 g/dl, "}));
   EXPECT_EQ(QApplication::activeWindow(), fmDataBase);
 
   // Under the item dialog the same key does nothing (no open dialog is asked for).
   dialogs.shown.clear();
-  WithItemDialog([] { fmDataBase->miAddClick(); },
+  WithItemDialog([this] { fmDataBase->miAddClick(); },
                  [&](TfmEditItem& dialog) {
                    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-                   QTest::keyClick(dialog.edName, Qt::Key_O, Qt::ControlModifier);
+                   QTest::keyClick(Box(dialog, "edName"), Qt::Key_O, Qt::ControlModifier);
                    EXPECT_TRUE(dialogs.shown.empty());
                    EXPECT_TRUE(dialog.isVisible());
-                   Press(dialog.edName, Qt::Key_Escape);
+                   Press(Box(dialog, "edName"), Qt::Key_Escape);
                  });
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -524,18 +592,18 @@ TEST_F(DatabaseEditorTest,
 TEST_F(DatabaseEditorTest, AnEditIsSeenByTheNextImportAndConversionWithoutSaving) {
   WriteBytes(dir / "results.csv", "TP,7.2\r\n");
   Select(0);
-  WithItemDialog([] { fmDataBase->Change(); },
+  WithItemDialog([this] { fmDataBase->Change(); },
                  [&](TfmEditItem& dialog) {
                    Fill(dialog, {"TP", "T2", "10", "g/dl", "", ""});
-                   Press(dialog.edName, Qt::Key_Return);
+                   Press(Box(dialog, "edName"), Qt::Key_Return);
                  });
   dialogs.open_files = {dir / "results.csv"};
   fmMain->miOpenClick();
-  EXPECT_EQ(fmMain->document().Lines(), Lines{"T2 72 g/dl, "});
+  EXPECT_EQ(MemoDoc().Lines(), Lines{"T2 72 g/dl, "});
 
-  fmMain->memMain->setPlainText(QStringLiteral(" TP 7.2 \n ALB 3.1 "));
+  Memo()->setPlainText(QStringLiteral(" TP 7.2 \n ALB 3.1 "));
   fmMain->miConvertClick();
-  EXPECT_EQ(fmMain->document().Lines(), (Lines{"T2 72 g/dl, ", "Alb 3.1 g/dl, "}));
+  EXPECT_EQ(MemoDoc().Lines(), (Lines{"T2 72 g/dl, ", "Alb 3.1 g/dl, "}));
   EXPECT_TRUE(dialogs.messages().empty());
   // Nothing was saved.
   EXPECT_EQ(testing::ReadBytes(dir / "default.edb"),
@@ -543,14 +611,14 @@ TEST_F(DatabaseEditorTest, AnEditIsSeenByTheNextImportAndConversionWithoutSaving
 }
 
 TEST_F(DatabaseEditorTest, TenThousandItemsShowAndScrollAtOnce) {
-  Items many;
+  ItemList many;
   for (int i = 0; i < 10000; ++i) {
     many.push_back({"N" + std::to_string(i), "n", "1", "u", "", std::to_string(i)});
   }
-  ui::ListView* list = fmDataBase->lvDataBase;
+  ui::ReportListView* list = List();
   QElapsedTimer timer;
   timer.start();
-  fmDataBase->Items.Append(std::vector<Item>(many));
+  Items().Append(std::vector<Item>(many));
   QApplication::processEvents();
   list->scrollToBottom();
   list->viewport()->repaint();
@@ -567,23 +635,23 @@ TEST_F(DatabaseEditorTest, TenThousandItemsShowAndScrollAtOnce) {
 
   // The last row is changed through the dialog like any other.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellCenter(10001));
-  WithItemDialog([] { fmDataBase->Change(); },
+  WithItemDialog([this] { fmDataBase->Change(); },
                  [&](TfmEditItem& dialog) {
-                   EXPECT_EQ(dialog.Texts(), many.back());
-                   dialog.edUnit->setText(QStringLiteral("v"));
-                   Press(dialog.edName, Qt::Key_Return);
+                   EXPECT_EQ(BoxTexts(dialog), many.back());
+                   Box(dialog, "edUnit")->setText(QStringLiteral("v"));
+                   Press(Box(dialog, "edName"), Qt::Key_Return);
                  });
-  EXPECT_EQ(fmDataBase->Items[10001].Unit, "v");
+  EXPECT_EQ(Items()[10001].Unit, "v");
   EXPECT_EQ(Model()->index(10001, 3).data().toString(), QStringLiteral("v"));
 }
 
 TEST_F(DatabaseEditorTest, EditKeysReachTheMainWindowFromTheListButStayInTheNameEditor) {
-  ui::ListView* list = fmDataBase->lvDataBase;
+  ui::ReportListView* list = List();
   fmDataBase->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(fmDataBase));
   int select_all = 0, copy = 0;
-  QObject::connect(fmMain->miSelectAll, &QAction::triggered, [&] { ++select_all; });
-  QObject::connect(fmMain->miCopy, &QAction::triggered, [&] { ++copy; });
+  QObject::connect(Action(fmMain, "miSelectAll"), &QAction::triggered, [&] { ++select_all; });
+  QObject::connect(Action(fmMain, "miCopy"), &QAction::triggered, [&] { ++copy; });
   list->setFocus();
   Select(0);
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
@@ -613,28 +681,28 @@ TEST_F(DatabaseEditorTest, TheSampleDatabaseIsMaintainedThroughTheEditorAndSaved
   dialogs.open_files = {dir / "sample.edb"};
   fmMain->miLoadDataBaseClick();
   ASSERT_EQ(Model()->rowCount(), 28);
-  const Items loaded = fmDataBase->Items.items();
+  const ItemList loaded = Items().items();
 
   // Add an item, change the third, delete the first.
   const Item ferritin{Sjis("フェリチン"), "Ferritin", "1", "ng/mL", "13", "277"};
-  WithItemDialog([] { fmDataBase->miAdd->trigger(); },
+  WithItemDialog([this] { Action(fmDataBase, "miAdd")->trigger(); },
                  [&](TfmEditItem& dialog) {
                    Fill(dialog, ferritin);
-                   Press(dialog.edHigh, Qt::Key_Return);
+                   Press(Box(dialog, "edHigh"), Qt::Key_Return);
                  });
   Select(2);
   Item ast = loaded[2];
   ast.High = "31";
-  WithItemDialog([] { fmDataBase->miChange->trigger(); },
+  WithItemDialog([this] { Action(fmDataBase, "miChange")->trigger(); },
                  [&](TfmEditItem& dialog) {
-                   dialog.edHigh->setText(QStringLiteral("31"));
-                   Press(dialog.edHigh, Qt::Key_Return);
+                   Box(dialog, "edHigh")->setText(QStringLiteral("31"));
+                   Press(Box(dialog, "edHigh"), Qt::Key_Return);
                  });
   Select(0);
   dialogs.confirmations = {ModalResult::Yes};
-  fmDataBase->miDelete->trigger();
+  Action(fmDataBase, "miDelete")->trigger();
 
-  Items expected(loaded.begin() + 1, loaded.end());
+  ItemList expected(loaded.begin() + 1, loaded.end());
   expected[1] = ast;
   expected.push_back(ferritin);
   ExpectRows(expected);

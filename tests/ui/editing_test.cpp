@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <iostream>
 #include <random>
 
 #include "support/forms_fixture.h"
@@ -20,6 +22,8 @@ namespace qv {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::Action;
+using testing::Child;
 using testing::ReadBytes;
 using testing::Shown;
 using testing::WriteBytes;
@@ -32,11 +36,11 @@ class EditingTest : public testing::FormsTest {
     dialogs.shown.clear();  // the start-up messages of the missing default.edb
     fmMain->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain));
-    fmMain->memMain->setFocus();
+    Memo()->setFocus();
   }
-  Lines DocumentLines() { return fmMain->document().Lines(); }
-  void SetText(const QString& text) { fmMain->memMain->setPlainText(text); }
-  void Key(int key) { QTest::keyClick(fmMain->memMain, key, Qt::ControlModifier); }
+  Lines DocumentLines() { return MemoDoc().Lines(); }
+  void SetText(const QString& text) { Memo()->setPlainText(text); }
+  void Key(int key) { QTest::keyClick(Memo(), key, Qt::ControlModifier); }
   // Saves the document through the scripted save dialog and gives the file's bytes.
   std::string Save() {
     const std::string path = dir / "saved.txt";
@@ -48,7 +52,7 @@ class EditingTest : public testing::FormsTest {
 };
 
 TEST_F(EditingTest, WordWrapSwitchesTheScrollBarsKeepsTheTextAndMovesTheCaretToTheStart) {
-  QPlainTextEdit* memo = fmMain->memMain;
+  QPlainTextEdit* memo = Memo();
   SetText(QStringLiteral("first line\nsecond line"));
   memo->moveCursor(QTextCursor::End);
   struct Step {
@@ -56,8 +60,8 @@ TEST_F(EditingTest, WordWrapSwitchesTheScrollBarsKeepsTheTextAndMovesTheCaretToT
     Qt::ScrollBarPolicy horizontal;
   };
   for (const Step step : {Step{true, Qt::ScrollBarAlwaysOff}, Step{false, Qt::ScrollBarAlwaysOn}}) {
-    fmMain->miWordWrap->trigger();
-    EXPECT_EQ(fmMain->miWordWrap->isChecked(), step.wrap);
+    Action(fmMain, "miWordWrap")->trigger();
+    EXPECT_EQ(Action(fmMain, "miWordWrap")->isChecked(), step.wrap);
     EXPECT_EQ(memo->lineWrapMode() != QPlainTextEdit::NoWrap, step.wrap);
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), step.horizontal);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -67,19 +71,39 @@ TEST_F(EditingTest, WordWrapSwitchesTheScrollBarsKeepsTheTextAndMovesTheCaretToT
   }
 }
 
+// A line of 2 MB without a space: word wrap turns on in seconds (it took Qt's
+// own layout tens of minutes), and its displayed lines are the line's pieces.
+TEST_F(EditingTest, WordWrapOverATwoMegabyteLineIsQuick) {
+  const std::string line(2 << 20, '7');
+  MemoDoc().SetLines({line});
+  QApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  Action(fmMain, "miWordWrap")->trigger();
+  QApplication::processEvents();
+  const qint64 elapsed = timer.elapsed();
+  std::cout << "word wrap over a 2 MB line: " << elapsed << " ms\n";
+  EXPECT_LT(elapsed, 60000);
+  const Lines pieces = DocumentLines();
+  ASSERT_GT(pieces.size(), 1000u);
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  EXPECT_TRUE(joined == line);
+}
+
 TEST_F(EditingTest, TheEditMenuEnablesCutAndCopyExactlyWithASelection) {
   SetText(QStringLiteral("some text"));
   for (const bool selection : {false, true, false}) {
     if (selection) {
-      fmMain->memMain->selectAll();
+      Memo()->selectAll();
     } else {
-      fmMain->memMain->moveCursor(QTextCursor::End);
+      Memo()->moveCursor(QTextCursor::End);
     }
-    emit fmMain->miEdit->aboutToShow();
-    EXPECT_EQ(fmMain->miCut->isEnabled(), selection);
-    EXPECT_EQ(fmMain->miCopy->isEnabled(), selection);
-    EXPECT_TRUE(fmMain->miPaste->isEnabled());
-    EXPECT_TRUE(fmMain->miSelectAll->isEnabled());
+    emit Child<QMenu>(fmMain, "miEdit")->aboutToShow();
+    EXPECT_EQ(Action(fmMain, "miCut")->isEnabled(), selection);
+    EXPECT_EQ(Action(fmMain, "miCopy")->isEnabled(), selection);
+    EXPECT_TRUE(Action(fmMain, "miPaste")->isEnabled());
+    EXPECT_TRUE(Action(fmMain, "miSelectAll")->isEnabled());
   }
 }
 
@@ -87,25 +111,25 @@ TEST_F(EditingTest, EditKeysFollowTheMenusRuleAndAreUsedUpEitherWay) {
   QClipboard* clipboard = QApplication::clipboard();
   clipboard->setText(QStringLiteral("sentinel"));
   SetText(QStringLiteral("abc"));
-  fmMain->memMain->moveCursor(QTextCursor::End);
-  QSignalSpy copy_items(fmMain->miCopy, &QAction::triggered);
+  Memo()->moveCursor(QTextCursor::End);
+  QSignalSpy copy_items(Action(fmMain, "miCopy"), &QAction::triggered);
   Key(Qt::Key_C);  // the key goes to the menu item, which finds no selection: nothing copied
   EXPECT_EQ(copy_items.count(), 1);
   EXPECT_EQ(clipboard->text(), QStringLiteral("sentinel"));
   Key(Qt::Key_X);  // nor cut
-  EXPECT_EQ(fmMain->memMain->toPlainText(), QStringLiteral("abc"));
+  EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("abc"));
 
   Key(Qt::Key_A);
-  EXPECT_EQ(fmMain->memMain->textCursor().selectedText(), QStringLiteral("abc"));
+  EXPECT_EQ(Memo()->textCursor().selectedText(), QStringLiteral("abc"));
   Key(Qt::Key_C);
   EXPECT_EQ(clipboard->text(), QStringLiteral("abc"));
   Key(Qt::Key_X);
-  EXPECT_EQ(fmMain->memMain->toPlainText(), QString());
+  EXPECT_EQ(Memo()->toPlainText(), QString());
   Key(Qt::Key_V);
   Key(Qt::Key_V);
-  EXPECT_EQ(fmMain->memMain->toPlainText(), QStringLiteral("abcabc"));
+  EXPECT_EQ(Memo()->toPlainText(), QStringLiteral("abcabc"));
   // After a key the items are enabled again, ready for the next key.
-  EXPECT_TRUE(fmMain->miCut->isEnabled());
+  EXPECT_TRUE(Action(fmMain, "miCut")->isEnabled());
 }
 
 TEST_F(EditingTest, CopyAndPasteKeepTheBytesAndPastedTextBecomesShiftJis) {
@@ -119,18 +143,18 @@ TEST_F(EditingTest, CopyAndPasteKeepTheBytesAndPastedTextBecomesShiftJis) {
     }
     lines.push_back(line);
   }
-  fmMain->document().SetLines(lines);
-  fmMain->miSelectAll->trigger();
-  fmMain->miCopy->trigger();
-  fmMain->document().Clear();
-  fmMain->miPaste->trigger();
+  MemoDoc().SetLines(lines);
+  Action(fmMain, "miSelectAll")->trigger();
+  Action(fmMain, "miCopy")->trigger();
+  MemoDoc().Clear();
+  Action(fmMain, "miPaste")->trigger();
   EXPECT_EQ(DocumentLines(), lines);
 
   // Text from another program: characters the code page lacks take their usual bytes.
   QApplication::clipboard()->setText(
       QString::fromUtf8("\u301C\u2212\u00A5 \U0001F600 \u3042\r\nb"));
-  fmMain->document().Clear();
-  fmMain->miPaste->trigger();
+  MemoDoc().Clear();
+  Action(fmMain, "miPaste")->trigger();
   EXPECT_EQ(DocumentLines(), (Lines{"\x81\x60\x81\x7C\x5C ? \x82\xA0", "b"}));
 }
 
@@ -139,11 +163,11 @@ TEST_F(EditingTest, TypedLineBreaksAreLineBreaks) {
   SetText(QString());
   for (const Qt::KeyboardModifiers modifiers :
        {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
-    QTest::keyClicks(fmMain->memMain, QStringLiteral("ab"));
-    QTest::keyClick(fmMain->memMain, Qt::Key_Return, modifiers);
-    QTest::keyClick(fmMain->memMain, Qt::Key_Enter, modifiers);
+    QTest::keyClicks(Memo(), QStringLiteral("ab"));
+    QTest::keyClick(Memo(), Qt::Key_Return, modifiers);
+    QTest::keyClick(Memo(), Qt::Key_Enter, modifiers);
   }
-  QTest::keyClicks(fmMain->memMain, QStringLiteral("cd"));
+  QTest::keyClicks(Memo(), QStringLiteral("cd"));
   EXPECT_EQ(DocumentLines(), (Lines{"ab", "", "ab", "", "cd"}));
   EXPECT_EQ(Save(), "ab\r\n\r\nab\r\n\r\ncd\r\n");
 }
@@ -163,7 +187,7 @@ TEST_F(EditingTest, PastingTenMegabytesOfJunkKeepsEveryByte) {
     lines.push_back(std::move(line));
   }
   QApplication::clipboard()->setText(text);
-  fmMain->miPaste->trigger();
+  Action(fmMain, "miPaste")->trigger();
   EXPECT_EQ(DocumentLines(), lines);
 }
 
@@ -178,7 +202,7 @@ TEST_F(EditingTest, AnyBytesPutIntoTheDocumentAreSavedUnchanged) {
       expected += line + "\r\n";
       lines.push_back(std::move(line));
     }
-    fmMain->document().SetLines(lines);
+    MemoDoc().SetLines(lines);
     EXPECT_EQ(DocumentLines(), lines);
     ASSERT_EQ(Save(), expected) << "round " << round;
   }
@@ -207,8 +231,8 @@ TEST_F(EditingTest, SavesEveryLineWithCrLfAndNoExtraLine) {
 TEST_F(EditingTest, WithWordWrapTheFileBreaksAtEveryWrapPoint) {
   std::string paragraph;
   for (int i = 0; i < 30; ++i) paragraph += "AST 45 U/L, ";
-  fmMain->document().SetLines({paragraph, "short"});
-  fmMain->miWordWrap->trigger();
+  MemoDoc().SetLines({paragraph, "short"});
+  Action(fmMain, "miWordWrap")->trigger();
   QApplication::processEvents();
   const Lines shown = DocumentLines();
   ASSERT_GT(shown.size(), 2u);
@@ -225,7 +249,7 @@ TEST_F(EditingTest, SavingOverAFileAsksAndAFailedSaveLeavesTheOldFile) {
     dialogs.shown.clear();
     dialogs.save_files = {path};
     dialogs.confirmations = {answer};
-    fmMain->miSave->trigger();
+    Action(fmMain, "miSave")->trigger();
     EXPECT_EQ(dialogs.messages(), std::vector<Shown>{testing::Warning(texts::kConfirmOverwrite)});
     EXPECT_EQ(ReadBytes(path), answer == ModalResult::Yes ? "new\r\n" : "old");
   }
@@ -251,20 +275,20 @@ TEST_F(EditingTest, SavingOverAFileAsksAndAFailedSaveLeavesTheOldFile) {
 }
 
 TEST_F(EditingTest, AboutShowsTheVersionBox) {
-  fmMain->miAbout->trigger();
+  Action(fmMain, "miAbout")->trigger();
   EXPECT_EQ(
       dialogs.shown,
       std::vector<Shown>{testing::Info("      Quorvantil\r\n                Ver. 2.1.1.0      ")});
 }
 
 TEST_F(EditingTest, TheFontDialogOffersNoEffectsAndKeepsTheChosenFont) {
-  QFontDialog* dialog = fmMain->fdMain;
+  QFontDialog* dialog = Child<QFontDialog>(fmMain, "fdMain");
   for (QGroupBox* group : dialog->findChildren<QGroupBox*>()) {
     if (!group->findChildren<QCheckBox*>().isEmpty()) {
       EXPECT_TRUE(group->isHidden());
     }
   }
-  EXPECT_EQ(dialog->currentFont().family(), fmMain->memMain->font().family());
+  EXPECT_EQ(dialog->currentFont().family(), Memo()->font().family());
 
   QFont wanted(QStringLiteral("IPAPGothic"));
   wanted.setPointSize(20);
@@ -276,9 +300,9 @@ TEST_F(EditingTest, TheFontDialogOffersNoEffectsAndKeepsTheChosenFont) {
     static_cast<QFontDialog*>(w)->setCurrentFont(wanted);
     static_cast<QFontDialog*>(w)->accept();
   });
-  fmMain->miFont->trigger();
-  EXPECT_EQ(fmMain->memMain->font().family(), QStringLiteral("IPAPGothic"));
-  EXPECT_EQ(fmMain->memMain->font().pointSize(), 20);
+  Action(fmMain, "miFont")->trigger();
+  EXPECT_EQ(Memo()->font().family(), QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(Memo()->font().pointSize(), 20);
 
   // A cancelled showing changes nothing, and the next one opens on the chosen font.
   testing::WhenModalOpens([&](QWidget* w) {
@@ -286,8 +310,8 @@ TEST_F(EditingTest, TheFontDialogOffersNoEffectsAndKeepsTheChosenFont) {
     static_cast<QFontDialog*>(w)->setCurrentFont(QFont(QStringLiteral("IPAGothic"), 8));
     static_cast<QFontDialog*>(w)->reject();
   });
-  fmMain->miFont->trigger();
-  EXPECT_EQ(fmMain->memMain->font().family(), QStringLiteral("IPAPGothic"));
+  Action(fmMain, "miFont")->trigger();
+  EXPECT_EQ(Memo()->font().family(), QStringLiteral("IPAPGothic"));
 }
 
 }  // namespace

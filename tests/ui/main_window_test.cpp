@@ -13,13 +13,12 @@
 #include "text/errors.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
-#include "ui/EditItem.h"
-#include "ui/InputData.h"
-#include "ui/ManualInput.h"
 
 namespace qv {
 namespace {
 
+using testing::Action;
+using testing::Child;
 using testing::FormsTest;
 using testing::Info;
 using testing::WriteBytes;
@@ -46,6 +45,11 @@ TEST_F(FormsTest, CreatesTheFiveWindowsOnceInOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.window->objectName(), QLatin1String(c.name));
+    int windows = 0;  // one of each
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+      windows += window->objectName() == QLatin1String(c.name);
+    }
+    EXPECT_EQ(windows, 1) << c.name;
     EXPECT_EQ(c.window->windowTitle(), ToQString(c.caption)) << c.name;
     EXPECT_EQ(c.window->pos(), c.geometry.topLeft()) << c.name;
     EXPECT_EQ(c.window->size(), c.geometry.size()) << c.name;
@@ -115,17 +119,17 @@ TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
 
 TEST_F(FormsTest, StartsWithAnEmptyTextAreaWithoutWrapAndWithTheMemoFont) {
   WriteBytes(dir / "default.edb", std::string(texts::kDataBaseHeader) + "\r\n");
-  fmMain->memMain->setPlainText(QStringLiteral("design-time text"));
+  Memo()->setPlainText(QStringLiteral("design-time text"));
   Start();
   EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_TRUE(fmMain->memMain->toPlainText().isEmpty());
-  EXPECT_EQ(fmMain->document().LineCount(), 0u);
-  EXPECT_EQ(fmMain->memMain->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(fmMain->memMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(fmMain->memMain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(fmMain->centralWidget(), fmMain->memMain);
-  EXPECT_EQ(fmMain->memMain->font().pixelSize(), 19);
-  EXPECT_EQ(fmMain->fdMain->currentFont().family(), fmMain->memMain->font().family());
+  EXPECT_TRUE(Memo()->toPlainText().isEmpty());
+  EXPECT_EQ(MemoDoc().LineCount(), 0u);
+  EXPECT_EQ(Memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(Memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(fmMain->centralWidget(), Memo());
+  EXPECT_EQ(Memo()->font().pixelSize(), 19);
+  EXPECT_EQ(Child<QFontDialog>(fmMain, "fdMain")->currentFont().family(), Memo()->font().family());
   EXPECT_EQ(fmMain->font().pixelSize(), 12);
 }
 
@@ -134,10 +138,10 @@ TEST_F(FormsTest, StartUpLoadsTheDefaultDatabaseFromTheWorkingFolder) {
                                       "\r\nTP,TP,1,g/dl,6.5,8.3\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
   Start();
   EXPECT_TRUE(dialogs.shown.empty());
-  ASSERT_EQ(fmDataBase->Items.size(), 2u);
-  EXPECT_EQ(fmDataBase->Items[1], (Item{"ALB", "Alb", "1", "g/dl", "3.8", "5.3"}));
+  ASSERT_EQ(Items().size(), 2u);
+  EXPECT_EQ(Items()[1], (Item{"ALB", "Alb", "1", "g/dl", "3.8", "5.3"}));
   fmMain->miDataBaseClick();
-  EXPECT_TRUE(fmMain->miAddDataBase->isEnabled());
+  EXPECT_TRUE(Action(fmMain, "miAddDataBase")->isEnabled());
 }
 
 TEST_F(FormsTest, StartUpWithoutTheDefaultDatabaseShowsTwoMessagesAndRunsOnEmpty) {
@@ -145,27 +149,27 @@ TEST_F(FormsTest, StartUpWithoutTheDefaultDatabaseShowsTwoMessagesAndRunsOnEmpty
   EXPECT_EQ(dialogs.shown, (std::vector<testing::Shown>{Info(texts::kDataBaseNotFound),
                                                         Info(texts::kReadFailed)}));
   EXPECT_TRUE(fmMain->isVisible());
-  EXPECT_TRUE(fmDataBase->Items.empty());
+  EXPECT_TRUE(Items().empty());
   fmMain->miDataBaseClick();
-  EXPECT_FALSE(fmMain->miAddDataBase->isEnabled());
+  EXPECT_FALSE(Action(fmMain, "miAddDataBase")->isEnabled());
 }
 
 TEST_F(FormsTest, StartUpWithAWrongHeaderShowsOneMessage) {
   WriteBytes(dir / "default.edb", "database for qrvn,,,,,\r\nTP,TP,1,g/dl,6.5,8.3\r\n");
   Start();
   EXPECT_EQ(dialogs.shown, (std::vector<testing::Shown>{Info(texts::kNotADataBaseFile)}));
-  EXPECT_TRUE(fmDataBase->Items.empty());
+  EXPECT_TRUE(Items().empty());
 }
 
 TEST_F(FormsTest, OpeningTheDataMenuEnablesMergeExactlyWhenTheDatabaseHasItems) {
   Start();
-  QMenu* menu = fmMain->miDataBase;
-  fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  QMenu* menu = Child<QMenu>(fmMain, "miDataBase");
+  Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
   emit menu->aboutToShow();
-  EXPECT_TRUE(fmMain->miAddDataBase->isEnabled());
-  fmDataBase->Items.Clear();
+  EXPECT_TRUE(Action(fmMain, "miAddDataBase")->isEnabled());
+  Items().Clear();
   emit menu->aboutToShow();
-  EXPECT_FALSE(fmMain->miAddDataBase->isEnabled());
+  EXPECT_FALSE(Action(fmMain, "miAddDataBase")->isEnabled());
 }
 
 TEST_F(FormsTest, LoadMergeAndSaveGoThroughTheSharedDialogs) {
@@ -176,17 +180,17 @@ TEST_F(FormsTest, LoadMergeAndSaveGoThroughTheSharedDialogs) {
   WriteBytes(dir / "b.edb", header + "TP,X,1,,,\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
 
   dialogs.open_files = {dir / "a.edb", dir / "b.edb"};
-  fmMain->miLoadDataBase->trigger();
+  Action(fmMain, "miLoadDataBase")->trigger();
   fmMain->miDataBaseClick();
-  fmMain->miAddDataBase->trigger();
-  ASSERT_EQ(fmDataBase->Items.size(), 2u);
-  EXPECT_EQ(fmDataBase->Items[0].NewName, "TP");  // the earlier item stays
+  Action(fmMain, "miAddDataBase")->trigger();
+  ASSERT_EQ(Items().size(), 2u);
+  EXPECT_EQ(Items()[0].NewName, "TP");  // the earlier item stays
   EXPECT_EQ(dialogs.messages(), (std::vector<testing::Shown>{Info(
                                     std::string("TP") + std::string(texts::kDuplicateInDataBase) +
                                     "\r\n" + std::string(texts::kEarlierDataKept))}));
 
   dialogs.save_files = {dir / "saved.edb"};
-  fmMain->miSaveDataBase->trigger();
+  Action(fmMain, "miSaveDataBase")->trigger();
   EXPECT_EQ(testing::ReadBytes(dir / "saved.edb"),
             header + "TP,TP,1,g/dl,6.5,8.3\r\nALB,Alb,1,g/dl,3.8,5.3\r\n");
 }
@@ -194,14 +198,14 @@ TEST_F(FormsTest, LoadMergeAndSaveGoThroughTheSharedDialogs) {
 TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
   Start();
   dialogs.shown.clear();
-  fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
   std::filesystem::create_directory(dir.path() / "folder.edb");
   // A folder is not a file: the existence test fails first, as for a missing file.
   dialogs.open_files = {dir / "folder.edb"};
   fmMain->miLoadDataBaseClick();
   EXPECT_EQ(dialogs.messages(), (std::vector<testing::Shown>{Info(texts::kDataBaseNotFound),
                                                              Info(texts::kReadFailed)}));
-  EXPECT_TRUE(fmDataBase->Items.empty());
+  EXPECT_TRUE(Items().empty());
   // A save onto a folder fails with the error report.
   dialogs.shown.clear();
   dialogs.save_files = {dir / "folder.edb"};
@@ -215,7 +219,7 @@ TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
 TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
   Start();
   dialogs.shown.clear();
-  fmDataBase->Items.Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
   const std::string path = dir / "socket.edb";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -227,14 +231,14 @@ TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
   ::close(fd);
   EXPECT_EQ(dialogs.messages(),
             (std::vector<testing::Shown>{testing::ErrorBox(IoErrorMessage(ENXIO))}));
-  EXPECT_TRUE(fmDataBase->Items.empty());
+  EXPECT_TRUE(Items().empty());
   EXPECT_TRUE(fmMain->isVisible());
 }
 
 TEST_F(FormsTest, ExitClosesTheMainWindow) {
   Start();
   fmDataBase->show();
-  fmMain->miExit->trigger();
+  Action(fmMain, "miExit")->trigger();
   EXPECT_FALSE(fmMain->isVisible());
 }
 

@@ -17,12 +17,15 @@
 #include "text/sjis.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
-#include "ui/InputData.h"
-#include "ui/ManualInput.h"
+#include "ui/ManualInputModel.h"
+#include "ui/ReportListView.h"
 
 namespace qv {
 namespace {
 
+using testing::Action;
+using testing::Child;
+using testing::FindWindow;
 using testing::FormsTest;
 using testing::WhenModalOpens;
 using ui::FromQString;
@@ -32,6 +35,9 @@ using Lines = std::vector<std::string>;
 using Answer = std::function<void(QWidget*)>;
 
 std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
+
+TfmManualInput* ManualInput() { return FindWindow<TfmManualInput>("fmManualInput"); }
+TfmInputData* InputData() { return FindWindow<TfmInputData>("fmInputData"); }
 
 // Runs the answers on the modal windows that open one after the other. Each
 // answer first arranges for the next, then acts.
@@ -48,15 +54,15 @@ void AnswerInTurn(std::deque<Answer> answers) {
 // Answers for the value dialog.
 Answer Type(const QString& text, Qt::Key key = Qt::Key_Return) {
   return [text, key](QWidget* modal) {
-    ASSERT_EQ(modal, fmInputData);
-    QTest::keyClicks(fmInputData->edData, text);
-    QTest::keyClick(fmInputData->edData, key);
+    ASSERT_EQ(modal, InputData());
+    QTest::keyClicks(Child<QLineEdit>(InputData(), "edData"), text);
+    QTest::keyClick(Child<QLineEdit>(InputData(), "edData"), key);
   };
 }
 Answer Press(Qt::Key key) { return Type(QString(), key); }
 Answer CloseBox() {
   return [](QWidget* modal) {
-    ASSERT_EQ(modal, fmInputData);
+    ASSERT_EQ(modal, InputData());
     modal->close();
   };
 }
@@ -64,7 +70,7 @@ Answer CloseBox() {
 // An answer for the manual entry window.
 Answer InManualInput(std::function<void()> act) {
   return [act = std::move(act)](QWidget* modal) {
-    ASSERT_EQ(modal, fmManualInput);
+    ASSERT_EQ(modal, ManualInput());
     act();
   };
 }
@@ -81,8 +87,8 @@ class ManualInputTest : public FormsTest {
     ASSERT_TRUE(dialogs.shown.empty());
   }
 
-  static QTreeView* List() { return fmManualInput->lvManualInput; }
-  static ManualInputModel* Model() { return fmManualInput->model(); }
+  static QTreeView* List() { return Child<ui::ReportListView>(ManualInput(), "lvManualInput"); }
+  static ManualInputModel* Model() { return static_cast<ManualInputModel*>(List()->model()); }
   static void Select(const std::vector<int>& rows) {
     QItemSelectionModel* selection = List()->selectionModel();
     selection->clearSelection();
@@ -93,31 +99,31 @@ class ManualInputTest : public FormsTest {
   }
   static std::vector<std::string> Values() {
     std::vector<std::string> values;
-    for (const ManualInputRow& row : fmManualInput->rows()) values.push_back(row.Value);
+    for (const ManualInputRow& row : Model()->rows()) values.push_back(row.Value);
     return values;
   }
   static QString Shown(int row, int column) {
     return Model()->index(row, column).data().toString();
   }
-  Lines DocumentLines() { return fmMain->document().Lines(); }
+  Lines DocumentLines() { return MemoDoc().Lines(); }
 };
 
 TEST_F(ManualInputTest, TheManualEntryWindowHasItsMenuListAndContextMenu) {
-  EXPECT_EQ(fmManualInput->windowTitle(), ToQString(texts::kManualInputCaption));
-  EXPECT_EQ(fmManualInput->pos(), QPoint(284, 209));
-  EXPECT_EQ(fmManualInput->size(), QSize(612, 480));
-  EXPECT_TRUE(fmManualInput->windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_EQ(ManualInput()->windowTitle(), ToQString(texts::kManualInputCaption));
+  EXPECT_EQ(ManualInput()->pos(), QPoint(284, 209));
+  EXPECT_EQ(ManualInput()->size(), QSize(612, 480));
+  EXPECT_TRUE(ManualInput()->windowFlags() & Qt::WindowMinMaxButtonsHint);
 
   // The main menu: the single item "OK(&O)".
-  const QList<QAction*> bar = fmManualInput->mmManualInput->actions();
+  const QList<QAction*> bar = Child<QMenuBar>(ManualInput(), "mmManualInput")->actions();
   ASSERT_EQ(bar.size(), 1);
-  EXPECT_EQ(bar[0], fmManualInput->miOK);
+  EXPECT_EQ(bar[0], Action(ManualInput(), "miOK"));
   EXPECT_EQ(bar[0]->objectName(), QStringLiteral("miOK"));
   EXPECT_EQ(bar[0]->text(), ToQString(texts::kMenuOk));
   EXPECT_EQ(bar[0]->menu(), nullptr);
 
   // The list: report style, whole rows, several at a time, three columns of 200.
-  QTreeView* list = fmManualInput->findChild<QTreeView*>(QStringLiteral("lvManualInput"));
+  QTreeView* list = ManualInput()->findChild<QTreeView*>(QStringLiteral("lvManualInput"));
   ASSERT_EQ(list, List());
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -143,11 +149,12 @@ TEST_F(ManualInputTest, TheManualEntryWindowHasItsMenuListAndContextMenu) {
     const char* name;
     std::string_view caption;
   };
-  const Item items[] = {{fmManualInput->miInput, "miInput", texts::kMenuInput},
-                        {fmManualInput->miSequence, "miSequence", texts::kMenuSequence},
-                        {fmManualInput->miAll, "miAll", texts::kMenuAll}};
-  EXPECT_EQ(fmManualInput->pmManualInput->objectName(), QStringLiteral("pmManualInput"));
-  const QList<QAction*> popup = fmManualInput->pmManualInput->actions();
+  const Item items[] = {{Action(ManualInput(), "miInput"), "miInput", texts::kMenuInput},
+                        {Action(ManualInput(), "miSequence"), "miSequence", texts::kMenuSequence},
+                        {Action(ManualInput(), "miAll"), "miAll", texts::kMenuAll}};
+  EXPECT_EQ(Child<QMenu>(ManualInput(), "pmManualInput")->objectName(),
+            QStringLiteral("pmManualInput"));
+  const QList<QAction*> popup = Child<QMenu>(ManualInput(), "pmManualInput")->actions();
   ASSERT_EQ(popup.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(popup[i], items[i].action);
@@ -158,25 +165,25 @@ TEST_F(ManualInputTest, TheManualEntryWindowHasItsMenuListAndContextMenu) {
   // Shown, the list fills the window below the menu.
   AnswerInTurn({InManualInput([] {
     QApplication::processEvents();
-    EXPECT_EQ(List()->width(), fmManualInput->width());
-    EXPECT_EQ(List()->geometry().bottom(), fmManualInput->height() - 1);
-    EXPECT_EQ(List()->geometry().top(), fmManualInput->mmManualInput->geometry().bottom() + 1);
-    fmManualInput->close();
+    EXPECT_EQ(List()->width(), ManualInput()->width());
+    EXPECT_EQ(List()->geometry().bottom(), ManualInput()->height() - 1);
+    EXPECT_EQ(List()->geometry().top(),
+              Child<QMenuBar>(ManualInput(), "mmManualInput")->geometry().bottom() + 1);
+    ManualInput()->close();
   })});
-  EXPECT_EQ(fmManualInput->ShowModal(), ModalResult::Cancel);
+  EXPECT_FALSE(ManualInput()->Run().has_value());
 }
 
 TEST_F(ManualInputTest, TheValueDialogHasItsLabelEditAndButtons) {
-  EXPECT_EQ(fmInputData->pos(), QPoint(192, 114));
-  EXPECT_EQ(fmInputData->size(), QSize(197, 149));
-  EXPECT_EQ(fmInputData->findChild<QLabel*>(QStringLiteral("lbNewName")), fmInputData->lbNewName);
-  EXPECT_EQ(fmInputData->findChild<QLineEdit*>(QStringLiteral("edData")), fmInputData->edData);
-  EXPECT_EQ(fmInputData->findChild<QPushButton*>(QStringLiteral("btnOK")), fmInputData->btnOK);
-  EXPECT_EQ(fmInputData->findChild<QPushButton*>(QStringLiteral("btnCancel")),
-            fmInputData->btnCancel);
-  EXPECT_TRUE(fmInputData->btnOK->isDefault());
-  EXPECT_FALSE(fmInputData->btnCancel->isDefault());
-  EXPECT_TRUE(fmInputData->windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_EQ(InputData()->pos(), QPoint(192, 114));
+  EXPECT_EQ(InputData()->size(), QSize(197, 149));
+  EXPECT_NE(InputData()->findChild<QLabel*>(QStringLiteral("lbNewName")), nullptr);
+  EXPECT_NE(InputData()->findChild<QLineEdit*>(QStringLiteral("edData")), nullptr);
+  EXPECT_NE(InputData()->findChild<QPushButton*>(QStringLiteral("btnOK")), nullptr);
+  EXPECT_NE(InputData()->findChild<QPushButton*>(QStringLiteral("btnCancel")), nullptr);
+  EXPECT_TRUE(Child<QPushButton>(InputData(), "btnOK")->isDefault());
+  EXPECT_FALSE(Child<QPushButton>(InputData(), "btnCancel")->isDefault());
+  EXPECT_TRUE(InputData()->windowFlags() & Qt::WindowMinMaxButtonsHint);
 }
 
 TEST_F(ManualInputTest, TheValueDialogAnswersOkNoOrCancelFromTheCloseBox) {
@@ -188,34 +195,42 @@ TEST_F(ManualInputTest, TheValueDialogAnswersOkNoOrCancelFromTheCloseBox) {
   const Case cases[] = {
       {"Enter", Press(Qt::Key_Return), ModalResult::Ok},
       {"keypad Enter", Press(Qt::Key_Enter), ModalResult::Ok},
-      {"OK button", [](QWidget*) { QTest::mouseClick(fmInputData->btnOK, Qt::LeftButton); },
+      {"OK button",
+       [](QWidget*) {
+         QTest::mouseClick(Child<QPushButton>(InputData(), "btnOK"), Qt::LeftButton);
+       },
        ModalResult::Ok},
       {"Esc", Press(Qt::Key_Escape), ModalResult::No},
-      {"cancel button", [](QWidget*) { QTest::mouseClick(fmInputData->btnCancel, Qt::LeftButton); },
+      {"cancel button",
+       [](QWidget*) {
+         QTest::mouseClick(Child<QPushButton>(InputData(), "btnCancel"), Qt::LeftButton);
+       },
        ModalResult::No},
       {"close box", CloseBox(), ModalResult::Cancel},
   };
+  const ManualInputRow row{"TP", "TP", "old", "1", "g/dl", "", ""};
   for (const Case& c : cases) {
-    fmInputData->edData->setText(QStringLiteral("old"));
     bool focused = false;
     AnswerInTurn({[&](QWidget* modal) {
       // On showing, the edit box has the focus with its whole text selected.
-      focused = fmInputData->focusWidget() == fmInputData->edData &&
-                fmInputData->edData->selectedText() == QStringLiteral("old");
+      focused = InputData()->focusWidget() == Child<QLineEdit>(InputData(), "edData") &&
+                Child<QLineEdit>(InputData(), "edData")->selectedText() == QStringLiteral("old");
       c.act(modal);
     }});
-    EXPECT_EQ(fmInputData->ShowModal(), c.expected) << c.how;
-    EXPECT_EQ(fmInputData->modalResult(), c.expected) << c.how;
+    const ValueAnswer answer = InputData()->Ask(row, kOneValueButtons);
+    EXPECT_EQ(answer.result, c.expected) << c.how;
+    EXPECT_EQ(answer.text, "old") << c.how;
     EXPECT_TRUE(focused) << c.how;
-    EXPECT_FALSE(fmInputData->isVisible()) << c.how;
+    EXPECT_FALSE(InputData()->isVisible()) << c.how;
   }
 }
 
 TEST_F(ManualInputTest, TypingReplacesTheOldValue) {
-  fmInputData->edData->setText(QStringLiteral("old"));
   AnswerInTurn({Type(QStringLiteral("7.2"))});
-  EXPECT_EQ(fmInputData->ShowModal(), ModalResult::Ok);
-  EXPECT_EQ(fmInputData->edData->text(), QStringLiteral("7.2"));
+  const ValueAnswer answer =
+      InputData()->Ask({"TP", "TP", "old", "1", "g/dl", "", ""}, kOneValueButtons);
+  EXPECT_EQ(answer.result, ModalResult::Ok);
+  EXPECT_EQ(answer.text, "7.2");
 }
 
 TEST_F(ManualInputTest, EveryShowingRebuildsTheRowsFromTheDatabase) {
@@ -225,55 +240,57 @@ TEST_F(ManualInputTest, EveryShowingRebuildsTheRowsFromTheDatabase) {
                   EXPECT_EQ(Shown(0, 0), QStringLiteral("TP"));
                   EXPECT_EQ(Shown(1, 1), QStringLiteral("Alb"));
                   EXPECT_EQ(Shown(2, ManualInputModel::kUnit), QStringLiteral("mg/dl"));
-                  EXPECT_EQ(fmManualInput->rows()[2],
+                  EXPECT_EQ(Model()->rows()[2],
                             (ManualInputRow{"GLU", "Glu", "", "1", "mg/dl", "70", "109"}));
                   Select({1});
-                  fmManualInput->miInput->trigger();
+                  Action(ManualInput(), "miInput")->trigger();
                   EXPECT_EQ(Shown(1, 2), QStringLiteral("3.1"));
-                  fmManualInput->close();
+                  ManualInput()->close();
                 }),
                 Type(QStringLiteral("3.1"))});
-  fmMain->document().Append("earlier");
+  MemoDoc().Append("earlier");
   fmMain->miManualClick();
   EXPECT_EQ(DocumentLines(), Lines{"earlier"});  // closed: the document is unchanged
-  EXPECT_TRUE(fmManualInput->rows().empty());    // the copy is dropped on closing
+  EXPECT_TRUE(Model()->rows().empty());          // the copy is dropped on closing
 
   // The next showing: the database as it is now, the typed value gone.
-  fmDataBase->Items.Append(Item{"NA", "Na", "1", "mmol/l", "", ""});
+  Items().Append(Item{"NA", "Na", "1", "mmol/l", "", ""});
   AnswerInTurn({InManualInput([] {
     EXPECT_EQ(Values(), (std::vector<std::string>{"", "", "", ""}));
     EXPECT_EQ(Shown(3, 0), QStringLiteral("NA"));
-    fmManualInput->close();
+    ManualInput()->close();
   })});
   fmMain->miManualClick();
 
   // An empty database: no rows, and OK clears the document.
-  fmDataBase->Items.Clear();
+  Items().Clear();
   AnswerInTurn({InManualInput([] {
     EXPECT_EQ(Model()->rowCount(), 0);
-    fmManualInput->miOK->trigger();
+    Action(ManualInput(), "miOK")->trigger();
   })});
   fmMain->miManualClick();
   EXPECT_EQ(DocumentLines(), Lines{});
 }
 
 TEST_F(ManualInputTest, ARunOfSelectedRowsWithTheKeysThenOkGivesTheLinesAsOneUndoStep) {
-  fmMain->document().Append("earlier");
-  fmMain->memMain->document()->clearUndoRedoStacks();
+  MemoDoc().Append("earlier");
+  Memo()->document()->clearUndoRedoStacks();
   std::vector<QString> offered;  // caption, label and buttons of each showing
   const auto note = [&](Answer answer) {
     return [&offered, answer](QWidget* modal) {
-      offered.push_back(fmInputData->windowTitle() + "|" + fmInputData->lbNewName->text() + "|" +
-                        fmInputData->edData->text() + "|" + fmInputData->btnOK->text() + "|" +
-                        fmInputData->btnCancel->text());
+      offered.push_back(InputData()->windowTitle() + "|" +
+                        Child<QLabel>(InputData(), "lbNewName")->text() + "|" +
+                        Child<QLineEdit>(InputData(), "edData")->text() + "|" +
+                        Child<QPushButton>(InputData(), "btnOK")->text() + "|" +
+                        Child<QPushButton>(InputData(), "btnCancel")->text());
       answer(modal);
     };
   };
   AnswerInTurn({InManualInput([] {
                   Select({0, 1, 2});
-                  fmManualInput->miSequence->trigger();
+                  Action(ManualInput(), "miSequence")->trigger();
                   EXPECT_EQ(Values(), (std::vector<std::string>{"7.2", "", "95"}));
-                  fmManualInput->miOK->trigger();
+                  Action(ManualInput(), "miOK")->trigger();
                 }),
                 note(Type(QStringLiteral("7.2"))),
                 note(Type(QStringLiteral("3.1"), Qt::Key_Escape)),
@@ -284,7 +301,7 @@ TEST_F(ManualInputTest, ARunOfSelectedRowsWithTheKeysThenOkGivesTheLinesAsOneUnd
                                            QStringLiteral("GLU|Glu||OK-Next|Skip")}));
   EXPECT_EQ(DocumentLines(), (Lines{"TP 7.2 g/dl, ", "Glu 95 mg/dl, "}));
   EXPECT_TRUE(dialogs.shown.empty());
-  fmMain->memMain->undo();
+  Memo()->undo();
   EXPECT_EQ(DocumentLines(), Lines{"earlier"});
 }
 
@@ -297,12 +314,12 @@ TEST_F(ManualInputTest, TheCloseBoxStopsARunAndTheRowsNotReachedAreNeverOffered)
     };
   };
   AnswerInTurn({InManualInput([] {
-                  fmManualInput->miAll->trigger();
+                  Action(ManualInput(), "miAll")->trigger();
                   EXPECT_EQ(Values(), (std::vector<std::string>{"6.4", "", ""}));
-                  fmManualInput->miOK->trigger();
+                  Action(ManualInput(), "miOK")->trigger();
                 }),
                 count(Type(QStringLiteral("6.4"))), count(CloseBox())});
-  fmMain->miHighLow->trigger();  // the option applies here as in the other routes
+  Action(fmMain, "miHighLow")->trigger();  // the option applies here as in the other routes
   fmMain->miManualClick();
   EXPECT_EQ(offered, 2);
   EXPECT_EQ(DocumentLines(), (Lines{"TP 6.4 g/dl" + std::string(texts::kLowMark) + ", "}));
@@ -311,18 +328,19 @@ TEST_F(ManualInputTest, TheCloseBoxStopsARunAndTheRowsNotReachedAreNeverOffered)
 TEST_F(ManualInputTest, OneRowTakesTheFirstSelectedAndCancelLeavesIt) {
   AnswerInTurn({InManualInput([] {
                   Select({2, 1});
-                  fmManualInput->miInput->trigger();  // ALB, typed and cancelled
+                  Action(ManualInput(), "miInput")->trigger();  // ALB, typed and cancelled
                   EXPECT_EQ(Values(), (std::vector<std::string>{"", "", ""}));
-                  fmManualInput->miInput->trigger();  // ALB again, with OK
+                  Action(ManualInput(), "miInput")->trigger();  // ALB again, with OK
                   EXPECT_EQ(Values(), (std::vector<std::string>{"", "3.1", ""}));
                   Select({});
-                  fmManualInput->miInput->trigger();  // nothing selected: nothing offered
-                  fmManualInput->miOK->trigger();
+                  Action(ManualInput(), "miInput")->trigger();  // nothing selected: nothing offered
+                  Action(ManualInput(), "miOK")->trigger();
                 }),
                 [](QWidget* modal) {
-                  EXPECT_EQ(fmInputData->windowTitle(), QStringLiteral("ALB"));
-                  EXPECT_EQ(fmInputData->btnOK->text(), QStringLiteral("OK"));
-                  EXPECT_EQ(fmInputData->btnCancel->text(), QStringLiteral("Cancel"));
+                  EXPECT_EQ(InputData()->windowTitle(), QStringLiteral("ALB"));
+                  EXPECT_EQ(Child<QPushButton>(InputData(), "btnOK")->text(), QStringLiteral("OK"));
+                  EXPECT_EQ(Child<QPushButton>(InputData(), "btnCancel")->text(),
+                            QStringLiteral("Cancel"));
                   Type(QStringLiteral("9"), Qt::Key_Escape)(modal);
                 },
                 Type(QStringLiteral("3.1"))});
@@ -340,11 +358,11 @@ TEST_F(ManualInputTest, TheContextMenuOffersARunOnlyForMoreThanOneSelectedRow) {
       const QPoint at = List()->visualRect(Model()->index(0, 1)).center();
       QContextMenuEvent event(QContextMenuEvent::Mouse, at, List()->viewport()->mapToGlobal(at));
       QApplication::sendEvent(List()->viewport(), &event);
-      EXPECT_TRUE(fmManualInput->pmManualInput->isVisible());
-      EXPECT_EQ(fmManualInput->miSequence->isEnabled(), enabled) << rows.size();
-      EXPECT_TRUE(fmManualInput->miInput->isEnabled());
-      EXPECT_TRUE(fmManualInput->miAll->isEnabled());
-      fmManualInput->pmManualInput->hide();
+      EXPECT_TRUE(Child<QMenu>(ManualInput(), "pmManualInput")->isVisible());
+      EXPECT_EQ(Action(ManualInput(), "miSequence")->isEnabled(), enabled) << rows.size();
+      EXPECT_TRUE(Action(ManualInput(), "miInput")->isEnabled());
+      EXPECT_TRUE(Action(ManualInput(), "miAll")->isEnabled());
+      Child<QMenu>(ManualInput(), "pmManualInput")->hide();
     }
     // A right click on empty space clears the selection before the menu opens.
     Select({0, 2});
@@ -354,17 +372,17 @@ TEST_F(ManualInputTest, TheContextMenuOffersARunOnlyForMoreThanOneSelectedRow) {
     QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, empty);
     QContextMenuEvent below(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
     QApplication::sendEvent(viewport, &below);
-    EXPECT_FALSE(fmManualInput->miSequence->isEnabled());
-    fmManualInput->pmManualInput->hide();
+    EXPECT_FALSE(Action(ManualInput(), "miSequence")->isEnabled());
+    Child<QMenu>(ManualInput(), "pmManualInput")->hide();
     QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, empty);
-    fmManualInput->close();
+    ManualInput()->close();
   })});
-  fmManualInput->ShowModal();
+  EXPECT_FALSE(ManualInput()->Run().has_value());
 }
 
 // A double click as the system delivers it: press, release, double click, release.
 void DoubleClick(const QPoint& at) {
-  QWidget* list = fmManualInput->lvManualInput->viewport();
+  QWidget* list = Child<ui::ReportListView>(ManualInput(), "lvManualInput")->viewport();
   QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseDClick(list, Qt::LeftButton, Qt::NoModifier, at);
 }
@@ -381,19 +399,19 @@ TEST_F(ManualInputTest, ADoubleClickOffersTheRowAndOnEmptySpaceNothing) {
                   ASSERT_FALSE(List()->indexAt(empty).isValid());
                   QTimer guard;  // closes a value dialog that should not have opened
                   QObject::connect(&guard, &QTimer::timeout, [&] {
-                    if (QApplication::activeModalWidget() == fmInputData) {
+                    if (QApplication::activeModalWidget() == InputData()) {
                       offered_on_empty_space = true;
-                      fmInputData->close();
+                      InputData()->close();
                     }
                   });
                   guard.start(10);
                   DoubleClick(empty);
                   QTest::qWait(50);
                   EXPECT_TRUE(List()->selectionModel()->selection().isEmpty());
-                  fmManualInput->miOK->trigger();
+                  Action(ManualInput(), "miOK")->trigger();
                 }),
                 [](QWidget* modal) {
-                  EXPECT_EQ(fmInputData->windowTitle(), QStringLiteral("ALB"));
+                  EXPECT_EQ(InputData()->windowTitle(), QStringLiteral("ALB"));
                   Type(QStringLiteral("3.1"))(modal);
                 }});
   fmMain->miManualClick();
@@ -410,8 +428,8 @@ TEST_F(ManualInputTest, ADoubleClickOnASelectedRowDoesNotAlsoEditItsCaption) {
                   DoubleClick(List()->visualRect(Model()->index(0, 0)).center());
                   QTest::qWait(QApplication::doubleClickInterval() + 100);
                   EXPECT_EQ(List()->viewport()->findChild<QLineEdit*>(), nullptr);
-                  EXPECT_EQ(fmManualInput->rows()[0].Caption, "TP");
-                  fmManualInput->close();
+                  EXPECT_EQ(Model()->rows()[0].Caption, "TP");
+                  ManualInput()->close();
                 }),
                 [](QWidget* modal) {
                   QTest::qWait(QApplication::doubleClickInterval() + 100);
@@ -433,15 +451,15 @@ TEST_F(ManualInputTest, ACaptionEditedInPlaceCaptionsTheDialogButLeavesTheLine) 
                   editor->setText(QStringLiteral("総蛋白[*]"));
                   QTest::keyClick(editor, Qt::Key_Return);
                   QApplication::processEvents();  // the edit is committed when the key is done
-                  EXPECT_EQ(fmManualInput->rows()[0].Caption, Sjis("総蛋白[*]"));
+                  EXPECT_EQ(Model()->rows()[0].Caption, Sjis("総蛋白[*]"));
                   EXPECT_EQ(Shown(0, 0), QStringLiteral("総蛋白[*]"));
-                  fmManualInput->miInput->trigger();
-                  fmManualInput->miOK->trigger();
+                  Action(ManualInput(), "miInput")->trigger();
+                  Action(ManualInput(), "miOK")->trigger();
                 }),
                 [](QWidget* modal) {
                   // Shown as it stands: "[*]" is no mark of Qt's here.
-                  EXPECT_EQ(fmInputData->windowHandle()->title(), QStringLiteral("総蛋白[*]"));
-                  EXPECT_EQ(fmInputData->lbNewName->text(), QStringLiteral("TP"));
+                  EXPECT_EQ(InputData()->windowHandle()->title(), QStringLiteral("総蛋白[*]"));
+                  EXPECT_EQ(Child<QLabel>(InputData(), "lbNewName")->text(), QStringLiteral("TP"));
                   Type(QStringLiteral("7.2"))(modal);
                 }});
   fmMain->miManualClick();
@@ -452,7 +470,7 @@ TEST_F(ManualInputTest, ACaptionEditedInPlaceCaptionsTheDialogButLeavesTheLine) 
 // without a change stays whole; a pasted line break keeps the first line.
 TEST_F(ManualInputTest, TheCaptionEditorKeepsLongNamesAndOneLine) {
   const std::string long_name(40000, 'n');
-  fmDataBase->Items.Replace(0, {long_name, "TP", "1", "g/dl", "", ""});
+  Items().Replace(0, {long_name, "TP", "1", "g/dl", "", ""});
   AnswerInTurn({InManualInput([&] {
     const auto edit = [](const QString& text) {
       List()->setCurrentIndex(Model()->index(0, 0));
@@ -465,23 +483,23 @@ TEST_F(ManualInputTest, TheCaptionEditorKeepsLongNamesAndOneLine) {
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
     };
     edit(QString());
-    EXPECT_TRUE(fmManualInput->rows()[0].Caption == long_name);
+    EXPECT_TRUE(Model()->rows()[0].Caption == long_name);
     edit(QStringLiteral("A\r\nB"));
-    EXPECT_TRUE(fmManualInput->rows()[0].Caption == "A");
-    fmManualInput->close();
+    EXPECT_TRUE(Model()->rows()[0].Caption == "A");
+    ManualInput()->close();
   })});
   fmMain->miManualClick();
 }
 
 TEST_F(ManualInputTest, EscDoesNotCloseTheWindowAndTheCloseBoxLeavesTheDocument) {
-  fmMain->document().Append("earlier");
+  MemoDoc().Append("earlier");
   AnswerInTurn({InManualInput([] {
                   Select({0});
-                  fmManualInput->miInput->trigger();
+                  Action(ManualInput(), "miInput")->trigger();
                   QTest::keyClick(List(), Qt::Key_Escape);
-                  QTest::keyClick(fmManualInput, Qt::Key_Escape);
-                  EXPECT_TRUE(fmManualInput->isVisible());
-                  fmManualInput->close();
+                  QTest::keyClick(ManualInput(), Qt::Key_Escape);
+                  EXPECT_TRUE(ManualInput()->isVisible());
+                  ManualInput()->close();
                 }),
                 Type(QStringLiteral("7.2"))});
   fmMain->miManualClick();
@@ -508,12 +526,12 @@ TEST_F(ManualInputTest, AnyTypedTextGivesALineOrNone) {
   for (const Case& c : cases) {
     AnswerInTurn({InManualInput([] {
                     Select({0});
-                    fmManualInput->miInput->trigger();
-                    fmManualInput->miOK->trigger();
+                    Action(ManualInput(), "miInput")->trigger();
+                    Action(ManualInput(), "miOK")->trigger();
                   }),
                   [&c](QWidget*) {
-                    fmInputData->edData->setText(c.typed);  // typed or pasted
-                    QTest::keyClick(fmInputData->edData, Qt::Key_Return);
+                    Child<QLineEdit>(InputData(), "edData")->setText(c.typed);  // typed or pasted
+                    QTest::keyClick(Child<QLineEdit>(InputData(), "edData"), Qt::Key_Return);
                   }});
     fmMain->miManualClick();
     EXPECT_EQ(DocumentLines(), c.lines) << c.what;
@@ -522,15 +540,15 @@ TEST_F(ManualInputTest, AnyTypedTextGivesALineOrNone) {
 }
 
 TEST_F(ManualInputTest, AnOverflowShowsTheErrorReportAndKeepsTheLinesSoFarAsOneUndoStep) {
-  fmDataBase->Items.Clear();
-  fmDataBase->Items.Append(Item{"A", "A", "1", "u", "", ""});
-  fmDataBase->Items.Append(Item{"B", "B", "1e4000", "u", "", ""});
-  fmDataBase->Items.Append(Item{"C", "C", "1", "u", "", ""});
-  fmMain->document().Append("earlier");
-  fmMain->memMain->document()->clearUndoRedoStacks();
+  Items().Clear();
+  Items().Append(Item{"A", "A", "1", "u", "", ""});
+  Items().Append(Item{"B", "B", "1e4000", "u", "", ""});
+  Items().Append(Item{"C", "C", "1", "u", "", ""});
+  MemoDoc().Append("earlier");
+  Memo()->document()->clearUndoRedoStacks();
   AnswerInTurn({InManualInput([] {
-                  fmManualInput->miAll->trigger();
-                  fmManualInput->miOK->trigger();
+                  Action(ManualInput(), "miAll")->trigger();
+                  Action(ManualInput(), "miOK")->trigger();
                 }),
                 Type(QStringLiteral("1")), Type(QStringLiteral("1e4000")),
                 Type(QStringLiteral("3"))});
@@ -538,7 +556,7 @@ TEST_F(ManualInputTest, AnOverflowShowsTheErrorReportAndKeepsTheLinesSoFarAsOneU
   EXPECT_EQ(dialogs.messages(),
             (std::vector<testing::Shown>{testing::ErrorBox(texts::kOverflowError)}));
   EXPECT_EQ(DocumentLines(), Lines{"A 1 u, "});
-  fmMain->memMain->undo();
+  Memo()->undo();
   EXPECT_EQ(DocumentLines(), Lines{"earlier"});
 }
 
@@ -548,17 +566,17 @@ TEST_F(ManualInputTest, TenThousandItemsShowAtOnce) {
     const std::string name = "T" + std::to_string(i);
     items.push_back({name, name, "1", "u", "", ""});
   }
-  fmDataBase->Items.Clear();
-  fmDataBase->Items.Append(std::move(items));
+  Items().Clear();
+  Items().Append(std::move(items));
   AnswerInTurn({InManualInput([] {
     ASSERT_EQ(Model()->rowCount(), 10000);
     EXPECT_EQ(Shown(9999, 0), QStringLiteral("T9999"));
     List()->setFocus();
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);  // select all
-    emit fmManualInput->pmManualInput->aboutToShow();
-    EXPECT_TRUE(fmManualInput->miSequence->isEnabled());
+    emit Child<QMenu>(ManualInput(), "pmManualInput")->aboutToShow();
+    EXPECT_TRUE(Action(ManualInput(), "miSequence")->isEnabled());
     EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 10000);
-    fmManualInput->close();
+    ManualInput()->close();
   })});
   fmMain->miManualClick();
 }

@@ -1,4 +1,5 @@
 #include "ui/Memo.h"
+#include "ui/MemoDocument.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,6 @@
 #include "ui/MessageBoxes.h"
+#include "ui/QtDialogs.h"
+#include "ui/WarningBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/EditItem.h"
+#include "ui/ItemDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,11 +8,8 @@
 
 #include "text/texts.h"
 #include "ui/Bridge.h"
-#include "ui/DataBase.h"
 #include "ui/Fonts.h"
-#include "ui/Forms.h"
 #include "ui/LineEdits.h"
-#include "ui/Main.h"
 
 using qv::ui::FromQString;
 using qv::ui::ToQString;
@@ -35,7 +32,8 @@ QLineEdit* AddBox(QVBoxLayout* layout, QWidget* parent, QLabel*& label, const ch
 
 }  // namespace
 
-TfmEditItem::TfmEditItem(QWidget* parent) : QDialog(parent) {
+TfmEditItem::TfmEditItem(const qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator)
+    : items_(items), dialogs_(dialogs), separator_(separator) {
   setObjectName(QStringLiteral("fmEditItem"));
   setWindowTitle(ToQString(texts::kEditItemCaption));
   setFont(qv::ui::WindowFont());
@@ -95,7 +93,7 @@ void TfmEditItem::SetTexts(const qv::Item& item) {
 }
 
 std::optional<qv::Item> TfmEditItem::Edit(qv::EditMode mode, const qv::Item& item) {
-  Mode = mode;
+  mode_ = mode;
   SetTexts(item);
   if (exec() != QDialog::Accepted) return std::nullopt;
   return Texts();
@@ -111,10 +109,9 @@ void TfmEditItem::FormShow() {
   edName->selectAll();
 }
 
+bool TfmEditItem::CheckDuplex(std::string_view name) const { return items_.ContainsName(name); }
+
 void TfmEditItem::btnOKClick() {
-  const auto is_duplicate = [](std::string_view name) { return fmDataBase->CheckDuplex(name); };
-  if (qv::CheckItemTexts(Mode, Texts(), is_duplicate, fmMain->dialogs(),
-                         fmMain->decimalSeparator())) {
-    accept();
-  }
+  const auto is_duplicate = [this](std::string_view name) { return CheckDuplex(name); };
+  if (qv::CheckItemTexts(mode_, Texts(), is_duplicate, dialogs_, separator_)) accept();
 }

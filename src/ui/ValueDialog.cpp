@@ -1,4 +1,4 @@
-#include "ui/InputData.h"
+#include "ui/ValueDialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +11,11 @@
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
 
+using qv::ui::FromQString;
 using qv::ui::ToQString;
 
-TfmInputData::TfmInputData(QWidget* parent)
-    : QDialog(parent),
-      lbNewName(new QLabel(this)),
+TfmInputData::TfmInputData()
+    : lbNewName(new QLabel(this)),
       edData(new QLineEdit(this)),
       btnOK(new QPushButton(ToQString(qv::texts::kOkButton), this)),
       btnCancel(new QPushButton(ToQString(qv::texts::kCancelButton), this)) {
@@ -46,11 +46,17 @@ TfmInputData::TfmInputData(QWidget* parent)
   connect(btnCancel, &QPushButton::clicked, this, &TfmInputData::btnCancelClick);
 }
 
-qv::ModalResult TfmInputData::ShowModal() {
+qv::ValueAnswer TfmInputData::Ask(const qv::ManualInputRow& row, const qv::ValueButtons& buttons) {
+  // "[*]" in a title is Qt's mark for unsaved changes; doubled it shows as itself.
+  setWindowTitle(ToQString(row.Caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+  lbNewName->setText(ToQString(row.NewName));
+  edData->setText(ToQString(row.Value));
+  btnOK->setText(ToQString(buttons.ok));
+  btnCancel->setText(ToQString(buttons.cancel));
   // Whatever closes the dialog without a button (the close box) leaves Cancel.
   modal_result_ = qv::ModalResult::Cancel;
   exec();
-  return modal_result_;
+  return {modal_result_, FromQString(edData->text())};
 }
 
 void TfmInputData::showEvent(QShowEvent* event) {

@@ -1,0 +1,58 @@
+#include "ui/Application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
+
+#include "text/number.h"
+#include "text/texts.h"
+#include "ui/Bridge.h"
+#include "ui/DatabaseEditor.h"
+#include "ui/Fonts.h"
+#include "ui/ItemDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/ManualEntryWindow.h"
+#include "ui/QtDialogs.h"
+#include "ui/ValueDialog.h"
+
+namespace qv::ui {
+
+Application::Application(Dialogs* dialogs)
+    : separator_(SystemDecimalSeparator()),
+      qt_dialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>()),
+      dialogs_(dialogs ? *dialogs : *qt_dialogs_),
+      value_dialog_(std::make_unique<TfmInputData>()),
+      manual_entry_(std::make_unique<TfmManualInput>(items_, *value_dialog_)),
+      item_dialog_(std::make_unique<TfmEditItem>(items_, dialogs_, separator_)),
+      editor_(std::make_unique<TfmDataBase>(items_, *item_dialog_, dialogs_)),
+      main_window_(
+          std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_)) {
+  // The shared open and save dialogs open over the main window.
+  if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
+}
+
+// The windows go in the reverse order, the main window first.
+Application::~Application() = default;
+
+void Application::Show() { main_window_->show(); }
+
+void SetUpApplication(QApplication& application) {
+  application.setApplicationName(ToQString(texts::kAppTitle));
+  auto* translator = new QTranslator(&application);
+  if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  }
+  QApplication::setFont(WindowFont());
+  // The program keeps no settings: what Qt's own file dialog would remember
+  // (folders visited, its view) goes nowhere and is read from nowhere.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    }
+  }
+}
+
+}  // namespace qv::ui

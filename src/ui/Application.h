@@ -1,0 +1,61 @@
+// The program: what every window shares, and the five windows.
+#pragma once
+
+#include <memory>
+
+#include "database/item_database.h"
+#include "text/dialogs.h"
+
+class QApplication;
+class TfmMain;
+class TfmDataBase;
+class TfmEditItem;
+class TfmManualInput;
+class TfmInputData;
+
+namespace qv::ui {
+
+class QtDialogs;
+
+// Owns the item database, the Dialogs the commands talk to and the decimal
+// separator, and creates the five windows once, each given what it uses:
+//
+//   main window fmMain        items, dialogs, separator, the editor, manual entry
+//   database editor fmDataBase  items, the item dialog, dialogs
+//   item dialog fmEditItem      items (their names), dialogs, separator
+//   manual entry fmManualInput  items, the value dialog
+//   value dialog fmInputData    nothing
+//
+// A window is made after the windows it is given, so they are made from the
+// bottom of this table up. No window reaches another in any other way.
+class Application {
+ public:
+  // `dialogs`: where the commands show messages and ask for files; the real
+  // message boxes and file dialogs when none is given (tests give theirs).
+  explicit Application(Dialogs* dialogs = nullptr);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Shows the main window, which loads default.edb when it first shows.
+  void Show();
+
+  ItemDatabase& items() { return items_; }
+
+ private:
+  const char separator_;
+  ItemDatabase items_;
+  std::unique_ptr<QtDialogs> qt_dialogs_;
+  Dialogs& dialogs_;
+  std::unique_ptr<TfmInputData> value_dialog_;
+  std::unique_ptr<TfmManualInput> manual_entry_;
+  std::unique_ptr<TfmEditItem> item_dialog_;
+  std::unique_ptr<TfmDataBase> editor_;
+  std::unique_ptr<TfmMain> main_window_;
+};
+
+// Application-wide set-up: the title, Qt's Japanese translation whatever the
+// system locale, the window font, and no settings read or stored.
+void SetUpApplication(QApplication& application);
+
+}  // namespace qv::ui

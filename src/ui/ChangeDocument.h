@@ -1,0 +1,23 @@
+// How the main window runs a command that changes the document.
+#pragma once
+
+#include <functional>
+
+#include "convert/document.h"
+#include "text/dialogs.h"
+#include "ui/MemoDocument.h"
+
+namespace qv::ui {
+
+// Runs `command` on a staged copy of `document`'s lines. Its changes are
+// written to the memo at once, as one undo step, and before each message it
+// shows, so that a message stands over what the command did so far; an Error
+// it throws ends in the error report, after the lines so far are written.
+// With word wrap on, the command works on the displayed lines as they are
+// when it starts, and each line it replaces takes that line's place in its
+// paragraph. Each write puts only what changed since the last one into the
+// memo: a command that shows many messages over a long text stays fast.
+void ChangeDocument(MemoDocument& document, Dialogs& dialogs,
+                    const std::function<void(Document&, Dialogs&)>& command);
+
+}  // namespace qv::ui

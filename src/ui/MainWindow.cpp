@@ -1,0 +1,277 @@
+#include "ui/MainWindow.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+
+#include "convert/convert_text.h"
+#include "convert/csv_import.h"
+#include "convert/manual_input.h"
+#include "database/database_file.h"
+#include "text/texts.h"
+#include "ui/Bridge.h"
+#include "ui/ChangeDocument.h"
+#include "ui/DatabaseEditor.h"
+#include "ui/Fonts.h"
+#include "ui/ManualEntryWindow.h"
+#include "ui/Memo.h"
+#include "ui/MemoDocument.h"
+#include "ui/MenuItems.h"
+
+using qv::ui::AddMenu;
+using qv::ui::AddMenuItem;
+using qv::ui::ToQString;
+namespace texts = qv::texts;
+
+namespace {
+
+// The font dialog offers name, style and size only: no effects (strike-out,
+// underline), which the memo does not take. The sample stood beside the
+// effects and took its height from them: it keeps that height.
+void HideFontEffects(QFontDialog& dialog) {
+  int effects_height = 0;
+  for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+    if (!group->findChildren<QCheckBox*>().isEmpty()) {
+      effects_height = std::max(effects_height, group->sizeHint().height());
+      group->hide();
+    }
+  }
+  for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+    if (group->isHidden()) continue;
+    group->setMinimumHeight(std::max(group->sizeHint().height(), effects_height));
+  }
+}
+
+}  // namespace
+
+TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
+                 TfmManualInput& manual_entry)
+    : items_(items),
+      dialogs_(dialogs),
+      separator_(separator),
+      editor_(editor),
+      manual_entry_(manual_entry),
+      memMain(new qv::ui::Memo(this)),
+      fdMain(new QFontDialog(this)) {
+  setObjectName(QStringLiteral("fmMain"));
+  setWindowTitle(ToQString(texts::kAppTitle));
+  setFont(qv::ui::WindowFont());
+  move(192, 114);
+  resize(484, 376);
+
+  memMain->setObjectName(QStringLiteral("memMain"));
+  memMain->setFont(qv::ui::MemoFont());
+  memMain->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memMain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setCentralWidget(memMain);
+
+  fdMain->setObjectName(QStringLiteral("fdMain"));
+  fdMain->setOption(QFontDialog::DontUseNativeDialog, true);
+  HideFontEffects(*fdMain);
+
+  CreateMenu();
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::CreateMenu() {
+  QMenuBar& bar = *menuBar();
+  miFile = AddMenu(bar, "miFile", texts::kMenuFile);
+  miOpen = AddMenuItem(*miFile, "miOpen", texts::kMenuOpen, this, &TfmMain::miOpenClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_O));
+  miSave = AddMenuItem(*miFile, "miSave", texts::kMenuSave, this, &TfmMain::miSaveClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+  miExit = AddMenuItem(*miFile, "miExit", texts::kMenuExit, this, &TfmMain::miExitClick);
+
+  // A shortcut key of an Edit item runs the menu's opening first (RunEditItem).
+  miEdit = AddMenu(bar, "miEdit", texts::kMenuEdit, this, &TfmMain::miEditClick);
+  connect(miEdit, &QMenu::aboutToHide, this, &TfmMain::EnableEditItems);
+  miCut = AddMenuItem(
+      *miEdit, "miCut", texts::kMenuCut, this, [this] { RunEditItem(miCut, &TfmMain::miCutClick); },
+      QKeySequence(Qt::CTRL | Qt::Key_X));
+  miCopy = AddMenuItem(
+      *miEdit, "miCopy", texts::kMenuCopy, this,
+      [this] { RunEditItem(miCopy, &TfmMain::miCopyClick); }, QKeySequence(Qt::CTRL | Qt::Key_C));
+  miPaste = AddMenuItem(
+      *miEdit, "miPaste", texts::kMenuPaste, this,
+      [this] { RunEditItem(miPaste, &TfmMain::miPasteClick); }, QKeySequence(Qt::CTRL | Qt::Key_V));
+  miSelectAll = AddMenuItem(
+      *miEdit, "miSelectAll", texts::kMenuSelectAll, this,
+      [this] { RunEditItem(miSelectAll, &TfmMain::miSelectAllClick); },
+      QKeySequence(Qt::CTRL | Qt::Key_A));
+
+  miForm = AddMenu(bar, "miForm", texts::kMenuForm);
+  miWordWrap =
+      AddMenuItem(*miForm, "miWordWrap", texts::kMenuWordWrap, this, &TfmMain::miWordWrapClick);
+  miWordWrap->setCheckable(true);
+  miFont = AddMenuItem(*miForm, "miFont", texts::kMenuFont, this, &TfmMain::miFontClick);
+
+  miTool = AddMenu(bar, "miTool", texts::kMenuTool);
+  miConvert =
+      AddMenuItem(*miTool, "miConvert", texts::kMenuConvert, this, &TfmMain::miConvertClick);
+  miManual = AddMenuItem(*miTool, "miManual", texts::kMenuManual, this, &TfmMain::miManualClick);
+  miHighLow =
+      AddMenuItem(*miTool, "miHighLow", texts::kMenuHighLow, this, &TfmMain::miHighLowClick);
+  miHighLow->setCheckable(true);
+
+  miDataBase = AddMenu(bar, "miDataBase", texts::kMenuDataBase, this, &TfmMain::miDataBaseClick);
+  miEditDataBase = AddMenuItem(*miDataBase, "miEditDataBase", texts::kMenuEditDataBase, this,
+                               &TfmMain::miEditDataBaseClick);
+  miSaveDataBase = AddMenuItem(*miDataBase, "miSaveDataBase", texts::kMenuSaveDataBase, this,
+                               &TfmMain::miSaveDataBaseClick);
+  miLoadDataBase = AddMenuItem(*miDataBase, "miLoadDataBase", texts::kMenuLoadDataBase, this,
+                               &TfmMain::miLoadDataBaseClick);
+  miAddDataBase = AddMenuItem(*miDataBase, "miAddDataBase", texts::kMenuAddDataBase, this,
+                              &TfmMain::miAddDataBaseClick);
+  miAddDataBase->setEnabled(false);
+
+  miHelp = AddMenu(bar, "miHelp", texts::kMenuHelp);
+  miAbout = AddMenuItem(*miHelp, "miAbout", texts::kMenuAbout, this, &TfmMain::miAboutClick);
+
+  // The memo leaves these keys to the menu.
+  QList<QKeySequence> keys;
+  for (QAction* action : {miOpen, miSave, miCut, miCopy, miPaste, miSelectAll}) {
+    keys << action->shortcut();
+  }
+  memMain->SetMenuShortcuts(keys);
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfmMain::FormShow() {
+  qv::ui::MemoDocument(*memMain).Clear();
+  memMain->document()->clearUndoRedoStacks();
+  SetWordWrap(miWordWrap->isChecked());
+  chosen_font_ = memMain->font();
+  fdMain->setCurrentFont(chosen_font_);
+  Run([&] { qv::StartUpLoadDataBase(items_, dialogs_, separator_); });
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  QCoreApplication::quit();
+}
+
+void TfmMain::miExitClick() { close(); }
+
+qv::ConvertOptions TfmMain::convertOptions() const { return {miHighLow->isChecked(), separator_}; }
+
+void TfmMain::miHighLowClick() {
+  // Choosing the check item has already flipped its check, which is the option itself.
+}
+
+template <class F>
+void TfmMain::Change(F&& command) {
+  qv::ui::MemoDocument document(*memMain);
+  qv::ui::ChangeDocument(document, dialogs_, std::forward<F>(command));
+}
+
+// The conversions.
+
+void TfmMain::miOpenClick() {
+  Change([&](qv::Document& document, qv::Dialogs& dialogs) {
+    qv::OpenCsvCommand(items_, document, dialogs, convertOptions());
+  });
+}
+
+void TfmMain::miConvertClick() {
+  Change([&](qv::Document& document, qv::Dialogs& dialogs) {
+    qv::ConvertDocument(items_, document, dialogs, convertOptions());
+  });
+}
+
+void TfmMain::miManualClick() {
+  // The window's rows are rebuilt as it shows; only OK turns them into lines.
+  if (const auto rows = manual_entry_.Run()) {
+    Change([&](qv::Document& document, qv::Dialogs&) {
+      qv::ConfirmManualInput(*rows, document, convertOptions());
+    });
+  }
+}
+
+// The item database.
+
+void TfmMain::miDataBaseClick() { miAddDataBase->setEnabled(!items_.empty()); }
+
+void TfmMain::miEditDataBaseClick() { editor_.Present(); }
+
+void TfmMain::miSaveDataBaseClick() {
+  Run([&] { qv::SaveDataBaseCommand(items_, dialogs_); });
+}
+
+void TfmMain::miLoadDataBaseClick() {
+  Run([&] { qv::LoadDataBaseCommand(items_, dialogs_, separator_); });
+}
+
+void TfmMain::miAddDataBaseClick() {
+  Run([&] { qv::MergeDataBaseCommand(items_, dialogs_, separator_); });
+}
+
+// The document as plain text.
+
+void TfmMain::miSaveClick() {
+  Run([&] { qv::SaveDocumentCommand(qv::ui::MemoDocument(*memMain), dialogs_); });
+}
+
+void TfmMain::miEditClick() {
+  const bool selection = memMain->textCursor().hasSelection();
+  miCut->setEnabled(selection);
+  miCopy->setEnabled(selection);
+  miPaste->setEnabled(true);
+  miSelectAll->setEnabled(true);
+}
+
+void TfmMain::RunEditItem(QAction* item, void (TfmMain::*handler)()) {
+  // A shortcut key runs the menu's opening first, then the item if enabled;
+  // the key is used up either way.
+  miEditClick();
+  if (item->isEnabled()) (this->*handler)();
+  EnableEditItems();
+}
+
+void TfmMain::EnableEditItems() {
+  // While the menu is closed every item stays enabled, so that its shortcut
+  // key always reaches RunEditItem.
+  for (QAction* item : {miCut, miCopy, miPaste, miSelectAll}) item->setEnabled(true);
+}
+
+void TfmMain::miCutClick() { memMain->cut(); }
+void TfmMain::miCopyClick() { memMain->copy(); }
+void TfmMain::miPasteClick() { memMain->paste(); }
+void TfmMain::miSelectAllClick() { memMain->selectAll(); }
+
+void TfmMain::SetWordWrap(bool wrap) {
+  memMain->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  memMain->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+  memMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TfmMain::miWordWrapClick() {
+  // Choosing the check item has already flipped its check.
+  SetWordWrap(miWordWrap->isChecked());
+  memMain->moveCursor(QTextCursor::Start);
+}
+
+void TfmMain::miFontClick() {
+  fdMain->setCurrentFont(chosen_font_);
+  if (fdMain->exec() != QDialog::Accepted) return;
+  // Name, style and size: the dialog offers nothing else.
+  chosen_font_ = fdMain->selectedFont();
+  memMain->setFont(chosen_font_);
+}
+
+void TfmMain::miAboutClick() { dialogs_.Information(texts::kAboutText); }

@@ -1,0 +1,61 @@
+// The document over the main window's text area.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/document.h"
+
+namespace qv::ui {
+
+// The document: the memo's lines. With word wrap off they are the text's
+// lines; with it on, every displayed line of a wrapped paragraph is a line of
+// its own. A final empty line after the last line break does not count, and
+// the lines the commands write each end with a line break.
+class MemoDocument : public Document {
+ public:
+  explicit MemoDocument(QPlainTextEdit& memo) : memo_(memo) {}
+
+  std::size_t LineCount() const override;
+  std::string WholeLine(std::size_t i) const override;
+  void ReplaceLine(std::size_t i, std::string_view text) override;
+  void Append(std::string_view text) override;
+  void Clear() override;
+
+  std::vector<std::string> Lines() const override;
+  // For each line, the number of the paragraph (text line) it stands in:
+  // with word wrap off each line is a paragraph of its own.
+  std::vector<int> LineParagraphs() const;
+  // Replaces the whole text with `paragraphs`, each followed by a line break,
+  // as one edit (one undo step); with `join`, the edit joins the previous one
+  // into a single undo step.
+  void SetLines(const std::vector<std::string>& paragraphs, bool join = false);
+  // Replaces the text's paragraphs [first, last) with `paragraphs`, each
+  // followed by a line break, as one edit; `last` past the paragraph count
+  // means up to the end, and `first` there means adding at the end.
+  void ReplaceParagraphs(int first, int last, const std::vector<std::string>& paragraphs,
+                         bool join);
+  // The undo steps the text holds.
+  int UndoSteps() const;
+
+ private:
+  struct Position {
+    int block;   // block number
+    int start;   // first character of the line in the block
+    int length;  // characters, the wrap point's trailing space included
+  };
+  bool Wrapping() const;
+  // The text's block count without a final empty block.
+  int UsedBlockCount() const;
+  bool Locate(std::size_t i, Position& position) const;
+
+  // Every displayed line, in order (word wrap on).
+  std::vector<Position> DisplayedLines() const;
+
+  QPlainTextEdit& memo_;
+};
+
+}  // namespace qv::ui

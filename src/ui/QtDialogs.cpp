@@ -1,0 +1,96 @@
+#include "ui/QtDialogs.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "ui/Bridge.h"
+#include "ui/MessageBoxes.h"
+#include "ui/WarningBox.h"
+
+namespace qv::ui {
+
+namespace {
+
+constexpr char kLastPathProperty[] = "qvLastPath";
+
+}  // namespace
+
+QStringList NameFilters(std::string_view filter) {
+  const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    QString pattern = parts[i + 1];
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))) {
+      filters << description;
+    } else {
+      filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');
+    }
+  }
+  return filters;
+}
+
+void SetUpSharedFileDialog(QFileDialog& dialog, bool save) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setWindowModality(Qt::ApplicationModal);
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSetup& setup) {
+  dialog.setDefaultSuffix(ToQString(setup.default_extension));
+  const QStringList filters = NameFilters(setup.filter);
+  dialog.setNameFilters(filters);
+  if (setup.filter_index >= 1 && setup.filter_index <= filters.size()) {
+    dialog.selectNameFilter(filters[setup.filter_index - 1]);
+  }
+  const QString last = dialog.property(kLastPathProperty).toString();
+  if (!last.isEmpty()) dialog.selectFile(last);
+  const int result = dialog.exec();
+  // A completion list of the name box can outlive the dialog (Qt leaves it
+  // shown when Enter accepts a name from it) and would take the next keys.
+  for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
+  }
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().constFirst();
+  dialog.setProperty(kLastPathProperty, chosen);
+  return QFile::encodeName(chosen).toStdString();
+}
+
+void QtDialogs::MakeFileDialogs(QWidget& window) {
+  open_dialog_ = new QFileDialog(&window);
+  open_dialog_->setObjectName(QStringLiteral("odMain"));
+  SetUpSharedFileDialog(*open_dialog_, false);
+  save_dialog_ = new QFileDialog(&window);
+  save_dialog_->setObjectName(QStringLiteral("sdMain"));
+  SetUpSharedFileDialog(*save_dialog_, true);
+}
+
+void QtDialogs::Information(std::string_view message) { CreateInformationBox(message)->exec(); }
+
+ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
+  WarningBox box(message);
+  box.exec();
+  return box.answer();
+}
+
+void QtDialogs::ErrorReport(std::string_view message) { CreateErrorReport(message)->exec(); }
+
+std::optional<std::string> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
+  if (!open_dialog_) return std::nullopt;
+  return RunFileDialog(*open_dialog_, setup);
+}
+
+std::optional<std::string> QtDialogs::ChooseSaveFile(const FileDialogSetup& setup) {
+  if (!save_dialog_) return std::nullopt;
+  return RunFileDialog(*save_dialog_, setup);
+}
+
+}  // namespace qv::ui

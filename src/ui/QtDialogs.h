@@ -1,0 +1,50 @@
+// The program's Dialogs: the real message boxes and the two shared file
+// dialogs, behind the core's seam. Tests put their own Dialogs in its place.
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/dialogs.h"
+
+class QFileDialog;
+class QWidget;
+
+namespace qv::ui {
+
+class QtDialogs : public Dialogs {
+ public:
+  QtDialogs() = default;
+
+  // Makes the shared open dialog odMain and save dialog sdMain as dialogs of
+  // `window` (the main window): they open over it and go with it. Each opens
+  // on the full path chosen last in it. Until then no file is offered.
+  void MakeFileDialogs(QWidget& window);
+
+  void Information(std::string_view message) override;
+  ModalResult WarningConfirmation(std::string_view message) override;
+  void ErrorReport(std::string_view message) override;
+  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override;
+  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override;
+
+ private:
+  QPointer<QFileDialog> open_dialog_;
+  QPointer<QFileDialog> save_dialog_;
+};
+
+// Qt name filters for a "description|pattern|..." filter. A pattern "*.*"
+// matches every file, as it does for the user.
+QStringList NameFilters(std::string_view filter);
+
+// Makes a file dialog one of the shared ones: Qt's own dialog (the same on
+// every desktop), no overwrite prompt and no existence check of its own.
+void SetUpSharedFileDialog(QFileDialog& dialog, bool save);
+
+// Sets up a shared file dialog for a command and shows it. The chosen file's
+// path in the file system's encoding, or nothing when cancelled.
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSetup& setup);
+
+}  // namespace qv::ui
