@@ -21,8 +21,8 @@
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "text/dialogs.h"
-#include "text/errors.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
 
 namespace qv::fuzz {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "text/errors.h"
+#include "platform/errors.h"
 #include "text/number.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "convert/document.h"
 #include "fuzz_support.h"
+#include "platform/errors.h"
 #include "stream_document.h"
-#include "text/errors.h"
 
 namespace qv::fuzz {
 

@@ -5,7 +5,7 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace qv {
 

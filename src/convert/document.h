@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 #include "text/texts.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 #include "text/number.h"
 #include "text/texts.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/name_table.h"
-#include "text/memory.h"
+#include "platform/memory.h"
 #include "text/number.h"
 #include "text/textfile.h"
 #include "text/texts.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "text/memory.h"
+#include "platform/memory.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "database/item_database.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace qv {
 

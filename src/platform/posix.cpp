@@ -11,8 +11,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/errors.h"
 #include "platform/platform.h"
-#include "text/errors.h"
 
 namespace qv::platform {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "platform/platform.h"
-#include "text/errors.h"
 #include "text/number_detail.h"
 
 namespace qv {

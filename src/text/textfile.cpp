@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 
 namespace qv {
 

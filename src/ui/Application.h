@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "database/item_database.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 class QApplication;
 class TfmMain;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "convert/document.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 #include "ui/MemoDocument.h"
 
 namespace qv::ui {

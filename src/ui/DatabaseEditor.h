@@ -9,7 +9,7 @@
 
 #include "database/item_database.h"
 #include "database/item_editing.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 class QAction;
 class QMenu;

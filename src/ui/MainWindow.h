@@ -7,7 +7,7 @@
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 class QAction;
 class QFontDialog;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
 

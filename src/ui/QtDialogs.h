@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 class QFileDialog;
 class QWidget;

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "convert/manual_input.h"
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 class QLabel;
 class QLineEdit;

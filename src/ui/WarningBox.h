@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <string_view>
 
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace qv::ui {
 

@@ -12,10 +12,10 @@
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
+#include "platform/errors.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "support/temp_dir.h"
-#include "text/errors.h"
 #include "text/texts.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
-#include "text/errors.h"
 #include "text/texts.h"
 
 namespace qv {

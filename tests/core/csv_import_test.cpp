@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
-#include "text/errors.h"
 #include "text/texts.h"
 
 namespace qv {

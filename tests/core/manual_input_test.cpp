@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 #include "text/sjis.h"
 #include "text/texts.h"
 

@@ -1,4 +1,4 @@
-#include "text/memory.h"
+#include "platform/memory.h"
 
 #include <string>
 #include <vector>
@@ -21,14 +21,6 @@ TEST(ReserveLarge, KeepsTheElementsAndMakesRoom) {
       EXPECT_EQ(v, expected) << before << " " << count;
       EXPECT_GE(v.capacity(), count) << before << " " << count;
     }
-  }
-}
-
-TEST(AssignLarge, FillsWithTheValue) {
-  for (const std::size_t count : {std::size_t{0}, std::size_t{16}, std::size_t{1} << 20}) {
-    std::vector<std::uint64_t> v(7, 9);
-    AssignLarge(v, count, std::uint64_t{5});
-    EXPECT_EQ(v, std::vector<std::uint64_t>(count, 5)) << count;
   }
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 
 namespace qv {
 namespace {

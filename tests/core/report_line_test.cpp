@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 #include "text/texts.h"
 
 namespace qv {

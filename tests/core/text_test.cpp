@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 #include "text/texts.h"
 
 namespace qv {

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
-#include "text/errors.h"
 #include "text/texts.h"
 
 namespace qv {

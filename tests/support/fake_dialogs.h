@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace qv::testing {
 

@@ -9,8 +9,8 @@
 #include <QMenuBar>
 #include <QScrollBar>
 
+#include "platform/errors.h"
 #include "support/forms_fixture.h"
-#include "text/errors.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
 

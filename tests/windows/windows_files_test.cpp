@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "support/temp_dir.h"
-#include "text/errors.h"
 #include "text/number.h"
 #include "text/textfile.h"
 #include "text/texts.h"

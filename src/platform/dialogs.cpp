@@ -1,4 +1,4 @@
-#include "text/dialogs.h"
+#include "platform/dialogs.h"
 
 #include "text/textfile.h"
 #include "text/texts.h"

@@ -1,9 +1,8 @@
-// Large arrays filled in one go (the item list, the name tables). Backed by
-// the kernel's huge pages where it offers them on request, a first fill takes
-// a few hundred times fewer page faults and random lookups miss the TLB far
-// less. Only a hint: where huge pages are not offered nothing changes.
+// Large arrays filled in one go (the item list, the loader's batch). Backed
+// by the kernel's huge pages where it offers them on request, a first fill
+// takes a few hundred times fewer page faults and random lookups miss the TLB
+// far less. Only a hint: where huge pages are not offered nothing changes.
 //   ReserveLarge(v, 100000)  -> v.capacity() >= 100000, elements kept, in order
-//   AssignLarge(v, 1 << 20, 0) -> v == std::vector<T>(1 << 20, 0)
 #pragma once
 
 #include <cstddef>
@@ -28,16 +27,6 @@ void ReserveLarge(std::vector<T>& v, std::size_t count) {
   AdviseHugePages(grown.data(), count * sizeof(T));
   grown.insert(grown.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   v.swap(grown);
-}
-
-// `count` copies of `value`, in storage advised before it is filled.
-template <class T>
-void AssignLarge(std::vector<T>& v, std::size_t count, const T& value) {
-  std::vector<T> filled;
-  filled.reserve(count);
-  AdviseHugePages(filled.data(), count * sizeof(T));
-  filled.assign(count, value);
-  v.swap(filled);
 }
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/errors.h"
+#include "platform/errors.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "text/errors.h"
+#include "platform/errors.h"
 
 #include "platform/platform.h"
 #include "text/texts.h"
