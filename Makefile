@@ -5,6 +5,8 @@
 # make windows-core  cross-builds the core, the batch converter and their tests
 #                    for Windows; make windows-core-test runs those tests under Wine
 # make package builds the Debian package build/quorvantil_<version>_amd64.deb
+# make windows  builds Qt for Windows once (long), the program against it, and
+#               build/windows/quorvantil-windows-x64.zip; then make windows-test
 
 BUILD := build/release
 ASAN  := build/asan
@@ -13,7 +15,7 @@ JOBS  := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -G Ninja -DQV_WERROR=ON
 
 .PHONY: all setup build asan run test bench fuzz package screenshot clean windows-core \
-        windows-core-test
+        windows-core-test windows windows-test
 
 all: build
 
@@ -57,6 +59,26 @@ windows-core-test:
 	$(WINE_ENV) wine wineboot --init >/dev/null 2>&1
 	$(WINE_ENV) ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS); \
 	  status=$$?; $(WINE_ENV) wineserver --kill; exit $$status
+
+# The program for Windows: Qt's base module built from Debian's source of the
+# installed Qt with mingw-w64 (kept in build/windows-qt and reused), the two
+# programs built against it, and the zip a Windows user unpacks. Not part of
+# test: the Qt build takes most of an hour on two cores.
+WINDOWS_QT  := build/windows-qt
+WINDOWS_APP := build/windows-app
+WINDOWS_ZIP := $(WINDOWS)/quorvantil-windows-x64.zip
+
+windows:
+	@scripts/setup.sh zip unzip netpbm x11-apps
+	scripts/windows-qt.sh $(WINDOWS_QT)
+	scripts/windows-package.sh $(CURDIR)/$(WINDOWS_QT)/install $(WINDOWS_APP) $(WINDOWS_ZIP)
+	$(MAKE) --no-print-directory windows-test
+
+# Unpacks the zip, runs the program under Wine on Xvfb, opens and saves the
+# sample results and compares them with the batch converter's report.
+windows-test:
+	@scripts/setup.sh zip unzip netpbm x11-apps
+	tests/windows/program_test.sh $(WINDOWS_ZIP) $(WINDOWS)/main-window.png
 
 # The fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang (installed here, only when fuzzing is asked for), each run for

@@ -8,7 +8,8 @@ namespace qv::ui {
 
 // "ＭＳ Ｐゴシック", 12 pixels high, else IPAPGothic.
 QFont WindowFont();
-// "FixedSys", 19 pixels high, else IPAGothic.
+// "FixedSys", 19 pixels high, else IPAGothic; on Windows the Japanese
+// monospaced font FixedSys stands for there: "ＭＳ ゴシック", else IPAGothic.
 QFont MemoFont();
 
 }  // namespace qv::ui

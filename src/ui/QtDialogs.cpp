@@ -8,6 +8,7 @@
 
 #include "ui/Bridge.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SystemFileDialog.h"
 #include "ui/WarningBox.h"
 
 namespace qv::ui {
@@ -64,13 +65,21 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSe
   return QFile::encodeName(chosen).toStdString();
 }
 
+QtDialogs::QtDialogs() = default;
+QtDialogs::~QtDialogs() = default;
+
 void QtDialogs::MakeFileDialogs(QWidget& window) {
+#ifdef Q_OS_WIN
+  system_open_dialog_ = std::make_unique<SystemFileDialog>(window, false);
+  system_save_dialog_ = std::make_unique<SystemFileDialog>(window, true);
+#else
   open_dialog_ = new QFileDialog(&window);
   open_dialog_->setObjectName(QStringLiteral("odMain"));
   SetUpSharedFileDialog(*open_dialog_, false);
   save_dialog_ = new QFileDialog(&window);
   save_dialog_->setObjectName(QStringLiteral("sdMain"));
   SetUpSharedFileDialog(*save_dialog_, true);
+#endif
 }
 
 void QtDialogs::Information(std::string_view message) { CreateInformationBox(message)->exec(); }
@@ -84,11 +93,17 @@ ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
 void QtDialogs::ErrorReport(std::string_view message) { CreateErrorReport(message)->exec(); }
 
 std::optional<std::string> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
+#ifdef Q_OS_WIN
+  if (system_open_dialog_) return system_open_dialog_->Run(setup);
+#endif
   if (!open_dialog_) return std::nullopt;
   return RunFileDialog(*open_dialog_, setup);
 }
 
 std::optional<std::string> QtDialogs::ChooseSaveFile(const FileDialogSetup& setup) {
+#ifdef Q_OS_WIN
+  if (system_save_dialog_) return system_save_dialog_->Run(setup);
+#endif
   if (!save_dialog_) return std::nullopt;
   return RunFileDialog(*save_dialog_, setup);
 }

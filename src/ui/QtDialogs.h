@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +16,17 @@ class QWidget;
 
 namespace qv::ui {
 
+class SystemFileDialog;
+
 class QtDialogs : public Dialogs {
  public:
-  QtDialogs() = default;
+  QtDialogs();
+  ~QtDialogs() override;
 
   // Makes the shared open dialog odMain and save dialog sdMain as dialogs of
   // `window` (the main window): they open over it and go with it. Each opens
-  // on the full path chosen last in it. Until then no file is offered.
+  // on the full path chosen last in it. Until then no file is offered. On
+  // Windows they are the system's own dialogs, elsewhere Qt's.
   void MakeFileDialogs(QWidget& window);
 
   void Information(std::string_view message) override;
@@ -33,6 +38,8 @@ class QtDialogs : public Dialogs {
  private:
   QPointer<QFileDialog> open_dialog_;
   QPointer<QFileDialog> save_dialog_;
+  std::unique_ptr<SystemFileDialog> system_open_dialog_;
+  std::unique_ptr<SystemFileDialog> system_save_dialog_;
 };
 
 // Qt name filters for a "description|pattern|..." filter. A pattern "*.*"
