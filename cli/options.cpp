@@ -49,33 +49,33 @@ constexpr char kHelp[] =
     "     nothing is written to standard output and an existing -o file stays as it was\n"
     "  2  a usage error\n";
 
-struct OptionSpec {
+struct KnownOption {
   char short_name;  // 0: long name only
   std::string_view long_name;
   bool takes_value;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true}, {0, "from", true},
     {0, "to", true},         {'h', "help", false},     {0, "version", false}};
 
 // The option a long name stands for: the name itself, or the one option it
 // is the beginning of ("--data" is "--database").
-const OptionSpec* FindLongOption(std::string_view name) {
-  const OptionSpec* found = nullptr;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.long_name == name) return &spec;
-    if (!name.empty() && spec.long_name.substr(0, name.size()) == name) {
+const KnownOption* FindLongOption(std::string_view name) {
+  const KnownOption* found = nullptr;
+  for (const KnownOption& known : kOptions) {
+    if (known.long_name == name) return &known;
+    if (!name.empty() && known.long_name.substr(0, name.size()) == name) {
       if (found) return nullptr;  // ambiguous
-      found = &spec;
+      found = &known;
     }
   }
   return found;
 }
 
-const OptionSpec* FindShortOption(char c) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name == c) return &spec;
+const KnownOption* FindShortOption(char c) {
+  for (const KnownOption& known : kOptions) {
+    if (known.short_name == c) return &known;
   }
   return nullptr;
 }
@@ -93,9 +93,9 @@ std::optional<Encoding> EncodingNamed(std::string_view name) {
 
 // Applies one option, `written` as the command line had it and `value` its
 // value when it takes one. Nothing, or the exit status.
-std::optional<int> Apply(const OptionSpec& spec, const std::string& written, std::string value,
+std::optional<int> Apply(const KnownOption& known, const std::string& written, std::string value,
                          Options& options) {
-  const std::string_view name = spec.long_name;
+  const std::string_view name = known.long_name;
   if (name == "database") {
     options.database = std::move(value);
   } else if (name == "high-low") {
@@ -120,9 +120,9 @@ std::optional<int> Apply(const OptionSpec& spec, const std::string& written, std
   return std::nullopt;
 }
 
-std::string NeedsValue(const OptionSpec& spec, const std::string& written) {
+std::string NeedsValue(const KnownOption& known, const std::string& written) {
   return "option '" + written + "' needs " +
-         (spec.long_name == "from" || spec.long_name == "to" ? "an encoding" : "a file name");
+         (known.long_name == "from" || known.long_name == "to" ? "an encoding" : "a file name");
 }
 
 }  // namespace
@@ -140,33 +140,33 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
     if (argument.size() > 2 && argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
       const std::string written = argument.substr(0, equals);
-      const OptionSpec* spec = FindLongOption(std::string_view(written).substr(2));
-      if (!spec || (!spec->takes_value && equals != std::string::npos)) {
+      const KnownOption* known = FindLongOption(std::string_view(written).substr(2));
+      if (!known || (!known->takes_value && equals != std::string::npos)) {
         return UsageError("unknown option '" + argument + "'");
       }
       std::string value;
       if (equals != std::string::npos) {
         value = argument.substr(equals + 1);
-      } else if (spec->takes_value) {
-        if (i + 1 == arguments.size()) return UsageError(NeedsValue(*spec, written));
+      } else if (known->takes_value) {
+        if (i + 1 == arguments.size()) return UsageError(NeedsValue(*known, written));
         value = arguments[++i];
       }
-      status = Apply(*spec, written, std::move(value), options);
+      status = Apply(*known, written, std::move(value), options);
     } else if (argument.size() > 1 && argument[0] == '-') {
       for (std::size_t j = 1; j < argument.size() && !status; ++j) {
         const std::string written = "-" + argument.substr(j, 1);
-        const OptionSpec* spec = FindShortOption(argument[j]);
-        if (!spec) return UsageError("unknown option '" + written + "'");
-        if (!spec->takes_value) {
-          status = Apply(*spec, written, {}, options);
+        const KnownOption* known = FindShortOption(argument[j]);
+        if (!known) return UsageError("unknown option '" + written + "'");
+        if (!known->takes_value) {
+          status = Apply(*known, written, {}, options);
           continue;
         }
         std::string value = argument.substr(j + 1);  // "-dFILE"
         if (value.empty()) {
-          if (i + 1 == arguments.size()) return UsageError(NeedsValue(*spec, written));
+          if (i + 1 == arguments.size()) return UsageError(NeedsValue(*known, written));
           value = arguments[++i];
         }
-        status = Apply(*spec, written, std::move(value), options);
+        status = Apply(*known, written, std::move(value), options);
         break;
       }
     } else {
