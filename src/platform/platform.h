@@ -1,5 +1,6 @@
 // Everything the core and the batch converter ask of the operating system:
-// files, large memory, the user's decimal separator and the standard streams.
+// files, large memory, the user's decimal separator, the standard streams
+// and, on Windows, the system's own file dialogs.
 // One source file per system implements it (posix.cpp, windows.cpp); no other
 // source includes a system header.
 //
@@ -144,6 +145,25 @@ void WriteText(Stream stream, std::string_view utf8);
 // The command line that wmain receives, as UTF-8 (unpaired surrogates kept
 // as their three-byte forms, so that every name comes back as it was).
 std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
+
+// ---------------------------------------------------------------------------
+// File dialogs (Windows only)
+
+// What Windows' own open or save dialog shows. Texts and paths are UTF-8.
+struct SystemFileChoice {
+  std::uintptr_t owner = 0;       // the owning window (an HWND)
+  bool save = false;              // the save dialog, else the open dialog
+  std::string filter;             // "CSV (*.csv)|*.csv|All (*.*)|*.*"
+  int filter_index = 1;           // 1 for the first filter
+  std::string default_extension;  // "csv", or empty for none
+  std::string initial_path;       // the path chosen last, or empty
+};
+
+// Shows the dialog and waits for it: the chosen file's full path, or nothing
+// when the user cancels. The dialog asks nothing before overwriting and does
+// not check that an opened file exists (the commands do both), and it leaves
+// the working folder where it was.
+std::optional<std::string> ChooseFileWithSystemDialog(const SystemFileChoice& choice);
 #endif
 
 }  // namespace qv::platform

@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commdlg.h>
 
 #include <algorithm>
 #include <random>
@@ -383,6 +385,32 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
   return arguments;
+}
+
+// ---------------------------------------------------------------------------
+// File dialogs
+
+std::optional<std::string> ChooseFileWithSystemDialog(const SystemFileChoice& choice) {
+  // "description|pattern|..." as the dialog takes it: "description\0pattern\0...\0\0".
+  std::wstring filter = Wide(choice.filter);
+  std::replace(filter.begin(), filter.end(), L'|', L'\0');
+  filter.append(2, L'\0');
+  const std::wstring extension = Wide(choice.default_extension);
+  std::wstring file = Wide(choice.initial_path);
+  file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = reinterpret_cast<HWND>(choice.owner);
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = static_cast<DWORD>(choice.filter_index);
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  const BOOL chosen = choice.save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
+  if (!chosen) return std::nullopt;
+  return Utf8(file.c_str());
 }
 
 }  // namespace qv::platform

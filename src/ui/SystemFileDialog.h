@@ -26,7 +26,7 @@ class SystemFileDialog {
  private:
   QWidget& owner_;
   bool save_;
-  std::wstring last_path_;
+  std::string last_path_;  // UTF-8
 };
 
 }  // namespace qv::ui
