@@ -4,7 +4,9 @@
 # the sample default.edb), the sample results opened with Ctrl+O and saved
 # with Ctrl+S through Windows' own file dialogs; the saved bytes must be
 # quorvantil-batch.exe's report for the same file. A screenshot of the main
-# window is kept. Skipped (77) only when Xvfb or Wine cannot start.
+# window is kept. The program must leave nothing behind: no new file in its
+# folder, no key in the registry. Skipped (77) only when Xvfb or Wine cannot
+# start.
 # Usage: program_test.sh ZIP SCREENSHOT.png
 set -u
 zip_path=$(realpath "$1")
@@ -24,6 +26,7 @@ cd "$work_dir"
 unzip -q "$zip_path"
 folder="$work_dir/quorvantil"
 cd "$folder"
+ls -R "$folder" >"$work_dir/files-before.txt"
 wine quorvantil-batch.exe csv results.csv >"$work_dir/expected.txt" 2>"$work_dir/batch.err" ||
   fail "the batch converter failed: $(cat "$work_dir/batch.err")"
 [ -s "$work_dir/expected.txt" ] || fail "the batch converter gave an empty report"
@@ -66,5 +69,13 @@ i=0
 while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
 app_pid=""
+
+ls -R "$folder" >"$work_dir/files-after.txt"
+cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
+  fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
+wine reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || fail "reg cannot read the registry"
+for key in 'HKCU\Software\QtProject' 'HKCU\Software\Quorvantil'; do
+  wine reg query "$key" >/dev/null 2>&1 && fail "the program left $key in the registry"
+done
 wineserver --kill
 echo "PASS: the saved report is the batch converter's, byte for byte; screenshot $screenshot"
