@@ -242,7 +242,7 @@ bool ConvertFast(const Scanned& s, long double& value) {
 // ---------------------------------------------------------------------------
 // Formatting
 
-// From glibc's exact "%.17Le". False for a value it does not print as digits.
+// From the C library's exact "%.17Le". False for a value it does not print as digits.
 bool ExactDigits(long double value, Digits18& out) {
   if (value == 0 || !std::isfinite(value)) return false;
   char buffer[64];

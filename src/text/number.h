@@ -73,7 +73,7 @@ char SystemDecimalSeparator();
 void UseExactNumberPaths(bool exact);
 
 // The reference paths the fast ones above must agree with, exactly: the
-// grammar check followed by strtold, and glibc's "%.17Le".
+// grammar check followed by strtold, and the C library's "%.17Le".
 namespace exact {
 std::optional<long double> ParseNumber(std::string_view text, char separator = '.');
 void AppendNumber(std::string& out, long double value, char separator = '.');

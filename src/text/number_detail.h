@@ -42,7 +42,7 @@ struct Digits18 {
 // Integer arithmetic on the significand. False when it cannot decide (too
 // near a rounding boundary, or not a canonical finite non-zero value).
 bool FastDigits18(long double value, Digits18& out);
-// From glibc's "%.17Le". False for zero, infinities and NaNs.
+// From the C library's "%.17Le". False for zero, infinities and NaNs.
 bool ExactDigits18(long double value, Digits18& out);
 
 // The parse through the single-rounding fast path alone. False when the text
