@@ -10,7 +10,9 @@ namespace qv::batch {
 // Runs `quorvantil-batch` with its command line (the program's name first,
 // then its arguments; UTF-8 on Windows). The report goes to standard
 // output or the -o file, messages to standard error. Returns the exit status:
-// 0 when the command ran to its end, 1 when it stopped early, 2 for a usage error.
+// 0 when the report was made, 1 when the run could not do its job (nothing
+// then goes to standard output and an -o file is not replaced), 2 for a
+// usage error.
 int Run(const std::vector<std::string>& arguments);
 
 }  // namespace qv::batch

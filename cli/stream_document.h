@@ -1,7 +1,7 @@
-// The batch converter's document: its lines go to the output as soon as they
-// are final, so that memory stays near the size of the input whatever its
-// length. The conversion commands write a document in order (clear, then
-// append; or replace each line from first to last), which is all it allows.
+// The batch converter's document: its lines go to the report's sink as soon
+// as they are final, so that no second copy of the document is kept. The conversion commands write
+// a document in order (clear, then append; or replace each line from first to last), which is all
+// it allows.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 namespace qv::batch {
 
-// Where the report goes: every line followed by CR LF.
+// Where the report goes, a line at a time (the sink adds the line end).
 class LineSink {
  public:
   virtual ~LineSink() = default;

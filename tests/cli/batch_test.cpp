@@ -236,7 +236,7 @@ TEST_F(BatchTest, WritesTheOutputFileSafely) {
 }
 
 // Output that cannot take the report, whether it fails at the end or on the
-// way (a long in-place report is written as it goes): one error report.
+// way (an -o report is written as it goes): one error report.
 TEST_F(BatchTest, ReportsOutputThatCannotTakeTheReportOnce) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs /dev/full, a device that is always full";
