@@ -1,7 +1,7 @@
 // The batch converter's document: its lines go to the report's sink as soon
-// as they are final, so that no second copy of the document is kept. The conversion commands write
-// a document in order (clear, then append; or replace each line from first to last), which is all
-// it allows.
+// as they are final, so that no second copy of the document is kept. The
+// conversion commands write a document in order (clear, then append; or
+// replace each line from first to last), which is all it allows.
 #pragma once
 
 #include <cstddef>
