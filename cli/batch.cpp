@@ -299,6 +299,7 @@ bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Docume
                         const ConvertOptions& convert) {
   constexpr std::size_t kPiece = 1 << 20;
   const std::string_view text = input.text;
+  CsvImporter importer(database, document, dialogs, convert);
   std::string piece;
   piece.reserve(kPiece + 1);
   for (std::size_t start = 0; start < text.size();) {
@@ -317,7 +318,7 @@ bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Docume
                  refusal);
       return false;
     }
-    ImportCsvLines(piece, database, document, dialogs, convert);
+    importer.Import(piece);
     start = end;
   }
   return true;

@@ -136,9 +136,22 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
 
 void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,
                     Dialogs& dialogs, const ConvertOptions& options) {
-  CsvLines lines(database, document, dialogs, options);
-  ForEachLine(bytes, [&](std::string_view text) { lines.Add(text); });
-  lines.Flush();
+  CsvImporter(database, document, dialogs, options).Import(bytes);
+}
+
+class CsvImporter::Lines : public CsvLines {
+  using CsvLines::CsvLines;
+};
+
+CsvImporter::CsvImporter(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                         const ConvertOptions& options)
+    : lines_(std::make_unique<Lines>(database, document, dialogs, options)) {}
+
+CsvImporter::~CsvImporter() = default;
+
+void CsvImporter::Import(std::string_view bytes) {
+  ForEachLine(bytes, [&](std::string_view text) { lines_->Add(text); });
+  lines_->Flush();
 }
 
 }  // namespace qv

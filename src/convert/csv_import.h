@@ -2,7 +2,9 @@
 // of the document, a report line for a known test or a note for an unknown one.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "convert/document.h"
 #include "convert/report_line.h"
@@ -33,5 +35,25 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
 // by the text-file rules, as ImportCsvFile does once the document is cleared.
 void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,
                     Dialogs& dialogs, const ConvertOptions& options);
+
+// ImportCsvLines for a result file that arrives in pieces, each ending at a
+// line end: the name index and the report formatters are made once, for
+// every piece. The database must not change while the importer lives.
+//   Import("TP,7.2\r\n"); Import("GLU,95\r\n")
+//     -> "TP 7.2 g/dl, ", "GLUはデータベースにありません。"
+class CsvImporter {
+ public:
+  CsvImporter(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+              const ConvertOptions& options);
+  ~CsvImporter();
+  CsvImporter(const CsvImporter&) = delete;
+  CsvImporter& operator=(const CsvImporter&) = delete;
+
+  void Import(std::string_view bytes);
+
+ private:
+  class Lines;
+  std::unique_ptr<Lines> lines_;
+};
 
 }  // namespace qv

@@ -501,6 +501,55 @@ TEST_F(BatchTest, RefusesUtf8ThatHasNoShiftJisForm) {
   }
 }
 
+// A UTF-8 result file of several megabytes is imported a piece at a time:
+// the report and the messages, in order, are those of the same file in
+// Shift-JIS; UTF-8 that cannot become Shift-JIS in a later piece drops what
+// the earlier pieces made and said.
+TEST_F(BatchTest, ImportsALargeUtf8ResultFileAsItsShiftJisForm) {
+  WriteBytes(dir / "dup.edb", kHeader + "TP,TP,1,g/dl,6.5,8.3\r\n" +
+                                  Sjis("アルブミン,Alb,1,g/dl,3.8,5.3\r\n") +
+                                  "DUP,D1,1,u,,\r\nDUP,D2,10,u,,\r\n");
+  std::string utf8;
+  constexpr int kLines = 250'000;
+  for (int i = 0; i < kLines; ++i) {
+    switch (i % 5) {
+      case 0:
+        utf8 += "TP," + std::to_string(i % 97) + "." + std::to_string(i % 10);
+        break;
+      case 1:
+        utf8 += "アルブミン,3." + std::to_string(i % 10);
+        break;
+      case 2:
+        utf8 += "GLU,95";
+        break;
+      case 3:
+        utf8 += "検査" + std::to_string(i) + ",1";
+        break;
+      default:
+        utf8 += i % 1000 == 4 ? "DUP,1" : "TP,8";
+        break;
+    }
+    utf8 += "\r\n";
+  }
+  ASSERT_GT(utf8.size(), 2u << 20) << "three pieces of a megabyte at least";
+  WriteBytes(dir / "big.csv", Sjis(utf8));
+  WriteBytes(dir / "big8.csv", "\xEF\xBB\xBF" + utf8);
+  const Result sjis = RunBatchJoined(dir, {"-d", "dup.edb", "-H", "csv", "big.csv"});
+  ASSERT_EQ(sjis.status, 0);
+  ASSERT_NE(sjis.out.find("DUPはデータベースに重複データがあります。\n"), std::string::npos);
+  const Result from_utf8 =
+      RunBatchJoined(dir, {"-d", "dup.edb", "-H", "--from", "utf-8", "csv", "big8.csv"});
+  EXPECT_EQ(from_utf8.status, 0);
+  EXPECT_TRUE(from_utf8.out == sjis.out) << "the reports differ";
+
+  WriteBytes(dir / "bad.csv", utf8 + "GLU,é\r\n");
+  const Result bad =
+      RunBatchJoined(dir, {"-d", "dup.edb", "-H", "--from", "utf-8", "csv", "bad.csv"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "quorvantil-batch: bad.csv: line " + std::to_string(kLines + 1) +
+                         ", column 5: U+00E9 has no Shift-JIS form\n");
+}
+
 // With standard output and standard error on one file, each message follows
 // the report lines made before it.
 TEST_F(BatchTest, WritesEachMessageAfterTheReportLinesMadeBeforeIt) {
