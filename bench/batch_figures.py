@@ -10,7 +10,7 @@ some non-numeric values) and a 100,000-line pasted text, then times:
     number paths (QV_NUMBER_PATHS=exact);
   - the per-line cost with the 100,000-item database against the 2,000-item one;
   - `convert` of the pasted text against `csv` of the same results;
-  - `csv --from utf-8 --to utf-8` of the same CSV in UTF-8 against the plain run;
+  - `csv --from utf-8 --to utf-8` of the same CSVs in UTF-8 against the plain runs;
   - peak memory against the input file plus the database.
 
 Usage: bench/batch_figures.py [path/to/quorvantil-batch]   (default: build/release/cli/...)
@@ -99,8 +99,9 @@ def generate(d):
     csv_100k = os.path.join(d, "100k.csv")
     with open(csv_100k, "wb") as f:
         f.write(b"".join(n + b"," + v + b"\r\n" for n, v in rows))
-    with open(csv_small, "rb") as f, open(os.path.join(d, "utf8.csv"), "wb") as out:
-        out.write(f.read().decode("cp932").encode("utf-8"))
+    for source, target in ((csv_small, "utf8.csv"), (csv_large, "utf8-large.csv")):
+        with open(source, "rb") as f, open(os.path.join(d, target), "wb") as out:
+            out.write(f.read().decode("cp932").encode("utf-8"))
     pasted = os.path.join(d, "pasted.txt")
     with open(pasted, "wb") as f:
         f.write(b"".join(b" " + n + b"  " + (v or b"-") + b" mg/dL \r\n" for n, v in rows))
@@ -130,6 +131,8 @@ def main():
         load_only, _ = best_time([program, "-d", db_large, "-H", "csv", os.devnull])
         utf8, _ = best_time([program, "-d", db_small, "-H", "--from", "utf-8", "--to", "utf-8",
                              "csv", os.path.join(d, "utf8.csv")])
+        utf8_large, _ = best_time([program, "-d", db_large, "-H", "--from", "utf-8", "--to", "utf-8",
+                                   "csv", os.path.join(d, "utf8-large.csv")])
 
         size = os.path.getsize(csv_small) + os.path.getsize(db_small)
         print("files: CSV %.1f MB (1,000,000 lines), databases 2,000 and 100,000 items"
@@ -147,6 +150,8 @@ def main():
               " (target <= 3x)" % (convert * 1e3, convert / csv100k))
         print("csv, UTF-8 in and out                  %8.1f ms   %5.2fx the fast run (target <= 1.5x)"
               % (utf8 * 1e3, utf8 / fast))
+        print("csv, UTF-8 in and out, 100,000 items   %8.1f ms   %5.2fx the same run in Shift-JIS"
+              % (utf8_large * 1e3, utf8_large / large))
         print("peak memory, csv run                    %8.1f MB   %5.2fx CSV + database (target <= 3x)"
               % (peak / 1e6, peak / size))
 
