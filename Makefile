@@ -47,7 +47,8 @@ test: build asan windows-core
 # with the prefix made before the tests start, not by the first of them.
 WINE_ENV := WINEPREFIX=$(CURDIR)/$(WINDOWS)/wineprefix WINEDEBUG=-all DISPLAY= LANG=C.UTF-8
 
-windows-core: setup
+# The Linux build comes first: its batch converter is the reference.
+windows-core: build
 	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DQV_WITH_QT=OFF -DQV_WITH_BENCH=OFF -DQV_HOST_BATCH=$(CURDIR)/$(BUILD)/cli/quorvantil-batch

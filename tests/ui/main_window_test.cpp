@@ -24,7 +24,7 @@ using testing::Info;
 using testing::WriteBytes;
 using ui::ToQString;
 
-TEST_F(FormsTest, CreatesTheFiveWindowsOnceInOrder) {
+TEST_F(FormsTest, CreatesTheFiveWindowsOnceEach) {
   ASSERT_NE(fmMain, nullptr);
   ASSERT_NE(fmDataBase, nullptr);
   ASSERT_NE(fmEditItem, nullptr);
