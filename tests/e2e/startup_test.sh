@@ -12,18 +12,8 @@ cd "$work_dir"
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
 
-first=$(wait_window Quorvantil 20)
-[ "$(window_size "$first")" != "484x376" ] || fail "the main window showed before the messages"
-keys_to "$first" Return
-wait_gone "$first"
-
-second=$(wait_window Quorvantil 10 "$first")
-[ "$(window_size "$second")" != "484x376" ] || fail "the second message did not show"
-keys_to "$second" Return
-wait_gone "$second"
-
-main=$(wait_window Quorvantil 10 "$second")
-[ "$(window_size "$main")" = "484x376" ] || fail "the main window is $(window_size "$main")"
+first=$(wait_window Quorvantil 20) || exit 1
+main=$(answer_missing_database "$first") || exit 1
 
 keys_to "$main" alt+d e
 editor=$(wait_window DataBase 10)

@@ -51,6 +51,23 @@ wait_window() {
   fail "no single window titled '$title' appeared (found: $(windows_named "$title" | tr '\n' ' '))"
 }
 
+# Started where there is no default.edb, the program shows two messages before
+# its main window: checks that the window $1 is the first of them, answers
+# both and prints the main window's id once it shows at its size.
+answer_missing_database() {
+  message=$1
+  [ "$(window_size "$message")" != "484x376" ] || fail "the main window showed before the messages"
+  keys_to "$message" Return
+  wait_gone "$message"
+  second=$(wait_window Quorvantil 10 "$message") || exit 1
+  [ "$(window_size "$second")" != "484x376" ] || fail "the second message did not show"
+  keys_to "$second" Return
+  wait_gone "$second"
+  main=$(wait_window Quorvantil 10 "$second") || exit 1
+  [ "$(window_size "$main")" = "484x376" ] || fail "the main window is $(window_size "$main")"
+  echo "$main"
+}
+
 # Waits until window $1 is no longer visible.
 wait_gone() {
   i=0

@@ -157,15 +157,7 @@ cd /
   echo "$maps" | grep -q " $root/usr/bin/quorvantil$" || fail "the unpacked program is not the one running"
   from_tree=$(echo "$maps" | grep -F -e " $build/" -e " $source/" || true)
   [ -z "$from_tree" ] || fail "loaded from the build or source tree: $from_tree"
-  [ "$(window_size "$first")" != "484x376" ] || fail "the main window showed before the messages"
-  keys_to "$first" Return
-  wait_gone "$first"
-  second=$(wait_window Quorvantil 10 "$first")
-  [ "$(window_size "$second")" != "484x376" ] || fail "the second message did not show"
-  keys_to "$second" Return
-  wait_gone "$second"
-  main=$(wait_window Quorvantil 10 "$second")
-  [ "$(window_size "$main")" = "484x376" ] || fail "the main window is $(window_size "$main")"
+  main=$(answer_missing_database "$first") || exit 1
   keys_to "$main" alt+f x
   i=0
   while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
