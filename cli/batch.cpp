@@ -34,6 +34,7 @@ namespace {
 // made before it.
 class Transcript {
  public:
+  explicit Transcript(Console& console) : console_(console) {}
   // The report so far, to add to.
   FileBytes& report() { return report_; }
   void AddMessage(std::string utf8) { messages_.push_back({report_.size(), std::move(utf8)}); }
@@ -51,8 +52,7 @@ class Transcript {
     const auto write_report = [&](std::size_t end) {
       if (!with_report || failure || end == written) return;
       try {
-        platform::WriteBytes(platform::Stream::kOutput,
-                             report_.view().substr(written, end - written));
+        console_.WriteOutput(report_.view().substr(written, end - written));
       } catch (const IoError& e) {
         failure = SjisToUtf8(ErrorReportText(e.message())) + "\n";
       }
@@ -60,10 +60,10 @@ class Transcript {
     };
     for (const Said& said : messages_) {
       write_report(said.report_size);
-      platform::WriteText(platform::Stream::kError, said.text);
+      console_.WriteText(platform::Stream::kError, said.text);
     }
     write_report(report_.size());
-    if (failure) platform::WriteText(platform::Stream::kError, *failure);
+    if (failure) console_.WriteText(platform::Stream::kError, *failure);
     return !failure;
   }
 
@@ -72,6 +72,7 @@ class Transcript {
     std::size_t report_size;  // how much of the report came before
     std::string text;
   };
+  Console& console_;
   FileBytes report_;
   std::vector<Said> messages_;
 };
@@ -243,10 +244,11 @@ void RefuseUtf8(TranscriptDialogs& dialogs, const Options& options, std::string_
 // Reads the input named on the command line; nothing when the run stops.
 // UTF-8 text to convert is converted here, before anything is written; a
 // UTF-8 result file is converted piece by piece as it is imported.
-std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialogs) {
+std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialogs,
+                               Console& console) {
   Input input;
   if (options.input == "-") {
-    input.bytes = InputFile::StandardInput().ReadAll();
+    input.bytes = console.ReadInput();
   } else {
     if (!FileExists(options.input)) {
       dialogs.Information(texts::kFileNotFound);
@@ -254,7 +256,7 @@ std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialog
       dialogs.failed = true;
       return std::nullopt;
     }
-    input.bytes = InputFile(options.input).ReadAll();
+    input.bytes = InputFile(options.input, platform::File::Wait::kForWriter).ReadAll();
   }
   const bool csv = options.command == "csv";
   if (options.from == Encoding::kShiftJis) {
@@ -325,7 +327,8 @@ bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Docume
 }
 
 // The run itself. False when it could not do its job; the messages say why.
-bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript) {
+bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
+             Console& console) {
   const ConvertOptions convert{options.high_low, SystemDecimalSeparator()};
   ItemDatabase database;
   RunCommand(dialogs,
@@ -337,7 +340,7 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
   }
 
   std::optional<Input> input;
-  RunCommand(dialogs, [&] { input = ReadInput(options, dialogs); });
+  RunCommand(dialogs, [&] { input = ReadInput(options, dialogs, console); });
   if (!input || dialogs.failed) return false;
 
   RunCommand(dialogs, [&] {
@@ -369,17 +372,19 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
 
 }  // namespace
 
-int Run(const std::vector<std::string>& arguments) {
+int Run(const std::vector<std::string>& arguments, Console& console) {
   Options options;
-  if (const std::optional<int> status = ParseArguments(arguments, options)) return *status;
+  if (const std::optional<int> status = ParseArguments(arguments, options, console)) {
+    return *status;
+  }
 
   // The benchmarks compare the fast number paths with the exact ones.
   if (const char* numbers = std::getenv("QV_NUMBER_PATHS"))
     UseExactNumberPaths(std::string(numbers) == "exact");
 
-  Transcript transcript;
+  Transcript transcript(console);
   TranscriptDialogs dialogs(transcript);
-  const bool done = Convert(options, dialogs, transcript);
+  const bool done = Convert(options, dialogs, transcript, console);
   const bool written = transcript.WriteOut(done);
   return done && written ? 0 : 1;
 }

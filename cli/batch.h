@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+
 namespace qv::batch {
 
 // Runs `quorvantil-batch` with its command line (the program's name first,
@@ -13,6 +15,8 @@ namespace qv::batch {
 // 0 when the report was made, 1 when the run could not do its job (nothing
 // then goes to standard output and an -o file is not replaced), 2 for a
 // usage error.
-int Run(const std::vector<std::string>& arguments);
+// `console` gives standard input, output and error: the system's own for
+// the program, a fake one in process for the fuzz target.
+int Run(const std::vector<std::string>& arguments, Console& console = SystemConsole());
 
 }  // namespace qv::batch

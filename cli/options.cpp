@@ -81,8 +81,8 @@ const KnownOption* FindShortOption(char c) {
   return nullptr;
 }
 
-int UsageError(const std::string& message) {
-  platform::WriteText(platform::Stream::kError, "quorvantil-batch: " + message + "\n" + kUsage);
+int UsageError(Console& console, const std::string& message) {
+  console.WriteText(platform::Stream::kError, "quorvantil-batch: " + message + "\n" + kUsage);
   return 2;
 }
 
@@ -95,7 +95,7 @@ std::optional<Encoding> EncodingNamed(std::string_view name) {
 // Applies one option, `written` as the command line had it and `value` its
 // value when it takes one. Nothing, or the exit status.
 std::optional<int> Apply(const KnownOption& known, const std::string& written, std::string value,
-                         Options& options) {
+                         Options& options, Console& console) {
   const std::string_view name = known.long_name;
   if (name == "database") {
     options.database = std::move(value);
@@ -106,16 +106,16 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
   } else if (name == "from" || name == "to") {
     const std::optional<Encoding> encoding = EncodingNamed(value);
     if (!encoding) {
-      return UsageError("unknown encoding '" + value + "' for '" + written +
-                        "' (shift_jis or utf-8)");
+      return UsageError(
+          console, "unknown encoding '" + value + "' for '" + written + "' (shift_jis or utf-8)");
     }
     (name == "from" ? options.from : options.to) = *encoding;
   } else if (name == "help") {
-    platform::WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
+    console.WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
     return 0;
   } else {  // version
-    platform::WriteText(platform::Stream::kOutput,
-                        "Quorvantil " + std::string(texts::kVersion) + "\n");
+    console.WriteText(platform::Stream::kOutput,
+                      "Quorvantil " + std::string(texts::kVersion) + "\n");
     return 0;
   }
   return std::nullopt;
@@ -128,7 +128,8 @@ std::string NeedsValue(const KnownOption& known, const std::string& written) {
 
 }  // namespace
 
-std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options) {
+std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options,
+                                  Console& console) {
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -143,31 +144,31 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
       const std::string written = argument.substr(0, equals);
       const KnownOption* known = FindLongOption(std::string_view(written).substr(2));
       if (!known || (!known->takes_value && equals != std::string::npos)) {
-        return UsageError("unknown option '" + argument + "'");
+        return UsageError(console, "unknown option '" + argument + "'");
       }
       std::string value;
       if (equals != std::string::npos) {
         value = argument.substr(equals + 1);
       } else if (known->takes_value) {
-        if (i + 1 == arguments.size()) return UsageError(NeedsValue(*known, written));
+        if (i + 1 == arguments.size()) return UsageError(console, NeedsValue(*known, written));
         value = arguments[++i];
       }
-      status = Apply(*known, written, std::move(value), options);
+      status = Apply(*known, written, std::move(value), options, console);
     } else if (argument.size() > 1 && argument[0] == '-') {
       for (std::size_t j = 1; j < argument.size() && !status; ++j) {
         const std::string written = "-" + argument.substr(j, 1);
         const KnownOption* known = FindShortOption(argument[j]);
-        if (!known) return UsageError("unknown option '" + written + "'");
+        if (!known) return UsageError(console, "unknown option '" + written + "'");
         if (!known->takes_value) {
-          status = Apply(*known, written, {}, options);
+          status = Apply(*known, written, {}, options, console);
           continue;
         }
         std::string value = argument.substr(j + 1);  // "-dFILE"
         if (value.empty()) {
-          if (i + 1 == arguments.size()) return UsageError(NeedsValue(*known, written));
+          if (i + 1 == arguments.size()) return UsageError(console, NeedsValue(*known, written));
           value = arguments[++i];
         }
-        status = Apply(*known, written, std::move(value), options);
+        status = Apply(*known, written, std::move(value), options, console);
         break;
       }
     } else {
@@ -175,11 +176,12 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
     }
     if (status) return status;
   }
-  if (operands.size() != 2) return UsageError("give a command (csv or convert) and one file");
+  if (operands.size() != 2)
+    return UsageError(console, "give a command (csv or convert) and one file");
   options.command = operands[0];
   options.input = operands[1];
   if (options.command != "csv" && options.command != "convert") {
-    return UsageError("unknown command '" + options.command + "' (csv or convert)");
+    return UsageError(console, "unknown command '" + options.command + "' (csv or convert)");
   }
   return std::nullopt;
 }

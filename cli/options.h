@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+
 namespace qv::batch {
 
 enum class Encoding { kShiftJis, kUtf8 };
@@ -31,6 +33,8 @@ struct Options {
 // options. Nothing when the run is to go on; otherwise the exit status, the
 // help, version or usage error already written: 0 for --help and --version,
 // 2 for a usage error.
-std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options);
+// The help, version and usage errors go to `console`.
+std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Options& options,
+                                  Console& console);
 
 }  // namespace qv::batch

@@ -47,12 +47,29 @@ bool FileExists(const std::string& path);
 // An open file. Reads and writes retry until done and throw IoError.
 class File {
  public:
-  // Opens an existing file for reading. Opening never waits: a named pipe
-  // that no program writes to reads as an empty file. A folder is refused
-  // as access denied.
-  static File OpenForReading(const std::string& path);
+  // Whether opening a named pipe waits for a program to write to it.
+  enum class Wait { kNever, kForWriter };
+  // Opens an existing file for reading. A folder is refused as access denied.
+  // kNever: opening never waits, so a named pipe that no program writes to
+  // reads as an empty file (the window program's rule). kForWriter: a named
+  // pipe is opened as a script expects, waiting for its writer and then read
+  // to its end (the batch converter's rule).
+  static File OpenForReading(const std::string& path, Wait wait = Wait::kNever);
   // The program's standard input, as a file of its own to read and close.
   static File StandardInput();
+  // An unnamed scratch file for bytes too many to hold in memory, in the
+  // system's folder for temporary files ($TMPDIR, else /tmp; %TEMP% on
+  // Windows). The system deletes it when it is closed or the program ends,
+  // however it ends (O_TMPFILE or a file unlinked at once;
+  // FILE_FLAG_DELETE_ON_CLOSE on Windows).
+  static File CreateScratch();
+  // The file behind `path` when the name stands for one of this program's
+  // own open descriptors: "/dev/stdin", "/dev/stdout", "/dev/stderr",
+  // "/dev/fd/N", "/proc/self/fd/N" and "/proc/<this process>/fd/N" with N
+  // open. A duplicate of that descriptor, so that writing to it writes to the
+  // descriptor as it is, appending where it appends; nothing for any other
+  // name, and always nothing on Windows.
+  static std::optional<File> OpenDescriptorName(const std::string& path);
 
   File() = default;
   ~File();
@@ -69,6 +86,8 @@ class File {
   std::optional<std::size_t> ReadAt(char* data, std::size_t size, std::uint64_t offset);
   // All of the bytes, at the current position.
   void Write(const char* data, std::size_t size);
+  // Moves the position back to the start (a scratch file, to read it back).
+  void Rewind();
   // Closes the file, throwing when the system reports a failure.
   void Close();
 
@@ -80,16 +99,26 @@ class File {
 };
 
 // A file that takes the place of another only once it is complete. The bytes
-// go to a new file in the target's folder, which replaces the target at
-// Commit(), after it is flushed to the disk, with the target's permissions
-// (POSIX) or attributes (Windows). Until then the target is untouched, and a
-// replacement destroyed without Commit() removes its file.
+// go to a new file in the target's folder, with a short name of fixed length
+// (".qv" + 8 random hex digits + ".tmp", so that any name the system takes can
+// be saved), which replaces the target at Commit(), after it is flushed to the
+// disk, with the target's permissions (POSIX) or attributes (Windows). Until
+// then the target is untouched, and a replacement destroyed without Commit()
+// removes its file; so does an interrupted program where
+// RemoveTemporaryFilesOnInterrupt() was called.
 //
-// Where the target cannot be replaced it is written in place, as a
-// truncating write would: a device or a pipe (never replaced by a file), a
-// file the folder does not let the user replace. A link is written through
-// to the file it names. A folder, a write-protected or read-only file is
-// refused (access denied) before anything is written.
+// Where the target cannot be replaced it is written in place: a device or a
+// pipe (never replaced by a file), a file the folder does not let the user
+// replace (a folder the user may not create files in, another user's file
+// in a shared sticky folder; on Windows a folder that refuses new files).
+// The bytes are then held (in a scratch file, File::CreateScratch) until
+// Commit(), which alone opens the target, truncating a file, and writes them
+// all at once: a run that fails before Commit() leaves the target as it was,
+// and only a write that fails part-way through Commit() can leave it short.
+// A link is written through to the file it names, on Windows too. A folder,
+// a write-protected or read-only file is refused (access denied) before
+// anything is written. On Windows a name in the device namespace
+// ("\\.\pipe\NAME", "\\.\COM1") is opened as it is, never probed first.
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& path);
@@ -97,15 +126,23 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  void Write(const char* data, std::size_t size) { file_.Write(data, size); }
+  void Write(const char* data, std::size_t size);
   void Commit();
 
  private:
-  File file_;
+  File file_;  // the new file, or the scratch file that holds the bytes
   std::string target_;
-  std::string temporary_;              // empty when written in place
+  std::string temporary_;  // empty when written in place
+  bool write_in_place_ = false;
   unsigned long kept_attributes_ = 0;  // Windows: what the new file takes over
+  int registration_ = -1;              // the slot of temporary_ for interrupts
 };
+
+// From now on SIGINT, SIGTERM and SIGHUP (POSIX), or Ctrl+C, Ctrl+Break and
+// closing the console (Windows), first remove every FileReplacement's
+// temporary file, then end the program as they would have. Only SIGKILL and
+// a power loss can leave one behind. Called once, by a program's main.
+void RemoveTemporaryFilesOnInterrupt();
 
 // ---------------------------------------------------------------------------
 // Memory

@@ -123,8 +123,9 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-File File::OpenForReading(const std::string& path) {
-  const int fd = OpenWithoutWaiting(path, O_RDONLY);
+File File::OpenForReading(const std::string& path, Wait wait) {
+  const int fd = wait == Wait::kForWriter ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC)
+                                          : OpenWithoutWaiting(path, O_RDONLY);
   if (fd < 0) ThrowErrno();
   File file(fd);
   struct stat st;
@@ -178,6 +179,10 @@ std::optional<std::size_t> File::ReadAt(char* data, std::size_t size, std::uint6
 
 void File::Write(const char* data, std::size_t size) { WriteAll(Descriptor(handle_), data, size); }
 
+void File::Rewind() {
+  if (::lseek(Descriptor(handle_), 0, SEEK_SET) < 0) ThrowErrno();
+}
+
 void File::Close() {
   const int fd = Descriptor(std::exchange(handle_, kClosed));
   if (::close(fd) != 0) ThrowErrno();
@@ -215,6 +220,8 @@ FileReplacement::FileReplacement(const std::string& path) : target_(FollowLinks(
   }
   if (exists) ::fchmod(Descriptor(file_.handle_), st.st_mode & 07777);
 }
+
+void FileReplacement::Write(const char* data, std::size_t size) { file_.Write(data, size); }
 
 FileReplacement::~FileReplacement() {
   file_ = File();

@@ -158,7 +158,7 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-File File::OpenForReading(const std::string& path) {
+File File::OpenForReading(const std::string& path, Wait) {
   // Others may go on reading and writing it while it is read.
   const HANDLE handle =
       ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -236,6 +236,11 @@ std::optional<std::size_t> File::ReadAt(char* data, std::size_t size, std::uint6
 
 void File::Write(const char* data, std::size_t size) { WriteAll(Handle(handle_), data, size); }
 
+void File::Rewind() {
+  LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(Handle(handle_), zero, nullptr, FILE_BEGIN)) ThrowLastError();
+}
+
 void File::Close() {
   const HANDLE handle = Handle(std::exchange(handle_, kClosed));
   if (!::CloseHandle(handle)) ThrowLastError();
@@ -300,6 +305,8 @@ FileReplacement::FileReplacement(const std::string& path) : target_(path) {
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   file_ = File(Stored(handle));
 }
+
+void FileReplacement::Write(const char* data, std::size_t size) { file_.Write(data, size); }
 
 FileReplacement::~FileReplacement() {
   file_ = File();

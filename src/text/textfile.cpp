@@ -40,7 +40,8 @@ std::vector<std::string_view> SplitPastedLines(std::string_view bytes) {
 
 InputFile InputFile::StandardInput() { return InputFile(platform::File::StandardInput()); }
 
-InputFile::InputFile(const std::string& path) : file_(platform::File::OpenForReading(path)) {}
+InputFile::InputFile(const std::string& path, platform::File::Wait wait)
+    : file_(platform::File::OpenForReading(path, wait)) {}
 
 InputFile::~InputFile() = default;
 

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,10 +101,45 @@ class FileBytes {
   bool mapped_ = false;
 };
 
+// Bytes to write out later, of any number: the first `memory_limit` bytes
+// are held in memory, the rest in a scratch file (File::CreateScratch) that
+// the system deletes by itself, so that holding a report of any size costs a
+// fixed amount of memory. Filled as FileBytes is (Room, SetEnd) or with
+// Append; read back in pieces, in order. Every failure throws IoError.
+//   Append("ab"); Append("cd"); ForEach(1, 3, f) -> f("bc"), perhaps in pieces
+class SpooledBytes {
+ public:
+  static constexpr std::size_t kDefaultMemoryLimit = std::size_t{64} << 20;
+
+  explicit SpooledBytes(std::size_t memory_limit = kDefaultMemoryLimit);
+  ~SpooledBytes();
+  SpooledBytes(const SpooledBytes&) = delete;
+  SpooledBytes& operator=(const SpooledBytes&) = delete;
+
+  std::uint64_t size() const;
+  // Room for `count` more bytes after the end, then the new end inside it.
+  char* Room(std::size_t count);
+  void SetEnd(const char* end);
+  void Append(std::string_view bytes);
+  // Calls `write(std::string_view piece)` for the bytes [begin, end), in
+  // order, in pieces of at most a few megabytes.
+  void ForEach(std::uint64_t begin, std::uint64_t end,
+               const std::function<void(std::string_view)>& write) const;
+  // Forgets every byte; the scratch file, if any, is kept for reuse.
+  void Clear();
+
+ private:
+  std::size_t memory_limit_;
+  FileBytes memory_;                    // the bytes from spilled_ on
+  std::optional<platform::File> file_;  // the bytes before spilled_
+  std::uint64_t spilled_ = 0;
+};
+
 // A file opened for reading. Opening and reading throw IoError.
 class InputFile {
  public:
-  explicit InputFile(const std::string& path);
+  explicit InputFile(const std::string& path,
+                     platform::File::Wait wait = platform::File::Wait::kNever);
   // The program's standard input, read as a file.
   static InputFile StandardInput();
   ~InputFile();
