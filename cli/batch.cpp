@@ -244,50 +244,51 @@ void RefuseUtf8(TranscriptDialogs& dialogs, const Options& options, std::string_
 // Reads the input named on the command line; nothing when the run stops.
 // UTF-8 text to convert is converted here, before anything is written; a
 // UTF-8 result file is converted piece by piece as it is imported.
-std::optional<Input> ReadInput(const Options& options, TranscriptDialogs& dialogs,
-                               Console& console) {
-  Input input;
+std::unique_ptr<Input> ReadInput(const Options& options, TranscriptDialogs& dialogs,
+                                 Console& console) {
+  // Made in place and never moved: the lines are views into its buffers.
+  auto input = std::make_unique<Input>();
   if (options.input == "-") {
-    input.bytes = console.ReadInput();
+    input->bytes = console.ReadInput();
   } else {
     if (!FileExists(options.input)) {
       dialogs.Information(texts::kFileNotFound);
       dialogs.Information(texts::kReadFailed);
       dialogs.failed = true;
-      return std::nullopt;
+      return nullptr;
     }
-    input.bytes = InputFile(options.input, platform::File::Wait::kForWriter).ReadAll();
+    input->bytes = InputFile(options.input, platform::File::Wait::kForWriter).ReadAll();
   }
   const bool csv = options.command == "csv";
   if (options.from == Encoding::kShiftJis) {
-    input.text = input.bytes;
-    if (!csv) input.lines = SplitPastedLines(input.bytes);
+    input->text = input->bytes;
+    if (!csv) input->lines = SplitPastedLines(input->bytes);
     return input;
   }
-  input.utf8 = input.bytes;
-  if (input.utf8.starts_with("\xEF\xBB\xBF")) input.utf8.remove_prefix(3);
+  input->utf8 = input->bytes;
+  if (input->utf8.starts_with("\xEF\xBB\xBF")) input->utf8.remove_prefix(3);
   if (csv) {
-    input.text = TextPart(input.utf8);  // a result file ends at an end-of-file byte
+    input->text = TextPart(input->utf8);  // a result file ends at an end-of-file byte
     return input;
   }
   // Converted into one string, which never grows: Shift-JIS takes no more
   // bytes than UTF-8 for any character.
-  input.converted.reserve(input.utf8.size() + 1);
-  AdviseHugePages(input.converted.data(), input.converted.capacity());
+  input->converted.reserve(input->utf8.size() + 1);
+  AdviseHugePages(input->converted.data(), input->converted.capacity());
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // each line's start and size
-  for (const std::string_view line : SplitPastedUtf8(input.utf8)) {
-    const std::size_t start = input.converted.size();
+  for (const std::string_view line : SplitPastedUtf8(input->utf8)) {
+    const std::size_t start = input->converted.size();
     Utf8Refusal refusal;
-    if (!AppendUtf8ToSjisStrict(input.converted, line, refusal)) {
-      RefuseUtf8(dialogs, options, input.utf8,
-                 static_cast<std::size_t>(line.data() - input.utf8.data()) + refusal.offset,
+    if (!AppendUtf8ToSjisStrict(input->converted, line, refusal)) {
+      RefuseUtf8(dialogs, options, input->utf8,
+                 static_cast<std::size_t>(line.data() - input->utf8.data()) + refusal.offset,
                  refusal);
-      return std::nullopt;
+      return nullptr;
     }
-    spans.emplace_back(start, input.converted.size() - start);
+    spans.emplace_back(start, input->converted.size() - start);
   }
   for (const auto& [start, size] : spans) {
-    input.lines.push_back(std::string_view(input.converted).substr(start, size));
+    input->lines.push_back(std::string_view(input->converted).substr(start, size));
   }
   return input;
 }
@@ -339,7 +340,7 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
     return false;
   }
 
-  std::optional<Input> input;
+  std::unique_ptr<Input> input;
   RunCommand(dialogs, [&] { input = ReadInput(options, dialogs, console); });
   if (!input || dialogs.failed) return false;
 
