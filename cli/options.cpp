@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "text/texts.h"
@@ -25,30 +26,42 @@ constexpr char kHelp[] =
     "                        end at CR LF or CR, as the program reads a result file)\n"
     "  convert TEXT          convert the lines of a text in place, as the text pasted into\n"
     "                        the window would be (its lines end at CR LF, CR or LF)\n"
-    "                        RESULTS or TEXT '-' reads standard input\n"
+    "                        RESULTS or TEXT '-' reads standard input; a named pipe is\n"
+    "                        waited for and read to its end\n"
     "  -d, --database FILE   the item database (default: default.edb), always Shift-JIS\n"
     "  -H, --high-low        add the low and high marks\n"
-    "  -o, --output FILE     write the report to FILE (replaced only once the whole report\n"
-    "                        is written) instead of standard output; '-' is standard output\n"
+    "  -o, --output FILE     write the report to FILE instead of standard output: FILE is\n"
+    "                        replaced only once the whole report is written (where its\n"
+    "                        folder forbids that, it is written in place, but only then);\n"
+    "                        '-', /dev/stdout and /dev/fd/1 are standard output, and\n"
+    "                        /dev/fd/N writes to descriptor N as it is (3>>log appends)\n"
     "      --from ENC        the input's encoding: shift_jis (default) or utf-8; UTF-8 is\n"
     "                        converted as pasted text is (a leading byte-order mark is\n"
     "                        dropped), and bytes that are not UTF-8 or a character with\n"
-    "                        no Shift-JIS form stop the run, naming the line and column\n"
+    "                        no Shift-JIS form stop the run, naming the line and column;\n"
+    "                        names compare by their characters, whichever of the NEC and\n"
+    "                        IBM codes of a character (FA54/81CA ￢) the database holds\n"
     "      --to ENC          the report's encoding: shift_jis (default: the bytes the\n"
     "                        program saves, CR LF line ends) or utf-8 (LF line ends; a\n"
     "                        byte that is not valid Shift-JIS becomes U+F700 + its value,\n"
-    "                        a CR or LF inside a line U+240D or U+240A, so nothing is lost)\n"
+    "                        a CR or LF inside a line U+240D or U+240A, the second code of\n"
+    "                        an NEC/IBM character the character + U+FE00: nothing is lost,\n"
+    "                        but iconv -t CP932 refuses these)\n"
     "  -h, --help            show this help\n"
     "      --version         show the version\n"
     "\n"
     "Messages go to standard error as UTF-8 (to a Windows console as its own Unicode text),\n"
-    "each after the report lines made before it.\n"
+    "each after the report lines made before it. The report is held until the end (64 MB in\n"
+    "memory, the rest in a file in TMPDIR that the system deletes); a write to standard output\n"
+    "that fails part-way cannot take back what was written, and a closed pipe ends the run by\n"
+    "SIGPIPE (status 141 in a shell). SIGINT, SIGTERM and SIGHUP remove the -o temporary file.\n"
     "Exit status:\n"
     "  0  the report was made\n"
     "  1  the run could not do its job: the input missing or unreadable, the database\n"
     "     missing, empty, not a database file or unreadable, an error during the run;\n"
     "     nothing is written to standard output and an existing -o file stays as it was\n"
-    "  2  a usage error\n";
+    "     (unless the write itself fails part-way in place)\n"
+    "  2  a usage error (an unknown or ambiguous option, an unknown command, a missing file)\n";
 
 struct KnownOption {
   char short_name;  // 0: long name only
@@ -60,16 +73,14 @@ constexpr KnownOption kOptions[] = {
     {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true}, {0, "from", true},
     {0, "to", true},         {'h', "help", false},     {0, "version", false}};
 
-// The option a long name stands for: the name itself, or the one option it
-// is the beginning of ("--data" is "--database").
-const KnownOption* FindLongOption(std::string_view name) {
-  const KnownOption* found = nullptr;
+// The options a long name may stand for: the name itself, or every option
+// it is the beginning of ("--data" is "--database"; "--h" may be "--high-low"
+// or "--help", which is ambiguous).
+std::vector<const KnownOption*> FindLongOptions(std::string_view name) {
+  std::vector<const KnownOption*> found;
   for (const KnownOption& known : kOptions) {
-    if (known.long_name == name) return &known;
-    if (!name.empty() && known.long_name.substr(0, name.size()) == name) {
-      if (found) return nullptr;  // ambiguous
-      found = &known;
-    }
+    if (known.long_name == name) return {&known};
+    if (!name.empty() && known.long_name.substr(0, name.size()) == name) found.push_back(&known);
   }
   return found;
 }
@@ -142,7 +153,19 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
     if (argument.size() > 2 && argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
       const std::string written = argument.substr(0, equals);
-      const KnownOption* known = FindLongOption(std::string_view(written).substr(2));
+      const std::vector<const KnownOption*> candidates =
+          FindLongOptions(std::string_view(written).substr(2));
+      if (candidates.size() > 1) {
+        std::string names;
+        for (const KnownOption* candidate : candidates) {
+          names += (names.empty()                    ? "'--"
+                    : candidate == candidates.back() ? " or '--"
+                                                     : ", '--") +
+                   std::string(candidate->long_name) + "'";
+        }
+        return UsageError(console, "ambiguous option '" + written + "': " + names);
+      }
+      const KnownOption* known = candidates.empty() ? nullptr : candidates.front();
       if (!known || (!known->takes_value && equals != std::string::npos)) {
         return UsageError(console, "unknown option '" + argument + "'");
       }

@@ -2,20 +2,27 @@
 
 #include <stdexcept>
 
+#include "input.h"
+
 namespace qv::batch {
 
+StreamDocument::StreamDocument(LineSource& lines, LineSink& sink)
+    : lines_(&lines), line_count_(lines.size()), sink_(sink) {}
+
+std::size_t StreamDocument::LineCount() const { return line_count_ + appended_; }
+
 std::string StreamDocument::WholeLine(std::size_t i) const {
-  if (i < next_ || i >= lines_.size()) throw std::logic_error("line already written");
-  return std::string(lines_[i]);
+  if (i < next_ || i >= line_count_) throw std::logic_error("line already written");
+  return std::string(lines_->Line(i));
 }
 
 void StreamDocument::WriteUpTo(std::size_t end) {
-  for (; next_ < end && next_ < lines_.size(); ++next_) sink_.WriteLine(lines_[next_]);
+  for (; next_ < end && next_ < line_count_; ++next_) sink_.WriteLine(lines_->Line(next_));
 }
 
 void StreamDocument::ReplaceLine(std::size_t i, std::string_view text) {
   if (i >= LineCount()) return;
-  if (i < next_ || i >= lines_.size()) throw std::logic_error("line already written");
+  if (i < next_ || i >= line_count_) throw std::logic_error("line already written");
   touched_ = true;
   WriteUpTo(i);
   sink_.WriteLine(text);
@@ -24,7 +31,7 @@ void StreamDocument::ReplaceLine(std::size_t i, std::string_view text) {
 
 void StreamDocument::Append(std::string_view text) {
   touched_ = true;
-  WriteUpTo(lines_.size());
+  WriteUpTo(line_count_);
   sink_.WriteLine(text);
   ++appended_;
 }
@@ -32,9 +39,9 @@ void StreamDocument::Append(std::string_view text) {
 void StreamDocument::Clear() {
   if (next_ > 0 || appended_ > 0) throw std::logic_error("lines already written");
   touched_ = true;
-  lines_.clear();
+  line_count_ = 0;
 }
 
-void StreamDocument::Finish() { WriteUpTo(lines_.size()); }
+void StreamDocument::Finish() { WriteUpTo(line_count_); }
 
 }  // namespace qv::batch

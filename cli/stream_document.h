@@ -1,17 +1,19 @@
-// The batch converter's document: its lines go to the report's sink as soon
-// as they are final, so that no second copy of the document is kept. The
-// conversion commands write a document in order (clear, then append; or
-// replace each line from first to last), which is all it allows.
+// The batch converter's document: its lines come from the input one at a
+// time and go to the report's sink as soon as they are final, so that no
+// copy of the document is kept. The conversion commands write a document in
+// order (clear, then append; or replace each line from first to last), which
+// is all it allows.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "convert/document.h"
 
 namespace qv::batch {
+
+class LineSource;
 
 // Where the report goes, a line at a time (the sink adds the line end).
 class LineSink {
@@ -22,11 +24,10 @@ class LineSink {
 
 class StreamDocument : public Document {
  public:
-  // `lines`: the document's lines to begin with (views that outlive it).
-  StreamDocument(std::vector<std::string_view> lines, LineSink& sink)
-      : lines_(std::move(lines)), sink_(sink) {}
+  // `lines`: the document's lines to begin with; both must outlive it.
+  StreamDocument(LineSource& lines, LineSink& sink);
 
-  std::size_t LineCount() const override { return lines_.size() + appended_; }
+  std::size_t LineCount() const override;
   // Only lines not yet written out can be read.
   std::string WholeLine(std::size_t i) const override;
   void ReplaceLine(std::size_t i, std::string_view text) override;
@@ -42,7 +43,8 @@ class StreamDocument : public Document {
   // Writes the lines before `end` that are still waiting.
   void WriteUpTo(std::size_t end);
 
-  std::vector<std::string_view> lines_;
+  LineSource* lines_;
+  std::size_t line_count_;  // of lines_; 0 once cleared
   LineSink& sink_;
   std::size_t next_ = 0;  // the first line not yet written
   std::size_t appended_ = 0;

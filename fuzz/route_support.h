@@ -9,6 +9,7 @@
 
 #include "convert/document.h"
 #include "fuzz_support.h"
+#include "input.h"
 #include "platform/errors.h"
 #include "stream_document.h"
 
@@ -52,7 +53,8 @@ Outcome RunRoute(DocumentKind kind, const std::vector<std::string>& before, Rout
   LineDocument lines(before);
   StagedDocument staged([&] { return before; });
   VectorSink sink;
-  batch::StreamDocument stream(std::vector<std::string_view>(before.begin(), before.end()), sink);
+  batch::ListedLines before_lines(std::vector<std::string_view>(before.begin(), before.end()));
+  batch::StreamDocument stream(before_lines, sink);
   Document& document = kind == DocumentKind::kLines    ? static_cast<Document&>(lines)
                        : kind == DocumentKind::kStaged ? static_cast<Document&>(staged)
                                                        : static_cast<Document&>(stream);

@@ -65,7 +65,7 @@ std::uint32_t NameTable::Add(std::string_view name, std::uint64_t hash) {
   assert(size() < kMaxNames);
   if (2 * (size() + 1) > slots_.size()) Grow(size() + 1);
   const auto id = static_cast<std::uint32_t>(size());
-  bytes_.append(name);
+  bytes_.insert(bytes_.end(), name.begin(), name.end());
   starts_.push_back(bytes_.size());
   Place(hash, id);
   return id;

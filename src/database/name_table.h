@@ -33,7 +33,8 @@ class NameTable {
 
   std::size_t size() const { return starts_.size() - 1; }
   bool empty() const { return size() == 0; }
-  // The name of `id`: a view into the table, valid until the next Add or Clear.
+  // The name of `id`: a view into the table, valid until the next Add or
+  // Clear, also when the table is moved.
   std::string_view name(std::uint32_t id) const {
     return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
   }
@@ -90,7 +91,10 @@ class NameTable {
   void Place(std::uint64_t hash, std::uint32_t id);
   void Grow(std::size_t names);
 
-  std::string bytes_;  // every name, one after the other
+  // Every name, one after the other; always on the heap (never inside the
+  // table, as a short std::string would be), so that a view of a name stays
+  // valid when the table is moved.
+  std::vector<char> bytes_;
   // Where each id's name starts in bytes_, and where the last one ends.
   std::vector<std::size_t> starts_ = {0};
   // Per slot: Fragment(hash) << 32 | id + 1, or 0. A power of two in size.

@@ -173,6 +173,12 @@ enum class Stream { kOutput, kError };
 // The bytes as they are: no line-end or code-page translation. Throws IoError.
 void WriteBytes(Stream stream, std::string_view bytes);
 
+// Whether `path` names this program's standard output as one of its own
+// descriptors ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1",
+// "/proc/<this process>/fd/1"): writing there is writing to standard output.
+// Always false on Windows.
+bool NamesStandardOutput(const std::string& path);
+
 // UTF-8 text for a person. A Windows console shows it through its UTF-16
 // interface; everywhere else the bytes are written as they are. A failure to
 // show it is ignored.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <locale>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "platform/errors.h"
@@ -279,6 +280,11 @@ char UserDecimalSeparator() {
 
 void WriteBytes(Stream stream, std::string_view bytes) {
   WriteAll(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, bytes.data(), bytes.size());
+}
+
+bool NamesStandardOutput(const std::string& path) {
+  if (path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1") return true;
+  return path == "/proc/" + std::to_string(::getpid()) + "/fd/1";
 }
 
 void WriteText(Stream stream, std::string_view utf8) {

@@ -366,6 +366,8 @@ void WriteBytes(Stream stream, std::string_view bytes) {
   WriteAll(handle, bytes.data(), bytes.size());
 }
 
+bool NamesStandardOutput(const std::string&) { return false; }
+
 void WriteText(Stream stream, std::string_view utf8) {
   const HANDLE handle = StandardHandle(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;

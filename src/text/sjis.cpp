@@ -400,4 +400,47 @@ std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8, Utf8Refusal& 
   return out;
 }
 
+namespace {
+
+// Calls at(offset, canonical) for every non-canonical duplicate pair in
+// `bytes`, with the pair its character encodes to; stops when it returns false.
+template <typename At>
+void ForEachNonCanonicalPair(std::string_view bytes, At&& at) {
+  const Tables& t = GetTables();
+  const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = begin + bytes.size();
+  for (const auto* p = begin; p < end;) {
+    const unsigned row = t.row_start[*p];
+    if (row != 0 && end - p >= 2) {
+      if (const std::uint32_t e = t.pair[row + p[1]]; e != 0) {
+        if (e >> 16 != 0 && !at(static_cast<std::size_t>(p - begin), t.encode[e & 0xFFFF])) return;
+        p += 2;
+        continue;
+      }
+    }
+    ++p;
+  }
+}
+
+}  // namespace
+
+std::string CanonicalSjis(std::string_view bytes) {
+  std::string out(bytes);
+  ForEachNonCanonicalPair(bytes, [&](std::size_t at, std::uint16_t canonical) {
+    out[at] = static_cast<char>(canonical >> 8);
+    out[at + 1] = static_cast<char>(canonical & 0xFF);
+    return true;
+  });
+  return out;
+}
+
+bool HasNonCanonicalPairs(std::string_view bytes) {
+  bool found = false;
+  ForEachNonCanonicalPair(bytes, [&](std::size_t, std::uint16_t) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
 }  // namespace qv

@@ -56,4 +56,16 @@ std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8, Utf8Refusal& 
 // The same, appended to `out`; false on a refusal, `out` then as it was.
 bool AppendUtf8ToSjisStrict(std::string& out, std::string_view utf8, Utf8Refusal& refusal);
 
+// The same bytes with every NEC or IBM duplicate pair replaced by the pair
+// its character encodes to, so that texts compare by the characters they
+// stand for, as UTF-8 (which cannot tell the two codes of a character apart)
+// sees them. Every other byte stays; the length never changes.
+//   "\xFA\x54" (IBM ￢)        -> "\x81\xCA"
+//   "\x87\x9A" (NEC ∵)         -> "\x81\xE6"
+//   "\xED\x40" (NEC-selected 纊) -> "\xFA\x5C"
+//   "\x81\xCA", "TP", "\x81"   -> unchanged
+std::string CanonicalSjis(std::string_view bytes);
+// True when CanonicalSjis(bytes) would change something.
+bool HasNonCanonicalPairs(std::string_view bytes);
+
 }  // namespace qv

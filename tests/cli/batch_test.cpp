@@ -11,6 +11,7 @@
 #include "convert/csv_import.h"
 #include "convert/document.h"
 #include "database/database_file.h"
+#include "support/batch_fixture.h"
 #include "support/fake_dialogs.h"
 #include "support/process.h"
 #include "support/systems.h"
@@ -22,62 +23,16 @@
 namespace qv {
 namespace {
 
+using testing::BatchTest;
+using testing::kHeader;
 using testing::ReadBytes;
+using testing::Report;
+using testing::Result;
+using testing::RunBatch;
+using testing::RunBatchJoined;
+using testing::Sjis;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct Result {
-  int status;
-  std::string out;  // bytes
-  std::string err;  // UTF-8 text
-};
-
-// Runs the program in `dir` with `args`, standard output to `out` (a file name).
-Result RunBatch(const TempDir& dir, const std::vector<std::string>& args,
-                const std::string& out = {}) {
-  const std::string out_path = out.empty() ? dir / ".stdout" : out;
-  const std::string err_path = dir / ".stderr";
-  const int status = testing::RunProgram(QV_BATCH_PROGRAM, args, testing::Utf8Of(dir.path()),
-                                         {.input = {}, .output = out_path, .error = err_path});
-  Result result{status, {}, ReadBytes(err_path)};
-  if (out.empty()) result.out = ReadBytes(out_path);
-  return result;
-}
-
-// Runs the program with standard input from the file `input` (in `dir`),
-// standard output and standard error to one file, as "2>&1" does: `out` is
-// what both wrote, in order.
-Result RunBatchJoined(const TempDir& dir, const std::vector<std::string>& args,
-                      const std::string& input = {}) {
-  const std::string joined = dir / ".joined";
-  const int status = testing::RunProgram(
-      QV_BATCH_PROGRAM, args, testing::Utf8Of(dir.path()),
-      {.input = input.empty() ? "" : dir / input, .output = joined, .error = joined});
-  return Result{status, ReadBytes(joined), {}};
-}
-
-std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
-
-// The report as saving the document would write it.
-std::string Report(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-const std::string kHeader = std::string(texts::kDataBaseHeader) + "\r\n";
-
-class BatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteBytes(dir / "default.edb", kHeader + "TP,TP,1,g/dl,6.5,8.3\r\n" +
-                                        Sjis("アルブミン,Alb,1,g/dl,3.8,5.3\r\n") +
-                                        "BIG,BIG,1e4000,u,,\r\n");
-    WriteBytes(dir / "in.csv", "TP,7.2\r\n" + Sjis("アルブミン,3.1\r\n") + "GLU,95\r\n");
-    WriteBytes(dir / "in.txt", " TP 8.4 g/dl \r\n GLU 95 \r\n");
-  }
-  TempDir dir;
-};
 
 TEST_F(BatchTest, AnswersVersionHelpAndUsageErrors) {
   struct Case {
@@ -95,6 +50,9 @@ TEST_F(BatchTest, AnswersVersionHelpAndUsageErrors) {
       {{"print", "in.csv"}, 2, "", "unknown command 'print'"},
       {{"-x", "csv", "in.csv"}, 2, "", "unknown option '-x'"},
       {{"--fast", "csv", "in.csv"}, 2, "", "unknown option '--fast'"},
+      {{"--h", "csv", "in.csv"}, 2, "", "ambiguous option '--h': '--high-low' or '--help'"},
+      {{"--h=x", "csv", "in.csv"}, 2, "", "ambiguous option '--h': '--high-low' or '--help'"},
+      {{"--hi", "csv", "in.csv"}, 0, "TP 7.2", ""},  // one beginning is enough
       {{"csv", "in.csv", "-o"}, 2, "", "option '-o' needs a file name"},
       {{"--database"}, 2, "", "needs a file name"},
   };
@@ -504,7 +462,7 @@ TEST_F(BatchTest, RefusesUtf8ThatHasNoShiftJisForm) {
 // A UTF-8 result file of several megabytes is imported a piece at a time:
 // the report and the messages, in order, are those of the same file in
 // Shift-JIS; UTF-8 that cannot become Shift-JIS in a later piece drops what
-// the earlier pieces made and said.
+// the earlier pieces made and said (but not what the database said).
 TEST_F(BatchTest, ImportsALargeUtf8ResultFileAsItsShiftJisForm) {
   WriteBytes(dir / "dup.edb", kHeader + "TP,TP,1,g/dl,6.5,8.3\r\n" +
                                   Sjis("アルブミン,Alb,1,g/dl,3.8,5.3\r\n") +
@@ -546,8 +504,11 @@ TEST_F(BatchTest, ImportsALargeUtf8ResultFileAsItsShiftJisForm) {
   const Result bad =
       RunBatchJoined(dir, {"-d", "dup.edb", "-H", "--from", "utf-8", "csv", "bad.csv"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out, "quorvantil-batch: bad.csv: line " + std::to_string(kLines + 1) +
-                         ", column 5: U+00E9 has no Shift-JIS form\n");
+  // What the database said, before the file was read, stays said.
+  EXPECT_EQ(bad.out,
+            "DUPはデータベースに重複データがあります。\n先に登録されているデータを採用します。\n"
+            "quorvantil-batch: bad.csv: line " +
+                std::to_string(kLines + 1) + ", column 5: U+00E9 has no Shift-JIS form\n");
 }
 
 // With standard output and standard error on one file, each message follows

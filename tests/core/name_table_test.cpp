@@ -1,5 +1,6 @@
 #include "database/name_table.h"
 
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -135,6 +136,21 @@ TEST(NameTable, EveryByteChangesTheHash) {
     }
     EXPECT_EQ(seen.size(), length + 3) << length;
   }
+}
+
+// A few short names fit inside a short string's own bytes; a view of one
+// must still read the name after the table has moved.
+TEST(NameTable, ViewsOfNamesSurviveAMoveOfTheTable) {
+  auto table = std::make_unique<NameTable>();
+  table->Add("AST");
+  table->Add("TP");
+  const std::string_view ast = table->name(0);
+  const std::string_view tp = table->name(1);
+  NameTable moved = std::move(*table);
+  table.reset();  // the old table's bytes are gone
+  EXPECT_EQ(ast, "AST");
+  EXPECT_EQ(tp, "TP");
+  EXPECT_EQ(moved.Find("TP"), 1u);
 }
 
 }  // namespace

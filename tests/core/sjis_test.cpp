@@ -399,5 +399,37 @@ TEST(SjisTest, StrictUtf8ConversionRefusesWhatHasNoShiftJisForm) {
   }
 }
 
+// Names read from UTF-8 compare by their characters: each NEC or IBM
+// duplicate pair becomes the pair its character encodes to, and nothing else
+// moves, a lead byte cut off at the end and a pair that is not valid included.
+TEST(SjisTest, CanonicalFormReplacesDuplicatePairsOnly) {
+  struct Case {
+    std::string bytes;
+    std::string canonical;
+  };
+  const Case cases[] = {
+      {"\xFA\x54", "\x81\xCA"},                        // IBM ￢
+      {"\xEE\xF9", "\x81\xCA"},                        // NEC-selected IBM ￢
+      {"\x87\x9A", "\x81\xE6"},                        // NEC ∵
+      {"\xFA\x5B", "\x81\xE6"},                        // IBM ∵
+      {"\xED\x40", "\xFA\x5C"},                        // NEC-selected 纊
+      {"\xEE\xE0x\xEE\xE0", "\xFB\xFCx\xFB\xFC"},      // 髙, twice
+      {"\x81\xCA\xFA\x5C TP", "\x81\xCA\xFA\x5C TP"},  // already canonical
+      {"a\x87\x9A\xFA", "a\x81\xE6\xFA"},              // a lead byte at the end stays
+      {"\x81\x87\x9A", "\x81\x87\x9A"},                // 81 87 is one pair: 9A stands alone
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Hex(CanonicalSjis(c.bytes)), Hex(c.canonical)) << Hex(c.bytes);
+    EXPECT_EQ(HasNonCanonicalPairs(c.bytes), c.bytes != c.canonical) << Hex(c.bytes);
+    // Every character is still the same one.
+    std::u32string plain;
+    for (const char32_t ch : DecodeSjis(c.bytes)) {
+      if (ch < 0xFE00 || ch > 0xFE0F) plain += ch;
+    }
+    EXPECT_EQ(DecodeSjis(CanonicalSjis(c.bytes)), plain) << Hex(c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace qv
