@@ -149,6 +149,8 @@ ErrorKind KindOfError(int error_number) {
 
 int OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
+int EndOfFileError() { return ERROR_HANDLE_EOF; }
+
 // ---------------------------------------------------------------------------
 // Files
 
