@@ -39,14 +39,6 @@ using testing::TempDir;
 using testing::WriteBytes;
 using Names = std::vector<std::string>;
 
-Names NamesIn(const std::filesystem::path& folder) {
-  Names names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(testing::Utf8Of(entry.path().filename()));
-  }
-  return names;
-}
-
 std::string ReadToEnd(File& file) {
   std::string bytes;
   char buffer[4096];
@@ -67,6 +59,14 @@ TEST(ScratchFile, GivesBackWhatWasWrittenToIt) {
 }
 
 #ifndef _WIN32
+
+Names NamesIn(const std::filesystem::path& folder) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(testing::Utf8Of(entry.path().filename()));
+  }
+  return names;
+}
 
 // Runs `child` in a forked process; its wait status.
 template <class F>
