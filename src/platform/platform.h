@@ -37,6 +37,10 @@ ErrorKind KindOfError(int error_number);
 // ERROR_NOT_ENOUGH_MEMORY (8) on Windows.
 int OutOfMemoryError();
 
+// The system's number for a file that ends before bytes known to be there:
+// EIO (5), or ERROR_HANDLE_EOF (38) on Windows.
+int EndOfFileError();
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -111,14 +115,18 @@ class File {
 // pipe (never replaced by a file), a file the folder does not let the user
 // replace (a folder the user may not create files in, another user's file
 // in a shared sticky folder; on Windows a folder that refuses new files).
-// The bytes are then held (in a scratch file, File::CreateScratch) until
-// Commit(), which alone opens the target, truncating a file, and writes them
-// all at once: a run that fails before Commit() leaves the target as it was,
-// and only a write that fails part-way through Commit() can leave it short.
+// The target is opened for writing at construction, so that what refuses it
+// refuses it before any work is done, but nothing is written to it, and a
+// file is not truncated, before Commit(): the bytes are held until then (in a
+// scratch file, File::CreateScratch), and Commit() truncates a file and
+// writes them all at once. A run that fails before Commit() leaves the target
+// as it was (a pipe's reader sees it closed with nothing written), and only a
+// write that fails part-way through Commit() can leave it short.
 // A link is written through to the file it names, on Windows too. A folder,
 // a write-protected or read-only file is refused (access denied) before
 // anything is written. On Windows a name in the device namespace
-// ("\\.\pipe\NAME", "\\.\COM1") is opened as it is, never probed first.
+// ("\\.\pipe\NAME", "\\.\COM1") is opened as it is, never probed first,
+// and a long path (MAX_PATH or more) is given to the system in its "\\?\" form.
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& path);
@@ -130,18 +138,25 @@ class FileReplacement {
   void Commit();
 
  private:
-  File file_;  // the new file, or the scratch file that holds the bytes
+  void CommitInPlace();
+
+  File file_;         // the new file, or the scratch file that holds the bytes
+  File target_file_;  // written in place: the target, open but not yet written
   std::string target_;
-  std::string temporary_;  // empty when written in place
+  std::string temporary_;      // the new file's name in folder_; empty when written in place
+  std::intptr_t folder_ = -1;  // POSIX: the target's folder, open
   bool write_in_place_ = false;
   unsigned long kept_attributes_ = 0;  // Windows: what the new file takes over
-  int registration_ = -1;              // the slot of temporary_ for interrupts
+  int registration_ = -1;              // the slot of the new file for interrupts
 };
 
 // From now on SIGINT, SIGTERM and SIGHUP (POSIX), or Ctrl+C, Ctrl+Break and
 // closing the console (Windows), first remove every FileReplacement's
-// temporary file, then end the program as they would have. Only SIGKILL and
-// a power loss can leave one behind. Called once, by a program's main.
+// temporary file, then end the program as they would have (POSIX: the
+// signal's default action, so that the exit status is the signal's). A
+// signal the program was started with ignored (nohup, a background job) stays
+// ignored. Only SIGKILL and a power loss can leave a temporary file behind.
+// Called once, by a program's main.
 void RemoveTemporaryFilesOnInterrupt();
 
 // ---------------------------------------------------------------------------

@@ -1,19 +1,25 @@
 // The system seam on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <locale>
-#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace qv::platform {
 
@@ -88,6 +94,99 @@ bool CanReplace(const std::string& path, const struct stat& st) {
          folder_st.st_uid == user;
 }
 
+// The number a name spells in decimal, as the system spells descriptors and
+// process ids: digits only, no leading zero, at most nine of them.
+std::optional<int> DecimalNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) {
+    return std::nullopt;
+  }
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// A folder opened only to name files in it: search permission is enough.
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
+
+// ---------------------------------------------------------------------------
+// Temporary files and interrupts
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds back the interrupts in this thread for its lifetime: what is done
+// meanwhile (a file made and its name noted) is done whole.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signal : kInterrupts) sigaddset(&interrupts, signal);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &saved_);
+  }
+  ~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The temporary files that exist now, as a fixed table that a signal handler
+// may read: a slot holds a folder's descriptor and a name in it. A slot is
+// claimed, its name written, and only then its folder published.
+constexpr int kFreeSlot = -1;
+constexpr int kClaimedSlot = -2;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct LiveTemporary {
+  std::atomic<int> folder{kFreeSlot};
+  char name[detail::kTemporaryNameLength + 1] = {};
+};
+
+LiveTemporary live_temporaries[256];
+
+// The slot now holding `name` in `folder`, or -1 when every slot is taken
+// (that file is then left behind by an interrupt).
+int NoteTemporary(int folder, const std::string& name) {
+  if (name.size() > detail::kTemporaryNameLength) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(live_temporaries)); ++i) {
+    LiveTemporary& slot = live_temporaries[i];
+    int expected = kFreeSlot;
+    if (slot.folder.compare_exchange_strong(expected, kClaimedSlot, std::memory_order_acquire)) {
+      std::memcpy(slot.name, name.c_str(), name.size() + 1);
+      slot.folder.store(folder, std::memory_order_release);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0) live_temporaries[slot].folder.store(kFreeSlot, std::memory_order_release);
+}
+
+// Only async-signal-safe calls: unlinkat and raise.
+void RemoveTemporariesAndEnd(int signal) {
+  const int saved_errno = errno;
+  for (const LiveTemporary& slot : live_temporaries) {
+    const int folder = slot.folder.load(std::memory_order_acquire);
+    if (folder >= 0) ::unlinkat(folder, slot.name, 0);
+  }
+  // The action is the default again (SA_RESETHAND): the signal, raised again,
+  // ends the program as it would have ended it, once this handler returns.
+  ::raise(signal);
+  errno = saved_errno;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -116,6 +215,8 @@ ErrorKind KindOfError(int error_number) {
 
 int OutOfMemoryError() { return ENOMEM; }
 
+int EndOfFileError() { return EIO; }
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -139,6 +240,58 @@ File File::StandardInput() {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ThrowErrno();
   return File(fd);
+}
+
+File File::CreateScratch() {
+  const char* variable = std::getenv("TMPDIR");
+  const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return File(fd);
+#endif
+  // Where the system or its file system has no unnamed files: a named one,
+  // removed at once, with no interrupt in between.
+  const InterruptsHeld held;
+  for (int attempt = 0;; ++attempt) {
+    const std::string name =
+        folder + "/" + detail::TemporaryName(static_cast<std::uint64_t>(::getpid()));
+    const int named = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (named >= 0) {
+      ::unlink(name.c_str());
+      return File(named);
+    }
+    if (errno != EEXIST || attempt > 100) ThrowErrno();
+  }
+}
+
+std::optional<File> File::OpenDescriptorName(const std::string& path) {
+  const std::string_view name = path;
+  std::optional<int> number;
+  if (name == "/dev/stdin") {
+    number = STDIN_FILENO;
+  } else if (name == "/dev/stdout") {
+    number = STDOUT_FILENO;
+  } else if (name == "/dev/stderr") {
+    number = STDERR_FILENO;
+  } else if (name.starts_with("/dev/fd/")) {
+    number = DecimalNumber(name.substr(8));
+  } else if (name.starts_with("/proc/")) {
+    std::string_view rest = name.substr(6);
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view process = rest.substr(0, slash);
+    if (process != "self" && DecimalNumber(process) != static_cast<int>(::getpid())) {
+      return std::nullopt;
+    }
+    rest = rest.substr(slash + 1);
+    if (!rest.starts_with("fd/")) return std::nullopt;
+    number = DecimalNumber(rest.substr(3));
+  }
+  if (!number) return std::nullopt;
+  const int fd = ::fcntl(*number, F_DUPFD_CLOEXEC, 0);
+  if (fd >= 0) return File(fd);
+  if (errno == EBADF) return std::nullopt;  // not open: an ordinary name
+  ThrowErrno();
 }
 
 File::~File() {
@@ -198,46 +351,91 @@ FileReplacement::FileReplacement(const std::string& path) : target_(FollowLinks(
     ThrowErrno();
   }
   if (exists && (!S_ISREG(st.st_mode) || !CanReplace(target_, st))) {
-    const int fd =
-        OpenWithoutWaiting(target_, O_WRONLY | O_TRUNC);  // a pipe without a reader fails
+    // Opened now, so that a refusal (a pipe without a reader) comes before
+    // any work; written, and a file truncated, only at Commit().
+    const int fd = OpenWithoutWaiting(target_, O_WRONLY);
     if (fd < 0) ThrowErrno();
-    file_ = File(fd);
+    target_file_ = File(fd);
+    write_in_place_ = true;
     return;
   }
-  const auto slash = target_.find_last_of('/');
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string prefix = target_.substr(0, name_start) + "." + target_.substr(name_start) + ".";
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0;; ++attempt) {
-    std::string name = prefix + std::to_string(random() % 1000000000) + ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      file_ = File(fd);
-      temporary_ = std::move(name);
-      break;
+  const int folder = ::open(DirectoryOf(target_).c_str(), kFolderFlags);
+  if (folder < 0) ThrowErrno();
+  folder_ = folder;
+  try {
+    // No interrupt comes between making the file and noting its name.
+    const InterruptsHeld held;
+    for (int attempt = 0;; ++attempt) {
+      std::string name = detail::TemporaryName(static_cast<std::uint64_t>(::getpid()));
+      const int fd =
+          ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd >= 0) {
+        file_ = File(fd);
+        temporary_ = std::move(name);
+        registration_ = NoteTemporary(folder, temporary_);
+        break;
+      }
+      if (errno != EEXIST || attempt > 100) ThrowErrno();
     }
-    if (errno != EEXIST || attempt > 100) ThrowErrno();
+  } catch (...) {
+    ::close(folder);
+    throw;
   }
   if (exists) ::fchmod(Descriptor(file_.handle_), st.st_mode & 07777);
 }
 
-void FileReplacement::Write(const char* data, std::size_t size) { file_.Write(data, size); }
+void FileReplacement::Write(const char* data, std::size_t size) {
+  if (write_in_place_ && !file_.is_open()) file_ = File::CreateScratch();
+  file_.Write(data, size);
+}
 
 FileReplacement::~FileReplacement() {
   file_ = File();
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(Descriptor(folder_), temporary_.c_str(), 0);
+  ForgetTemporary(registration_);
+  if (folder_ >= 0) ::close(Descriptor(folder_));
 }
 
 void FileReplacement::Commit() {
-  if (temporary_.empty()) {  // written in place
-    file_.Close();
-    return;
-  }
+  if (write_in_place_) return CommitInPlace();
   if (::fsync(Descriptor(file_.handle_)) != 0) ThrowErrno();
   file_.Close();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) ThrowErrno();
+  const auto slash = target_.find_last_of('/');
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  const int folder = Descriptor(folder_);
+  if (::renameat(folder, temporary_.c_str(), folder, name.c_str()) != 0) ThrowErrno();
   temporary_.clear();
+  ForgetTemporary(std::exchange(registration_, -1));
+}
+
+void FileReplacement::CommitInPlace() {
+  const int target = Descriptor(target_file_.handle_);
+  struct stat st;
+  if (::fstat(target, &st) != 0) ThrowErrno();
+  if (S_ISREG(st.st_mode) && ::ftruncate(target, 0) != 0) ThrowErrno();
+  if (file_.is_open()) {
+    file_.Rewind();
+    std::vector<char> buffer(kCopyBytes);
+    while (const std::size_t n = file_.Read(buffer.data(), buffer.size())) {
+      target_file_.Write(buffer.data(), n);
+    }
+    file_ = File();
+  }
+  target_file_.Close();
+}
+
+void RemoveTemporaryFilesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = SA_RESETHAND;  // the handler's raise() meets the default action
+  for (const int signal : kInterrupts) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) != 0) continue;
+    const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+    if (!ignored) ::sigaction(signal, &action, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,15 +8,19 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <commdlg.h>
+#include <winioctl.h>
 
 #include <algorithm>
-#include <random>
+#include <cstring>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace qv::platform {
 
@@ -127,6 +131,193 @@ HANDLE StandardHandle(Stream stream) {
   return ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
+// Names at the system boundary. A full path near MAX_PATH or past it is
+// given in its "\\?\" form, which has no such limit: without the system's
+// long-path setting, which the programs' manifests ask to use, Windows
+// refuses it otherwise. Names in the device namespace ("\\.\pipe\NAME")
+// and names already in the "\\?\" form pass as they are.
+constexpr DWORD kLongPath = MAX_PATH - 12;  // what CreateDirectoryW still takes
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\.\" or "\\?\" (either slash) starts the name.
+bool IsNamespaceName(std::wstring_view name, wchar_t kind) {
+  return name.size() >= 4 && IsSeparator(name[0]) && IsSeparator(name[1]) && name[2] == kind &&
+         IsSeparator(name[3]);
+}
+
+std::wstring SystemName(std::string_view utf8) {
+  std::wstring name = Wide(utf8);
+  if (name.empty() || IsNamespaceName(name, L'.') || IsNamespaceName(name, L'?')) return name;
+  const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);  // with the final 0
+  if (size == 0 || size <= kLongPath) return name;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return name;
+  full.resize(length);
+  if (full.size() > 2 && full[1] == L':' && IsSeparator(full[2])) return L"\\\\?\\" + full;
+  if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]) && full[2] != L'.' &&
+      full[2] != L'?') {
+    return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+  }
+  return name;
+}
+
+// The path of the file `handle` has open, links followed; nothing where the
+// system cannot tell it.
+std::optional<std::string> FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8(path);
+    }
+    path.resize(length);  // too short: the length asked for, with the final 0
+  }
+  return std::nullopt;
+}
+
+// What a symbolic link names, read from the link itself: nothing for any
+// other name. The layout of the system's reparse data for a symbolic link.
+struct SymbolicLinkData {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD substitute_offset;
+  WORD substitute_length;
+  WORD print_offset;
+  WORD print_length;
+  ULONG flags;  // 1: relative to the link's folder
+};
+
+std::optional<std::string> LinkTarget(const std::string& link) {
+  const HANDLE handle =
+      ::CreateFileW(SystemName(link).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  const BOOL read = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                      static_cast<DWORD>(data.size()), &size, nullptr);
+  ::CloseHandle(handle);
+  SymbolicLinkData link_data;
+  if (!read || size < sizeof link_data) return std::nullopt;
+  std::memcpy(&link_data, data.data(), sizeof link_data);
+  if (link_data.tag != IO_REPARSE_TAG_SYMLINK) return std::nullopt;
+  // The name to show is the plain one; the substitute name may carry "\??\".
+  const bool printed = link_data.print_length > 0;
+  const std::size_t offset = printed ? link_data.print_offset : link_data.substitute_offset;
+  const std::size_t length = printed ? link_data.print_length : link_data.substitute_length;
+  if (sizeof link_data + offset + length > size || length % 2 != 0) return std::nullopt;
+  std::wstring target(length / 2, L'\0');
+  std::memcpy(target.data(), data.data() + sizeof link_data + offset, length);
+  if (target.starts_with(L"\\??\\")) target.erase(0, 4);
+  if (target.empty()) return std::nullopt;
+  if (link_data.flags & SYMLINK_FLAG_RELATIVE) {
+    const std::size_t name_start = link.find_last_of("/\\:") + 1;  // npos + 1 == 0
+    return link.substr(0, name_start) + Utf8(target);
+  }
+  return Utf8(target);
+}
+
+// Copies what `from` holds, from its start, to `to`.
+void CopyHeldBytes(File& from, File& to) {
+  from.Rewind();
+  std::vector<char> buffer(std::size_t{1} << 20);
+  while (const std::size_t n = from.Read(buffer.data(), buffer.size())) to.Write(buffer.data(), n);
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files and console events
+
+// The temporary files that exist now: open (their handle, which a console
+// event marks for deletion) or, while they are being renamed, closed (their
+// name). The console handler runs in a thread of its own; it takes the lock
+// and keeps it, so that no file is renamed into place after it has run.
+struct LiveTemporary {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::wstring name;
+};
+
+struct LiveTemporaries {
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::map<int, LiveTemporary> files;
+  int next = 0;
+};
+
+LiveTemporaries& Live() {
+  static auto* const live = new LiveTemporaries;  // never destroyed: the handler may run at exit
+  return *live;
+}
+
+class Locked {
+ public:
+  explicit Locked(LiveTemporaries& live) : live_(live) { ::AcquireSRWLockExclusive(&live_.lock); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&live_.lock); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  LiveTemporaries& live_;
+};
+
+int NoteTemporary(HANDLE handle, std::wstring name) {
+  LiveTemporaries& live = Live();
+  const Locked locked(live);
+  const int id = live.next++;
+  live.files[id] = LiveTemporary{handle, std::move(name)};
+  return id;
+}
+
+// The file is about to be closed: from now on its name stands for it.
+void NoteClosing(int id) {
+  LiveTemporaries& live = Live();
+  const Locked locked(live);
+  if (const auto it = live.files.find(id); it != live.files.end()) {
+    it->second.handle = INVALID_HANDLE_VALUE;
+  }
+}
+
+void ForgetTemporary(int id) {
+  if (id < 0) return;
+  LiveTemporaries& live = Live();
+  const Locked locked(live);
+  live.files.erase(id);
+}
+
+// Marks an open file to be deleted when its last handle is closed.
+bool DeleteOnClose(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition);
+}
+
+BOOL WINAPI RemoveTemporariesAndEnd(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  LiveTemporaries& live = Live();
+  ::AcquireSRWLockExclusive(&live.lock);  // kept until the program ends
+  for (const auto& [id, file] : live.files) {
+    if (file.handle == INVALID_HANDLE_VALUE || !DeleteOnClose(file.handle)) {
+      ::DeleteFileW(file.name.c_str());
+    }
+  }
+  return FALSE;  // the next handler, the system's, ends the program
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -149,20 +340,22 @@ ErrorKind KindOfError(int error_number) {
 
 int OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
+int EndOfFileError() { return ERROR_HANDLE_EOF; }
+
 // ---------------------------------------------------------------------------
 // Files
 
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
-  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 File File::OpenForReading(const std::string& path, Wait) {
   // Others may go on reading and writing it while it is read.
   const HANDLE handle =
-      ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      ::CreateFileW(SystemName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   File file(Stored(handle));
   BY_HANDLE_FILE_INFORMATION info;
@@ -183,6 +376,26 @@ File File::StandardInput() {
   }
   return File(Stored(copy));
 }
+
+File File::CreateScratch() {
+  const DWORD size = ::GetTempPathW(0, nullptr);
+  std::wstring folder(size, L'\0');
+  const DWORD length = ::GetTempPathW(size, folder.data());
+  if (length == 0 || length >= size) ThrowLastError();
+  folder.resize(length);  // ends with a backslash
+  const std::string prefix = Utf8(folder);
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = prefix + detail::TemporaryName(::GetCurrentProcessId());
+    const HANDLE handle =
+        ::CreateFileW(SystemName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return File(Stored(handle));
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS || attempt > 100) throw IoError(static_cast<int>(error));
+  }
+}
+
+std::optional<File> File::OpenDescriptorName(const std::string&) { return std::nullopt; }
 
 File::~File() {
   if (is_open()) ::CloseHandle(Handle(handle_));
@@ -247,52 +460,72 @@ void File::Close() {
 }
 
 FileReplacement::FileReplacement(const std::string& path) : target_(path) {
-  const std::wstring target = Wide(path);
-  bool exists = false;
-  // What the name stands for now. Asking for its attributes alone never
-  // conflicts with another program that has it open.
-  const HANDLE probe = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
-    if (::GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError();
-  } else {
-    exists = true;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool disk = ::GetFileType(probe) == FILE_TYPE_DISK;
-    const bool known = disk && ::GetFileInformationByHandle(probe, &info);
-    ::CloseHandle(probe);
-    if (!disk) {  // a device or a pipe is written as it is
-      const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-      file_ = File(Stored(handle));
-      return;
-    }
-    // A folder, and a read-only file even where the system would let this
-    // user write it (an administrator), are refused as a truncating write
-    // would be refused.
-    if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-      throw IoError(ERROR_ACCESS_DENIED);
-    }
-    if (known) {
-      kept_attributes_ =
-          info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    }
+  // A device or a pipe by its own name: opening it for a probe would use it
+  // (a pipe's one instance), so it is opened once, to be written.
+  const auto open_in_place = [this] {
+    const HANDLE handle = ::CreateFileW(SystemName(target_).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+    target_file_ = File(Stored(handle));
+    write_in_place_ = true;
+  };
+  if (IsNamespaceName(Wide(path), L'.')) {
+    open_in_place();
+    return;
   }
 
-  const std::size_t name_start = path.find_last_of("/\\:") + 1;  // npos + 1 == 0
-  const std::string prefix = path.substr(0, name_start) + "." + path.substr(name_start) + ".";
-  std::random_device seed;
-  std::mt19937_64 random(seed());
+  bool exists = false;
+  // What the name stands for now, links followed. Asking for its attributes
+  // alone never conflicts with another program that has it open.
+  for (int hops = 0;; ++hops) {
+    const HANDLE probe = ::CreateFileW(SystemName(target_).c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      exists = true;
+      BY_HANDLE_FILE_INFORMATION info{};
+      const bool disk = ::GetFileType(probe) == FILE_TYPE_DISK;
+      const bool known = disk && ::GetFileInformationByHandle(probe, &info);
+      // The file itself, where a link names it: the new file goes beside it.
+      std::optional<std::string> final_path = disk ? FinalPath(probe) : std::nullopt;
+      ::CloseHandle(probe);
+      if (!disk) {  // a device or a pipe is written as it is
+        open_in_place();
+        return;
+      }
+      if (final_path) target_ = std::move(*final_path);
+      // A folder, and a read-only file even where the system would let this
+      // user write it (an administrator), are refused as a truncating write
+      // would be refused.
+      if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        throw IoError(ERROR_ACCESS_DENIED);
+      }
+      if (known) {
+        kept_attributes_ =
+            info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      }
+      break;
+    }
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError();
+    // Nothing there, or a link to a file not made yet: that file is made.
+    std::optional<std::string> next = hops < 40 ? LinkTarget(target_) : std::nullopt;
+    if (!next) break;
+    target_ = std::move(*next);
+  }
+
+  const std::size_t name_start = target_.find_last_of("/\\:") + 1;  // npos + 1 == 0
+  const std::string folder = target_.substr(0, name_start);
   for (int attempt = 0;; ++attempt) {
-    std::string name = prefix + std::to_string(random() % 1000000000) + ".tmp";
-    const HANDLE handle = ::CreateFileW(Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string name = folder + detail::TemporaryName(::GetCurrentProcessId());
+    std::wstring system_name = SystemName(name);
+    // DELETE: a console event marks it for deletion through this handle.
+    const HANDLE handle = ::CreateFileW(system_name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file_ = File(Stored(handle));
       temporary_ = std::move(name);
+      registration_ = NoteTemporary(handle, std::move(system_name));
       return;
     }
     const DWORD error = ::GetLastError();
@@ -300,28 +533,29 @@ FileReplacement::FileReplacement(const std::string& path) : target_(path) {
     if (error != ERROR_FILE_EXISTS || attempt > 100) throw IoError(static_cast<int>(error));
   }
   // The folder takes no new file, but the file itself may be written.
-  const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-  file_ = File(Stored(handle));
+  open_in_place();
 }
 
-void FileReplacement::Write(const char* data, std::size_t size) { file_.Write(data, size); }
+void FileReplacement::Write(const char* data, std::size_t size) {
+  if (write_in_place_ && !file_.is_open()) file_ = File::CreateScratch();
+  file_.Write(data, size);
+}
 
 FileReplacement::~FileReplacement() {
+  const bool deleted =
+      !temporary_.empty() && file_.is_open() && DeleteOnClose(Handle(file_.handle_));
+  ForgetTemporary(registration_);
   file_ = File();
-  if (!temporary_.empty()) ::DeleteFileW(Wide(temporary_).c_str());
+  if (!temporary_.empty() && !deleted) ::DeleteFileW(SystemName(temporary_).c_str());
 }
 
 void FileReplacement::Commit() {
-  if (temporary_.empty()) {  // written in place
-    file_.Close();
-    return;
-  }
+  if (write_in_place_) return CommitInPlace();
   if (!::FlushFileBuffers(Handle(file_.handle_))) ThrowLastError();
+  NoteClosing(registration_);
   file_.Close();
-  const std::wstring target = Wide(target_);
-  const std::wstring temporary = Wide(temporary_);
+  const std::wstring target = SystemName(target_);
+  const std::wstring temporary = SystemName(temporary_);
   // The new file takes the place of the old with the old one's attributes
   // (hidden, system, archive); a failure to set them is no reason to fail.
   if (kept_attributes_ != 0) ::SetFileAttributesW(temporary.c_str(), kept_attributes_);
@@ -330,6 +564,27 @@ void FileReplacement::Commit() {
     ThrowLastError();
   }
   temporary_.clear();
+  ForgetTemporary(std::exchange(registration_, -1));
+}
+
+void FileReplacement::CommitInPlace() {
+  const HANDLE target = Handle(target_file_.handle_);
+  if (::GetFileType(target) == FILE_TYPE_DISK) {
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(target, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(target)) {
+      ThrowLastError();
+    }
+  }
+  if (file_.is_open()) {
+    CopyHeldBytes(file_, target_file_);
+    file_ = File();
+  }
+  target_file_.Close();
+}
+
+void RemoveTemporaryFilesOnInterrupt() {
+  Live();  // made now, not in the handler's thread
+  ::SetConsoleCtrlHandler(RemoveTemporariesAndEnd, TRUE);
 }
 
 // ---------------------------------------------------------------------------

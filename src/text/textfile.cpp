@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kWriteBufferBytes = 1 << 20;
 constexpr std::size_t kHugePageBytes = 2 << 20;
+// The most that SpooledBytes::ForEach hands over at once.
+constexpr std::size_t kSpoolPieceBytes = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -116,6 +118,70 @@ FileBytes InputFile::ReadAll() {
     bytes.size_ += n;
   }
   return bytes;
+}
+
+SpooledBytes::SpooledBytes(std::size_t memory_limit) : memory_limit_(memory_limit) {}
+
+SpooledBytes::~SpooledBytes() = default;
+
+void SpooledBytes::Spill() {
+  if (!file_) file_ = platform::File::CreateScratch();
+  file_->Write(memory_.view().data(), memory_.size());
+  spilled_ += memory_.size();
+  memory_.Clear();
+}
+
+void SpooledBytes::Append(std::string_view bytes) {
+  if (memory_.size() + bytes.size() > memory_limit_) {
+    if (memory_.size() > 0) Spill();
+    if (bytes.size() >= memory_limit_) {  // straight to the file, not through memory
+      if (!file_) file_ = platform::File::CreateScratch();
+      file_->Write(bytes.data(), bytes.size());
+      spilled_ += bytes.size();
+      return;
+    }
+  }
+  if (bytes.empty()) return;
+  char* room = memory_.Room(bytes.size());
+  std::memcpy(room, bytes.data(), bytes.size());
+  memory_.SetEnd(room + bytes.size());
+}
+
+void SpooledBytes::ForEach(std::uint64_t begin, std::uint64_t end,
+                           const std::function<void(std::string_view)>& write) const {
+  end = std::min(end, size());
+  if (begin < std::min(end, spilled_)) {
+    const std::uint64_t file_end = std::min(end, spilled_);
+    std::string buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file_end - begin, kSpoolPieceBytes)),
+        '\0');
+    while (begin < file_end) {
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(file_end - begin, buffer.size()));
+      std::size_t done = 0;
+      while (done < count) {
+        const std::optional<std::size_t> n =
+            file_->ReadAt(buffer.data() + done, count - done, begin + done);
+        if (!n || *n == 0) throw IoError(platform::EndOfFileError());
+        done += *n;
+      }
+      write(std::string_view(buffer.data(), count));
+      begin += count;
+    }
+  }
+  while (begin < end) {
+    const auto offset = static_cast<std::size_t>(begin - spilled_);
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, kSpoolPieceBytes));
+    write(memory_.view().substr(offset, count));
+    begin += count;
+  }
+}
+
+void SpooledBytes::Clear() {
+  memory_.Clear();
+  if (spilled_ > 0) file_->Rewind();
+  spilled_ = 0;
 }
 
 std::optional<std::string> InputFile::Peek(std::size_t count) {

@@ -101,11 +101,13 @@ class FileBytes {
   bool mapped_ = false;
 };
 
-// Bytes to write out later, of any number: the first `memory_limit` bytes
-// are held in memory, the rest in a scratch file (File::CreateScratch) that
-// the system deletes by itself, so that holding a report of any size costs a
+// Bytes to write out later, of any number: up to `memory_limit` bytes are
+// held in memory, the rest in a scratch file (File::CreateScratch) that the
+// system deletes by itself, so that holding a report of any size costs a
 // fixed amount of memory. Filled as FileBytes is (Room, SetEnd) or with
-// Append; read back in pieces, in order. Every failure throws IoError.
+// Append, as fast as FileBytes while under the limit; read back in pieces, in
+// order. Every failure throws IoError; after a failure the bytes held are
+// lost until Clear().
 //   Append("ab"); Append("cd"); ForEach(1, 3, f) -> f("bc"), perhaps in pieces
 class SpooledBytes {
  public:
@@ -116,10 +118,14 @@ class SpooledBytes {
   SpooledBytes(const SpooledBytes&) = delete;
   SpooledBytes& operator=(const SpooledBytes&) = delete;
 
-  std::uint64_t size() const;
+  std::uint64_t size() const { return spilled_ + memory_.size(); }
   // Room for `count` more bytes after the end, then the new end inside it.
-  char* Room(std::size_t count);
-  void SetEnd(const char* end);
+  // The room is in memory: more than the limit when `count` asks for more.
+  char* Room(std::size_t count) {
+    if (memory_.size() + count > memory_limit_ && memory_.size() > 0) Spill();
+    return memory_.Room(count);
+  }
+  void SetEnd(const char* end) { memory_.SetEnd(end); }
   void Append(std::string_view bytes);
   // Calls `write(std::string_view piece)` for the bytes [begin, end), in
   // order, in pieces of at most a few megabytes.
@@ -129,9 +135,11 @@ class SpooledBytes {
   void Clear();
 
  private:
+  void Spill();  // moves the bytes in memory to the end of the scratch file
+
   std::size_t memory_limit_;
-  FileBytes memory_;                    // the bytes from spilled_ on
-  std::optional<platform::File> file_;  // the bytes before spilled_
+  FileBytes memory_;                            // the bytes from spilled_ on
+  mutable std::optional<platform::File> file_;  // the bytes before spilled_
   std::uint64_t spilled_ = 0;
 };
 

@@ -9,8 +9,11 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +328,84 @@ TEST_F(SafeFileWriterTest, WritesInPlaceWhereTheFolderForbidsReplacing) {
 #endif
 }
 
+// Written in place, the file is not touched before Commit(): a save that
+// fails first (given up, or a write that fails) leaves it byte for byte. The
+// bytes wait in a scratch file; a file size limit makes writing it fail.
+TEST_F(SafeFileWriterTest, AFailedSaveInPlaceLeavesTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs POSIX folder permissions and another user to run as (fork, setuid)";
+#else
+  struct Case {
+    const char* folder;
+    ::mode_t mode;
+    bool write_fails;  // else the writer is given up without Commit()
+  };
+  const Case cases[] = {{"read-only", 0555, false},
+                        {"shared", 01777, false},
+                        {"read-only-full", 0555, true},
+                        {"shared-full", 01777, true}};
+  const std::string old_bytes = "OLD\r\n";
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = dir_.path() / c.folder;
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "report.txt").string();
+    WriteBytes(path, old_bytes);
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), c.mode);
+    ::chmod(dir_.path().c_str(), 0755);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+      if (c.write_fails) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = {4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(4);
+      }
+      try {
+        {
+          SafeFileWriter writer(path);  // more than its buffer: some bytes are written
+          for (int i = 0; i < 100000; ++i) writer.WriteLine("new line " + std::to_string(i));
+          if (c.write_fails) writer.Commit();
+        }
+        ::_exit(c.write_fails ? 1 : 0);
+      } catch (const IoError& e) {
+        ::_exit(c.write_fails && e.error_number() == EFBIG ? 0 : 2);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << c.folder << ": 1 saved, 2 another failure, 3 no user to run as, 4 no limit";
+    EXPECT_EQ(ReadBytes(path), old_bytes) << c.folder;
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.folder;
+  }
+#endif
+}
+
+// The temporary file beside the target has a short name of fixed length, so
+// that a name as long as the file system takes (255 bytes) can be saved.
+TEST_F(SafeFileWriterTest, SavesUnderTheLongestNameThroughAShortTemporaryName) {
+  const std::string name = std::string(251, 'n') + ".txt";
+  const std::string path = dir_ / name;
+  WriteBytes(path, "old");
+  {
+    SafeFileWriter writer(path);
+    writer.WriteLine("new");
+    const Lines temporaries = Leftovers(name);
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string& temporary = temporaries.front();
+    EXPECT_TRUE(temporary.size() == 15 && temporary.starts_with(".qv") &&
+                temporary.ends_with(".tmp") &&
+                temporary.find_first_not_of("0123456789abcdef", 3) == 11)
+        << temporary;
+    writer.Commit();
+  }
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_TRUE(Leftovers(name).empty());
+}
+
 // A named pipe that no other program has open makes nobody wait: read, it is
 // an empty file; written, it fails at once ("I/O エラー (6)", no reader).
 TEST_F(SafeFileWriterTest, NeverWaitsOnANamedPipe) {
@@ -447,6 +528,124 @@ TEST_F(SafeFileWriterTest, WritesLargeFilesWhole) {
   WriteTextFile(path, lines);
   EXPECT_EQ(ReadBytes(path), expected);
   EXPECT_EQ(ReadTextFile(path), lines);
+}
+
+// The bytes [begin, end) of `bytes` as ForEach hands them over, joined; the
+// largest piece in `largest`.
+std::string Collect(const SpooledBytes& bytes, std::uint64_t begin, std::uint64_t end,
+                    std::size_t* largest = nullptr) {
+  std::string joined;
+  bytes.ForEach(begin, end, [&](std::string_view piece) {
+    joined += piece;
+    if (largest != nullptr) *largest = std::max(*largest, piece.size());
+  });
+  return joined;
+}
+
+// Bytes that show where each of them came from.
+std::string Pattern(std::size_t size, std::size_t seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (seed + i * 7) % 26);
+  return bytes;
+}
+
+TEST(SpooledBytes, ReadsBackAnyRangeExactlyOnceSpilled) {
+  SpooledBytes bytes(16);  // a limit small enough to spill often
+  std::string expected;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const std::string piece = Pattern(i % 7 == 6 ? 40 : i % 5, i);  // some larger than the limit
+    if (i % 2 == 0) {
+      bytes.Append(piece);
+    } else {  // filled as a report line is: more room than it uses
+      char* room = bytes.Room(piece.size() + 3);
+      std::copy(piece.begin(), piece.end(), room);
+      bytes.SetEnd(room + piece.size());
+    }
+    expected += piece;
+  }
+  ASSERT_EQ(bytes.size(), expected.size());
+  for (std::size_t begin = 0; begin <= expected.size(); ++begin) {
+    for (std::size_t end = begin; end <= expected.size(); ++end) {
+      ASSERT_EQ(Collect(bytes, begin, end), expected.substr(begin, end - begin))
+          << begin << ", " << end;
+    }
+  }
+}
+
+TEST(SpooledBytes, HandsOverALargeContentInPiecesOfAFewMegabytes) {
+  SpooledBytes bytes(std::size_t{8} << 20);
+  std::string expected;
+  while (expected.size() < (std::size_t{24} << 20)) {
+    expected += Pattern(std::size_t{1} << 16, expected.size());
+    bytes.Append(std::string_view(expected).substr(expected.size() - (std::size_t{1} << 16)));
+  }
+  std::size_t largest = 0;
+  EXPECT_TRUE(Collect(bytes, 0, bytes.size(), &largest) == expected);
+  EXPECT_LE(largest, std::size_t{8} << 20);
+  EXPECT_TRUE(Collect(bytes, 5, bytes.size() - 5) == expected.substr(5, expected.size() - 10));
+}
+
+TEST(SpooledBytes, StartsAgainEmptyAfterClear) {
+  SpooledBytes bytes(8);
+  bytes.Append(Pattern(50, 1));
+  bytes.Clear();
+  EXPECT_EQ(bytes.size(), 0u);
+  EXPECT_EQ(Collect(bytes, 0, 0), "");
+  bytes.Append("short");  // fewer bytes than the scratch file still holds
+  EXPECT_EQ(Collect(bytes, 0, bytes.size()), "short");
+  const std::string more = Pattern(30, 2);
+  bytes.Append(more);  // spilled again, from the start of the scratch file
+  EXPECT_EQ(Collect(bytes, 0, bytes.size()), "short" + more);
+  EXPECT_EQ(Collect(bytes, 3, 9), ("short" + more).substr(3, 6));
+}
+
+#ifndef _WIN32
+// Points $TMPDIR at a folder of the test's own while it lives.
+class TemporaryFolderSetting {
+ public:
+  explicit TemporaryFolderSetting(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (saved_) {
+      ::setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+#endif
+
+// The scratch file has no name: nothing shows in the folder for temporary
+// files, even while it holds bytes, and nothing is left there afterwards.
+TEST(SpooledBytes, LeavesNoFileInTheFolderForTemporaryFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows scratch file has a name until it is closed";
+#else
+  TempDir folder;
+  const TemporaryFolderSetting setting(folder.path().string());
+  {
+    SpooledBytes bytes(4);
+    bytes.Append(Pattern(100, 3));
+    EXPECT_EQ(Collect(bytes, 0, 100), Pattern(100, 3));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  // A folder for temporary files that is not there fails the spill only.
+  const TemporaryFolderSetting missing(folder / "missing");
+  SpooledBytes bytes(4);
+  bytes.Append("abc");
+  try {
+    bytes.Append("defgh");
+    ADD_FAILURE() << "spilled";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+  }
+#endif
 }
 
 }  // namespace

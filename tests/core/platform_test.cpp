@@ -1,0 +1,308 @@
+// The system seam's files as the batch converter meets them: scratch files,
+// names that stand for the program's own descriptors, named pipes read as a
+// script writes them, and temporary files removed when the program is
+// interrupted.
+#include "platform/platform.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+#include "text/textfile.h"
+#include "text/texts.h"
+
+namespace qv {
+namespace {
+
+using platform::File;
+using platform::FileReplacement;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using Names = std::vector<std::string>;
+
+std::string ReadToEnd(File& file) {
+  std::string bytes;
+  char buffer[4096];
+  while (const std::size_t n = file.Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  return bytes;
+}
+
+TEST(ScratchFile, GivesBackWhatWasWrittenToIt) {
+  File scratch = File::CreateScratch();
+  const std::string bytes = std::string(100000, 'x') + "end";
+  scratch.Write(bytes.data(), bytes.size());
+  EXPECT_EQ(scratch.RegularSize(), bytes.size());
+  scratch.Rewind();
+  EXPECT_EQ(ReadToEnd(scratch), bytes);
+  char tail[3];
+  EXPECT_EQ(scratch.ReadAt(tail, 3, bytes.size() - 3), 3u);
+  EXPECT_EQ(std::string(tail, 3), "end");
+}
+
+#ifndef _WIN32
+
+Names NamesIn(const std::filesystem::path& folder) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(testing::Utf8Of(entry.path().filename()));
+  }
+  return names;
+}
+
+// Runs `child` in a forked process; its wait status.
+template <class F>
+int StatusOfChild(F&& child) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    child();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
+// Points $TMPDIR at `folder` while it lives.
+class TemporaryFolderSetting {
+ public:
+  explicit TemporaryFolderSetting(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (saved_) {
+      ::setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+#endif
+
+// It lives in $TMPDIR without a name there; a $TMPDIR that is missing fails.
+TEST(ScratchFile, HasNoNameInTheFolderForTemporaryFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows scratch file has a name until it is closed";
+#else
+  TempDir folder;
+  {
+    const TemporaryFolderSetting setting(folder.path().string());
+    File scratch = File::CreateScratch();
+    scratch.Write("abc", 3);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
+  const TemporaryFolderSetting missing(folder / "missing");
+  try {
+    File::CreateScratch();
+    ADD_FAILURE() << "made";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+  }
+#endif
+}
+
+// "/dev/stdout" and its kin name the descriptor as it is: what is written
+// through them goes where the descriptor goes, after what an appending
+// descriptor already has, instead of replacing the file behind it.
+TEST(DescriptorNames, StandForTheProgramsOwnOpenDescriptors) {
+#ifdef _WIN32
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "CON"}) {
+    EXPECT_FALSE(File::OpenDescriptorName(name)) << name;
+  }
+#else
+  TempDir dir;
+  const std::string log = dir / "log.txt";
+  WriteBytes(log, "old\n");
+  const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  const std::string number = std::to_string(appending);
+  const std::string names[] = {"/dev/fd/" + number, "/proc/self/fd/" + number,
+                               "/proc/" + std::to_string(::getpid()) + "/fd/" + number};
+  std::string expected = "old\n";
+  for (const std::string& name : names) {
+    std::optional<File> file = File::OpenDescriptorName(name);
+    ASSERT_TRUE(file) << name;
+    file->Write(name.data(), name.size());
+    file->Close();
+    expected += name;
+  }
+  EXPECT_EQ(ReadBytes(log), expected);
+  EXPECT_NE(::fcntl(appending, F_GETFD), -1) << "the descriptor itself stays open";
+
+  // The standard streams, each made the log for a moment.
+  for (const auto& [name, stream] :
+       {std::pair{"/dev/stdout", STDOUT_FILENO}, std::pair{"/dev/stderr", STDERR_FILENO}}) {
+    const int saved = ::dup(stream);
+    ::dup2(appending, stream);
+    std::optional<File> file = File::OpenDescriptorName(name);
+    ::dup2(saved, stream);
+    ::close(saved);
+    ASSERT_TRUE(file) << name;
+    file->Write(name, std::strlen(name));
+    expected += name;
+  }
+  EXPECT_EQ(ReadBytes(log), expected);
+  ::close(appending);
+
+  const int saved_input = ::dup(STDIN_FILENO);
+  const int reading = ::open(log.c_str(), O_RDONLY);
+  ::dup2(reading, STDIN_FILENO);
+  ::close(reading);
+  std::optional<File> input = File::OpenDescriptorName("/dev/stdin");
+  ::dup2(saved_input, STDIN_FILENO);
+  ::close(saved_input);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(ReadToEnd(*input), expected);
+#endif
+}
+
+TEST(DescriptorNames, AreNothingElse) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no name stands for a descriptor on Windows (tested above)";
+#else
+  int closed = ::dup(STDERR_FILENO);
+  ::close(closed);
+  const std::string names[] = {
+      "/dev/fd/" + std::to_string(closed),  // not open
+      "/dev/fd/01",
+      "/dev/fd/1x",
+      "/dev/fd/-1",
+      "/dev/fd/",
+      "/dev/fd/99999999999",
+      "/proc/" + std::to_string(::getppid()) + "/fd/1",  // another program's
+      "/proc/self/fd",
+      "/proc/self/fdinfo/1",
+      "/proc/self/fd/1/",
+      "dev/stdout",
+      "/dev/stdout/",
+      "/dev/stdoutx",
+      "/dev/tty",
+      "",
+  };
+  for (const std::string& name : names) {
+    EXPECT_FALSE(File::OpenDescriptorName(name)) << name;
+  }
+#endif
+}
+
+// The batch converter's rule: a named pipe is read as a script expects,
+// waiting for its writer and then to its end, however the writer pauses.
+// (The window program's rule, never to wait, is tested with SafeFileWriter.)
+TEST(NamedPipes, AreReadToTheirEndOnceTheirWriterComes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX named pipe (mkfifo)";
+#else
+  TempDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string first = "TP,7.2\r\n";
+  const std::string second(100000, 'x');
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Without waiting: with no reader waiting (a reader that did not wait)
+    // the test fails instead of hanging.
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    [[maybe_unused]] ssize_t n = ::write(fd, first.data(), first.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (std::size_t done = 0; done < second.size(); done += static_cast<std::size_t>(n)) {
+      n = ::write(fd, second.data() + done, second.size() - done);
+      if (n <= 0) break;
+    }
+    ::close(fd);
+  });
+  ::alarm(30);  // a reader that never sees the end ends the test here
+  std::string read;
+  try {
+    InputFile file(pipe, File::Wait::kForWriter);
+    read = std::string(file.ReadAll().view());
+  } catch (const IoError& e) {
+    ADD_FAILURE() << e.message();
+  }
+  ::alarm(0);
+  writer.join();
+  EXPECT_EQ(read.size(), first.size() + second.size());
+  EXPECT_TRUE(read == first + second);
+#endif
+}
+
+// Interrupted while writing, the program removes its temporary files, leaves
+// the targets as they were, and ends by the signal as it would have. The
+// replacements made and given up before do not use up the table of live
+// temporary files.
+TEST(Interrupts, RemoveTemporaryFilesAndEndTheProgramByTheSignal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs POSIX signals; Windows' console events are tested on their own";
+#else
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    WriteBytes(dir / "a.txt", "old a");
+    WriteBytes(dir / "b.txt", "old b");
+    const int status = StatusOfChild([&] {
+      platform::RemoveTemporaryFilesOnInterrupt();
+      for (int i = 0; i < 300; ++i) FileReplacement given_up(dir / "a.txt");
+      FileReplacement a(dir / "a.txt");
+      FileReplacement b(dir / "b.txt");
+      const std::string bytes(1 << 20, 'n');
+      a.Write(bytes.data(), bytes.size());
+      b.Write(bytes.data(), bytes.size());
+      ::raise(signal);
+      ::_exit(1);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << ::strsignal(signal) << ": status " << status;
+    EXPECT_EQ(NamesIn(dir.path()).size(), 2u) << ::strsignal(signal);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "old a");
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), "old b");
+  }
+#endif
+}
+
+// A program started with a signal ignored (nohup, a background job) goes on
+// through it, and its save completes.
+TEST(Interrupts, LeaveASignalThatIsIgnoredIgnored) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs POSIX signals";
+#else
+  TempDir dir;
+  WriteBytes(dir / "out.txt", "old");
+  const int status = StatusOfChild([&] {
+    ::signal(SIGHUP, SIG_IGN);
+    platform::RemoveTemporaryFilesOnInterrupt();
+    FileReplacement out(dir / "out.txt");
+    out.Write("new", 3);
+    ::raise(SIGHUP);
+    out.Commit();
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "new");
+  EXPECT_EQ(NamesIn(dir.path()), Names{"out.txt"});
+#endif
+}
+
+}  // namespace
+}  // namespace qv
