@@ -151,6 +151,8 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
   if (!input || dialogs.failed) return false;
 
   RunCommand(dialogs, [&] {
+    // Room for a report twice the input's size, so that it seldom moves as it grows.
+    transcript.report().Reserve(2 * input->size());
     const std::unique_ptr<ReportSink> sink = OpenReportSink(options, transcript);
     if (options.command == "csv") {
       ImportResults(*input, database, *sink, dialogs, transcript, mark, options, convert);

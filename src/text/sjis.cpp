@@ -410,6 +410,16 @@ void ForEachNonCanonicalPair(std::string_view bytes, At&& at) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = begin + bytes.size();
   for (const auto* p = begin; p < end;) {
+    // At a character's start an ASCII byte is a character of its own: runs of
+    // them, most of a result file, are passed over eight bytes at a time.
+    if (*p < 0x80) {
+      for (std::uint64_t w; end - p >= 8; p += 8) {
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080u) break;
+      }
+      while (p < end && *p < 0x80) ++p;
+      continue;
+    }
     const unsigned row = t.row_start[*p];
     if (row != 0 && end - p >= 2) {
       if (const std::uint32_t e = t.pair[row + p[1]]; e != 0) {

@@ -14,6 +14,7 @@
 // Writing puts each line followed by CR LF.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,13 @@ class SpooledBytes {
     return memory_.Room(count);
   }
   void SetEnd(const char* end) { memory_.SetEnd(end); }
+  // Room for `bytes` bytes in memory from now on (at most the memory limit),
+  // so that a report whose size is foreseen seldom moves as it grows; memory
+  // not written to costs nothing.
+  void Reserve(std::size_t bytes) {
+    const std::size_t room = std::min(bytes, memory_limit_);
+    if (room > memory_.size()) memory_.Room(room - memory_.size());
+  }
   void Append(std::string_view bytes);
   // Calls `write(std::string_view piece)` for the bytes [begin, end), in
   // order, in pieces of at most a few megabytes.
