@@ -1,7 +1,9 @@
 // Windows' own file rules, as the core meets them: the system's error
-// numbers choose the messages, names with Japanese characters work, a save
-// replaces a file only when the new one is complete, and the user's regional
-// setting gives the decimal separator.
+// numbers choose the messages, names with Japanese characters and long paths
+// work, a save replaces a file only when the new one is complete, writes
+// through a link and into a named pipe as it is, and leaves no temporary file
+// when the console is interrupted; the user's regional setting gives the
+// decimal separator.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,12 +12,16 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "text/number.h"
 #include "text/textfile.h"
@@ -162,6 +168,244 @@ TEST(WindowsFiles, TakeNamesWithJapaneseCharacters) {
   WriteTextFile(path, {"replaced"});
   EXPECT_EQ(ReadTextFile(path), Lines{"replaced"});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf(dir / "検査結果")), {}), 1);
+}
+
+// Running under Wine, which shows some of Windows' rules only in part.
+bool UnderWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The system's name for a folder or file, long paths included.
+std::wstring LongName(const std::string& path) { return L"\\\\?\\" + PathOf(path).wstring(); }
+
+// Makes `link`, a symbolic link to `target` (relative to the link's folder):
+// through Windows where it lets this user make links (developer mode, an
+// administrator), else under Wine as a link of the host system, which Wine
+// follows as Windows does. False when neither can.
+bool MakeSymbolicLink(const std::string& link, const std::string& target) {
+  if (::CreateSymbolicLinkW(PathOf(link).c_str(), PathOf(target).c_str(),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    const DWORD attributes = ::GetFileAttributesW(PathOf(link).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return true;
+    }
+  }
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return false;
+  char* name = unix_name(PathOf(link).c_str());
+  if (name == nullptr) return false;
+  std::wstring command = L"/bin/ln -s " + PathOf(target).wstring() + L" " + PathOf(name).wstring();
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+    return false;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  // Wine does not wait for a program of the host: the link shows when it is made.
+  for (int i = 0; i < 100; ++i) {
+    if (::GetFileAttributesW(PathOf(link).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The names in a folder of any path length.
+Lines NamesInLongFolder(const std::string& folder) {
+  Lines names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((LongName(folder) + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(testing::Utf8Of(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+// A path longer than MAX_PATH saves, replaces and reads back.
+TEST(WindowsFiles, TakeLongPaths) {
+  TempDir dir;
+  std::string folder = dir / "";
+  for (int i = 0; i < 4; ++i) {
+    folder += std::string(70, static_cast<char>('a' + i)) + "\\";
+    ASSERT_TRUE(::CreateDirectoryW(LongName(folder).c_str(), nullptr)) << ::GetLastError();
+  }
+  const std::string path = folder + "report.txt";
+  ASSERT_GT(path.size(), std::size_t{MAX_PATH});
+  WriteTextFile(path, {"old"});
+  WriteTextFile(path, {"new"});
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_EQ(ReadTextFile(path), Lines{"new"});
+  EXPECT_EQ(NamesInLongFolder(folder), Lines{"report.txt"});
+}
+
+// A save through a symbolic link writes the file it names, as on Linux; the
+// link stays a link.
+TEST(WindowsFiles, WriteThroughALinkToTheFileItNames) {
+  TempDir dir;
+  WriteBytes(dir / "target.txt", "old");
+  if (!MakeSymbolicLink(dir / "link.txt", "target.txt")) {
+    GTEST_SKIP() << "needs a symbolic link, which this user may not make";
+  }
+  WriteTextFile(dir / "link.txt", {"new"});
+  EXPECT_EQ(ReadBytes(dir / "target.txt"), "new\r\n");
+  EXPECT_EQ(ReadBytes(dir / "link.txt"), "new\r\n");
+  if (!UnderWine()) {
+    EXPECT_NE(::GetFileAttributesW(PathOf(dir / "link.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT,
+              0u);
+  }
+  EXPECT_EQ(Names(dir).size(), 2u);
+  // Removed while it names a file: Wine shows no link that names nothing.
+  ::DeleteFileW(PathOf(dir / "link.txt").c_str());
+}
+
+TEST(WindowsFiles, WriteThroughALinkToAFileNotMadeYet) {
+  if (UnderWine()) {
+    GTEST_SKIP() << "Wine shows a link to a missing file as no file at all, and no link's data";
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  if (!MakeSymbolicLink(dir / "link.txt", "sub\\target.txt")) {
+    GTEST_SKIP() << "needs a symbolic link, which this user may not make";
+  }
+  WriteTextFile(dir / "link.txt", {"new"});
+  EXPECT_EQ(ReadBytes(dir / "sub\\target.txt"), "new\r\n");
+  EXPECT_NE(::GetFileAttributesW(PathOf(dir / "link.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT,
+            0u);
+}
+
+// A named pipe with one instance, reading all that its one client writes.
+class PipeServer {
+ public:
+  explicit PipeServer(const std::string& name)
+      : handle_(::CreateNamedPipeW(PathOf(name).c_str(), PIPE_ACCESS_INBOUND,
+                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 65536, 0,
+                                   nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << name;
+    reader_ = std::thread([this] {
+      if (!::ConnectNamedPipe(handle_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) {
+        return;
+      }
+      char buffer[4096];
+      DWORD n = 0;
+      while (::ReadFile(handle_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        received_.append(buffer, n);
+      }
+    });
+  }
+  ~PipeServer() {
+    if (reader_.joinable()) reader_.join();
+    ::CloseHandle(handle_);
+  }
+  // All the client wrote, once it has closed its end.
+  std::string Received() {
+    reader_.join();
+    return received_;
+  }
+
+ private:
+  HANDLE handle_;
+  std::thread reader_;
+  std::string received_;
+};
+
+// A pipe is opened once, as it is: probing it first would take its one
+// instance ("I/O エラー (231)", all instances busy). What is written waits
+// for Commit(): a save given up sends nothing.
+TEST(WindowsFiles, WriteANamedPipeAsItIs) {
+  const std::string name = "\\\\.\\pipe\\qv-test-" + std::to_string(::GetCurrentProcessId());
+  {
+    PipeServer server(name);
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(name, {"TP 7.2", "ALB 4.1"}); }), "");
+    EXPECT_EQ(server.Received(), "TP 7.2\r\nALB 4.1\r\n");
+  }
+  {
+    PipeServer server(name);
+    EXPECT_EQ(FailureOf([&] {
+                SafeFileWriter writer(name);
+                writer.WriteLine("TP 7.2");
+              }),
+              "");
+    EXPECT_EQ(server.Received(), "");
+  }
+}
+
+// A scratch file lives in the folder for temporary files (%TMP%) only while
+// it is open.
+TEST(WindowsFiles, LeaveNoScratchFileBehind) {
+  TempDir dir;
+  wchar_t saved[MAX_PATH + 1] = {};
+  const DWORD had = ::GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", PathOf(dir / "").c_str()));
+  {
+    platform::File scratch = platform::File::CreateScratch();
+    scratch.Write("abc", 3);
+    EXPECT_EQ(Names(dir).size(), 1u);
+  }
+  ::SetEnvironmentVariableW(L"TMP", had > 0 && had <= MAX_PATH ? saved : nullptr);
+  EXPECT_EQ(Names(dir), Lines{});
+}
+
+// Ctrl+C while a save is being written: the temporary file goes, the target
+// stays as it was. The save runs in a child process, this program again,
+// which runs only ChildSavesUntilInterrupted.
+constexpr wchar_t kInterruptFolder[] = L"QV_INTERRUPT_FOLDER";
+
+TEST(WindowsInterrupts, ChildSavesUntilInterrupted) {
+  wchar_t folder[32768];
+  if (::GetEnvironmentVariableW(kInterruptFolder, folder, 32768) == 0) {
+    GTEST_SKIP() << "the child of RemoveTheTemporaryFileOnCtrlC";
+  }
+  platform::RemoveTemporaryFilesOnInterrupt();
+  platform::FileReplacement out(testing::Utf8Of(std::filesystem::path(folder) / "out.txt"));
+  const std::string bytes(1 << 20, 'n');
+  out.Write(bytes.data(), bytes.size());
+  ::Sleep(60000);  // interrupted long before this ends
+  out.Commit();
+}
+
+BOOL WINAPI IgnoreCtrlC(DWORD event) { return event == CTRL_C_EVENT; }
+
+TEST(WindowsInterrupts, RemoveTheTemporaryFileOnCtrlC) {
+  if (::GetConsoleWindow() == nullptr) {
+    GTEST_SKIP() << "needs a console to send Ctrl+C through (Wine gives one only on a terminal)";
+  }
+  TempDir dir;
+  WriteBytes(dir / "out.txt", "old");
+  wchar_t program[32768];
+  ASSERT_GT(::GetModuleFileNameW(nullptr, program, 32768), 0u);
+  std::wstring command = L"\"" + std::wstring(program) +
+                         L"\" --gtest_filter=WindowsInterrupts.ChildSavesUntilInterrupted";
+  ASSERT_TRUE(::SetEnvironmentVariableW(kInterruptFolder, dir.path().c_str()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = ::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &child);
+  ::SetEnvironmentVariableW(kInterruptFolder, nullptr);
+  ASSERT_TRUE(started) << ::GetLastError();
+  ::CloseHandle(child.hThread);
+  // Ctrl+C goes to every program on the console: this one lets it pass.
+  ::SetConsoleCtrlHandler(IgnoreCtrlC, TRUE);
+  for (int i = 0; i < 200 && Names(dir).size() < 2; ++i) ::Sleep(50);
+  EXPECT_EQ(Names(dir).size(), 2u) << "the child's temporary file";
+  ::Sleep(200);
+  EXPECT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
+  const DWORD waited = ::WaitForSingleObject(child.hProcess, 30000);
+  if (waited != WAIT_OBJECT_0) ::TerminateProcess(child.hProcess, 1);
+  ::CloseHandle(child.hProcess);
+  ::Sleep(100);  // the console's event reaches this program too, on a thread of its own
+  ::SetConsoleCtrlHandler(IgnoreCtrlC, FALSE);
+  EXPECT_EQ(waited, WAIT_OBJECT_0) << "the child went on";
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
+  EXPECT_EQ(Names(dir), Lines{"out.txt"});
 }
 
 // The separator comes from the user's regional setting, read once per
