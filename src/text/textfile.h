@@ -181,7 +181,10 @@ std::vector<std::string> ReadTextFile(const std::string& path);
 // bytes go to a temporary file in the same folder, which replaces the target
 // only when everything is written and flushed. Until Commit() succeeds the
 // target is untouched; a writer destroyed without Commit() removes its
-// temporary file. Every failure throws IoError.
+// temporary file. Where the target is written in place instead (a device, a
+// pipe, a file its folder does not let the user replace), the bytes are held
+// until Commit() writes them all at once (platform::FileReplacement). Every
+// failure throws IoError.
 class SafeFileWriter {
  public:
   explicit SafeFileWriter(const std::string& path);
