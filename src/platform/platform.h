@@ -143,11 +143,14 @@ class FileReplacement {
   File file_;         // the new file, or the scratch file that holds the bytes
   File target_file_;  // written in place: the target, open but not yet written
   std::string target_;
-  std::string temporary_;      // the new file's name in folder_; empty when written in place
-  std::intptr_t folder_ = -1;  // POSIX: the target's folder, open
+  std::string temporary_;  // the new file's name; empty when written in place
   bool write_in_place_ = false;
-  unsigned long kept_attributes_ = 0;  // Windows: what the new file takes over
-  int registration_ = -1;              // the slot of the new file for interrupts
+  int registration_ = -1;  // the new file's entry among those removed on interrupts
+#ifdef _WIN32
+  unsigned long kept_attributes_ = 0;  // what the new file takes over
+#else
+  int folder_ = -1;  // the target's folder, open; temporary_ is a name in it
+#endif
 };
 
 // From now on SIGINT, SIGTERM and SIGHUP (POSIX), or Ctrl+C, Ctrl+Break and

@@ -391,9 +391,9 @@ void FileReplacement::Write(const char* data, std::size_t size) {
 
 FileReplacement::~FileReplacement() {
   file_ = File();
-  if (!temporary_.empty()) ::unlinkat(Descriptor(folder_), temporary_.c_str(), 0);
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   ForgetTemporary(registration_);
-  if (folder_ >= 0) ::close(Descriptor(folder_));
+  if (folder_ >= 0) ::close(folder_);
 }
 
 void FileReplacement::Commit() {
@@ -402,7 +402,7 @@ void FileReplacement::Commit() {
   file_.Close();
   const auto slash = target_.find_last_of('/');
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  const int folder = Descriptor(folder_);
+  const int folder = folder_;
   if (::renameat(folder, temporary_.c_str(), folder, name.c_str()) != 0) ThrowErrno();
   temporary_.clear();
   ForgetTemporary(std::exchange(registration_, -1));
