@@ -37,10 +37,18 @@ struct Grammar {
         automaton(pattern, std::regex::ECMAScript | kPolynomial) {}
 
   // The backtracking matcher is ten times faster but recurses once per byte;
-  // long texts go to the automaton, which does not.
+  // long texts go to the automaton, which does not. Built with GCC under the
+  // sanitizers (the replay of the corpus), a byte takes over a kilobyte of
+  // stack, so there the limit is lower.
   bool Match(const std::string& text, std::smatch& m) const {
-    return std::regex_match(text, m, text.size() <= 16384 ? backtracking : automaton);
+    return std::regex_match(text, m, text.size() <= kBacktrackingLimit ? backtracking : automaton);
   }
+
+#if defined(__clang__)
+  static constexpr std::size_t kBacktrackingLimit = 16384;
+#else
+  static constexpr std::size_t kBacktrackingLimit = 2048;
+#endif
 
 #if defined(__GLIBCXX__)
   static constexpr std::regex::flag_type kPolynomial = std::regex_constants::__polynomial;
