@@ -1,10 +1,10 @@
 #!/bin/sh
 # Runs fuzz targets one after the other, each for a set time on its own work
-# copy of its seed corpus, and prints what each reached. Fails when any target
-# found a crash, a sanitizer report or a failed check.
+# copy of its seed corpus and kept findings, and prints what each reached.
+# Fails when any target found a crash, a sanitizer report or a failed check.
 # Usage: fuzz/run.sh <build-dir> <seconds> [target ...]   (default: every target)
 # The work copies and crash files go to $FUZZ_WORK (default fuzz/corpus-work):
-#   <work>/<target>/          the corpus, seeds plus what the runs added
+#   <work>/<target>/          the corpus: seeds, kept findings and what the runs added
 #   <work>/<target>-crash-*   inputs that failed
 #   <work>/<target>.log       the last run's output
 #   <work>/summary.txt        the table printed at the end (corpus: inputs/bytes
@@ -35,6 +35,7 @@ for t in $targets; do
   fi
   mkdir -p "$work/$t"
   cp -n "$here/corpus/$t"/* "$work/$t/" 2>/dev/null || true
+  cp -n "$here/findings/$t"/* "$work/$t/" 2>/dev/null || true
   echo "== $t: $seconds s"
   start=$(date +%s)
   "$program" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
