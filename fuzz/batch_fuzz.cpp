@@ -1,19 +1,21 @@
 // The batch converter run in process, as a script runs it, on fuzzed options,
 // a fuzzed item database and a fuzzed input. The input is split in three:
 //   byte 0   options: bit 0 -H; bit 1 convert (else csv); bits 2-3 where the
-//            first run puts its report (0 standard output, 1 "-o -", 2 "-o"
-//            a new file, 3 "-o" a file that exists); bit 4 the first run
-//            reads standard input ("-"), else a file; bit 5 the UTF-8 run
-//            writes UTF-8 too; bit 6 the body is UTF-8 text, else Shift-JIS
-//            bytes; bit 7 the other UTF-8 form of a Shift-JIS body (below);
+//            first run puts its report (0 standard output, 1 "-o -" or "-o
+//            /dev/stdout", 2 "-o" a new file, 3 "-o" a file that exists);
+//            bit 4 the first run reads standard input ("-"), else a file;
+//            bit 5 the UTF-8 run writes UTF-8 too; bit 6 the body is UTF-8
+//            text, else Shift-JIS bytes; bit 7 the other UTF-8 form of a
+//            Shift-JIS body (below);
 //   up to the first NUL  the database's records, one per LF-separated line,
 //            written after the header line, each ended with CR LF;
 //   after the NUL        the body (no NUL: no body).
 // For example, "\x02AST,AST,1,U/L,13,30\0 AST 25 \n" converts " AST 25 ".
 //
 // Each input runs the converter four times. Run n puts its report in place
-// (p + n) % 4 for the first run's place p, and the runs take turns reading
-// a file and standard input:
+// (p + n) % 4 for the first run's place p, the runs take turns reading a file
+// and standard input, and every other run writes its options in their long
+// forms after the command:
 //   1. Shift-JIS in and out, on the Shift-JIS input S: status, report R,
 //      messages; a report of one line per line of S, each ended with CR LF;
 //   2. the same run again: the same status, report and messages;
@@ -21,11 +23,17 @@
 //      encoded back by the lossless codec with CR LF after each, are R;
 //   4. --from utf-8 (and --to utf-8 by bit 5) on the UTF-8 form U: refused,
 //      naming the line and column, exactly where the strict conversion
-//      refuses U (with a database that loads), else the same status, report
-//      (encoded back when UTF-8) and messages as run 1.
+//      refuses U (with a database that loads), after the database's
+//      messages; else the same status, report (encoded back when UTF-8) and
+//      messages as run 1. From UTF-8 the names compare by the characters
+//      they stand for: the input and the items' names are read with each NEC
+//      or IBM duplicate pair in its canonical code. Where S or a name holds
+//      such a pair, the report is compared with a fifth run, Shift-JIS in
+//      and out, on the canonical S and the database with canonical names.
 // Every run: status 0 or 1; on 1 nothing on standard output and an -o file
-// as it was; messages each after the report lines made before it; nothing
-// left behind in the folder.
+// as it was; nothing left behind in the folder. Runs that are compared show
+// each message after as many report lines where both write to standard
+// output.
 //
 // A Shift-JIS body is S, and U is its codec text with its line ends as the
 // bytes CR and LF; by bit 7, after a byte-order mark, the codec text as it is
@@ -34,6 +42,13 @@
 // body is U, and S is U as the UTF-8 run reads it: csv converts the text
 // before the first 0x1A, convert the lines split at CR LF, CR, LF, U+2028 and
 // U+2029 (S then holds each with CR LF after it).
+//
+// Not compared: a line to convert whose Shift-JIS form holds CR or LF (from
+// U+240D, U+F70A and the like), which the Shift-JIS route cannot hold in one
+// line; and databases whose skipped duplicates change with canonical names
+// (two names that differ only in duplicate codes, or a duplicate message
+// naming such a pair), which no database file in canonical codes loads as
+// the converter reads the original.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -61,28 +76,11 @@ namespace {
 using qv::fuzz::Fail;
 using qv::fuzz::Quoted;
 
-// The UTF-8 run compares the names of the database and the input by the
-// characters they stand for, reading both in canonical codes (each NEC or
-// IBM duplicate pair as the pair its character encodes to). Until the
-// converter does, its report matches the Shift-JIS route's only where
-// neither holds such a pair, and those inputs are not compared.
-constexpr bool kUtf8ReadsCanonicalCodes = false;
-
-// `bytes` with every non-canonical duplicate pair replaced by the pair its
-// character encodes to (the same length): the codec decodes such a pair to
-// the character and a variation selector, and the character alone encodes
-// to the canonical pair.
-std::string CanonicalCodes(std::string_view bytes) {
-  std::u32string text = qv::DecodeSjis(bytes);
-  std::erase_if(text, [](char32_t c) { return (c & ~char32_t{0xF}) == 0xFE00; });
-  return qv::EncodeSjis(text);
-}
-
 // ---------------------------------------------------------------------------
 // Runs
 
 enum class Place { kStandardOutput, kDash, kNewFile, kOldFile };
-constexpr std::string_view kPlaceNames[] = {"standard output", "-o -", "-o new file",
+constexpr std::string_view kPlaceNames[] = {"standard output", "-o standard output", "-o new file",
                                             "-o old file"};
 constexpr std::string_view kOldReport = "the report before\r\n";
 
@@ -196,7 +194,9 @@ Result RunBatch(const Setup& setup) {
     }
   }
   if (setup.place != Place::kStandardOutput) {
-    const std::string output = setup.place == Place::kDash ? "-" : output_path;
+    const std::string output = setup.place != Place::kDash ? output_path
+                               : setup.long_forms          ? "/dev/stdout"
+                                                           : "-";
     if (setup.long_forms) {
       options.push_back("--output=" + output);
     } else {
@@ -404,16 +404,48 @@ Utf8Reading ReadUtf8(std::string_view utf8, bool csv) {
   return reading;
 }
 
-// True when the database file loads with at least one item.
-bool DatabaseLoads(const std::string& path) {
+// A database file as the converter loads it.
+struct Loaded {
+  bool usable = false;  // loaded, with at least one item
+  std::vector<std::vector<std::string>> items;
+  std::vector<std::string> shown;
+};
+
+Loaded LoadDatabase(const std::string& path) {
+  Loaded loaded;
   qv::ItemDatabase database;
   qv::fuzz::RecordingDialogs dialogs;
   try {
     qv::LoadDataBaseFile(path, database, dialogs, qv::SystemDecimalSeparator());
+    loaded.usable = !database.empty();
   } catch (const qv::Error&) {
-    return false;
   }
-  return !database.empty();
+  for (std::size_t i = 0; i < database.size(); ++i) {
+    auto& fields = loaded.items.emplace_back();
+    for (int f = 0; f < qv::Item::kFieldCount; ++f) fields.push_back(database[i].Field(f));
+  }
+  loaded.shown = std::move(dialogs.shown);
+  return loaded;
+}
+
+// The database file with each record's name (the text before its first
+// comma, where it has one) in canonical codes; nothing when no name changes.
+std::optional<std::string> WithCanonicalNames(std::string_view database) {
+  std::string out;
+  bool changed = false;
+  for (const std::string& line : qv::fuzz::ReferenceLines(database)) {
+    const std::size_t comma = out.empty() ? std::string::npos : line.find(',');  // not the header
+    const std::string_view name = std::string_view(line).substr(0, comma);
+    if (comma != std::string::npos && qv::HasNonCanonicalPairs(name)) {
+      out += qv::CanonicalSjis(name) + line.substr(comma);
+      changed = true;
+    } else {
+      out += line;
+    }
+    out += "\r\n";
+  }
+  if (!changed) return std::nullopt;
+  return out;
 }
 
 }  // namespace
@@ -524,26 +556,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string fourth_report =
       fourth.setup.to_utf8 ? EncodedBack(fourth.report).value_or("(not a UTF-8 report)")
                            : fourth.report;
-  if (refusal && DatabaseLoads(database)) {
-    const std::string expected = ": " + *refusal + ": ";
-    FUZZ_CHECK(fourth.status == 1 && !fourth.said.empty() &&
-                   fourth.said.back().text.find(expected) != std::string::npos &&
-                   first.err.starts_with(
-                       fourth.err.substr(0, fourth.err.size() - fourth.said.back().text.size())),
-               "the UTF-8 input is not refused at " + *refusal + " alone" + describe_input() +
-                   Describe(first) + Describe(fourth));
+  const Loaded loaded = LoadDatabase(database);
+  if (refusal && loaded.usable) {
+    // What the database said, then the refusal alone.
+    const std::size_t said = loaded.shown.size();
+    const auto same_database_messages = [&] {
+      for (std::size_t i = 0; i < said; ++i) {
+        if (fourth.said[i].text != first.said.at(i).text) return false;
+      }
+      return true;
+    };
+    FUZZ_CHECK(fourth.status == 1 && fourth.said.size() == said + 1 &&
+                   fourth.said.back().text.find(": " + *refusal + ": ") != std::string::npos &&
+                   same_database_messages(),
+               "the UTF-8 input is not refused at " + *refusal +
+                   ", after the database's messages alone" + describe_input() + Describe(first) +
+                   Describe(fourth));
     return 0;
   }
   if (!comparable) return 0;
   const Result* reference = &first;
   std::optional<Result> canonical;
-  if (CanonicalCodes(sjis) != sjis || CanonicalCodes(database_bytes) != database_bytes) {
-    if (!kUtf8ReadsCanonicalCodes) return 0;
-    const std::string canonical_input = CanonicalCodes(sjis);
+  const std::optional<std::string> canonical_database = WithCanonicalNames(database_bytes);
+  if (loaded.usable && (qv::HasNonCanonicalPairs(sjis) || canonical_database)) {
+    const std::string canonical_input = qv::CanonicalSjis(sjis);
     Setup s = setup(0, false, false);
     s.input = canonical_input;
-    s.database =
-        qv::fuzz::ScratchFile(std::string(kCanonicalDatabaseFile), CanonicalCodes(database_bytes));
+    if (canonical_database) {
+      s.database = qv::fuzz::ScratchFile(std::string(kCanonicalDatabaseFile), *canonical_database);
+      Loaded expected = loaded;
+      for (auto& fields : expected.items) fields[0] = qv::CanonicalSjis(fields[0]);
+      const Loaded read = LoadDatabase(s.database);
+      if (read.items != expected.items || read.shown != expected.shown) return 0;
+    }
     canonical = RunBatch(s);
     reference = &*canonical;
   }

@@ -2,6 +2,9 @@
 //   - every byte string decodes to BMP characters without CR or LF and comes
 //     back byte for byte through the UTF-32, UTF-16 and UTF-8 forms, whose
 //     texts are the same characters;
+//   - its canonical form (CanonicalSjis) is its text without variation
+//     selectors encoded again, of the same length, and HasNonCanonicalPairs
+//     says whether the text had any;
 //   - the same input read as UTF-8, UTF-16 and UTF-32 text encodes without
 //     crashing, and a well-formed text encodes to the same bytes in all three
 //     forms.
@@ -67,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(qv::EncodeSjisFromUtf16(utf16) == bytes, "UTF-16 round trip of " + Quoted(bytes));
   FUZZ_CHECK(qv::SjisToUtf8(bytes) == utf8, "UTF-8 text of " + Quoted(bytes));
   FUZZ_CHECK(qv::Utf8ToSjis(utf8) == bytes, "UTF-8 round trip of " + Quoted(bytes));
+
+  // The canonical form is the text without the variation selectors that mark
+  // the other pairs of a duplicate character, encoded again: each such pair
+  // becomes the pair its character encodes to, and nothing else changes.
+  std::u32string plain = text;
+  std::erase_if(plain, [](char32_t c) { return c >= 0xFE00 && c <= 0xFE0F; });
+  const std::string canonical = qv::CanonicalSjis(bytes);
+  FUZZ_CHECK(canonical == qv::EncodeSjis(plain) && canonical.size() == size,
+             "canonical form " + Quoted(canonical) + " of " + Quoted(bytes));
+  FUZZ_CHECK(qv::HasNonCanonicalPairs(bytes) == (plain.size() != text.size()),
+             "HasNonCanonicalPairs of " + Quoted(bytes));
 
   // The input as text in each form; any units at all.
   const std::string from_utf8 = qv::Utf8ToSjis(bytes);
