@@ -69,8 +69,16 @@ bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Docume
     std::size_t end = text.size();
     if (text.size() - start > kPiece) {
       const std::size_t cr = text.find('\r', start + kPiece - 1);
-      if (cr != std::string_view::npos)
-        end = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
+      if (cr != std::string_view::npos) {
+        // The piece ends after the whole line end: CR LF, or a CR followed by
+        // U+240A, which becomes LF and so makes CR LF in Shift-JIS too.
+        end = cr + 1;
+        if (text.compare(end, 1, "\n") == 0) {
+          end += 1;
+        } else if (text.compare(end, 3, "\xE2\x90\x8A") == 0) {
+          end += 3;
+        }
+      }
     }
     piece.clear();
     Utf8Refusal refusal;
@@ -80,7 +88,12 @@ bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Docume
       return false;
     }
     if (HasNonCanonicalPairs(piece)) piece = CanonicalSjis(piece);
+    // U+F71A becomes the end-of-file byte 0x1A, which ends the whole file
+    // here, as it ends the file's Shift-JIS form.
+    const std::size_t eof = piece.find('\x1A');
+    if (eof != std::string::npos) piece.resize(eof);
     importer.Import(piece);
+    if (eof != std::string::npos) break;
     start = end;
   }
   return true;

@@ -142,7 +142,7 @@ std::string LineAndColumn(std::string_view text, std::size_t offset) {
       ++line;
       column = 1;
     } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column;  // a character starts here (a stray continuation byte counts on its own)
+      ++column;  // a character starts here; its continuation bytes do not count
     }
   }
   return "line " + std::to_string(line) + ", column " + std::to_string(column);

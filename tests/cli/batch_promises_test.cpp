@@ -152,6 +152,38 @@ TEST_F(BatchTest, FindsItemsThroughUtf8WhicheverDuplicateCodeTheyUse) {
   EXPECT_EQ(round.out, Report({"Neg 1 , ", "Taka 2 , ", "Since 3 , "}));
 }
 
+// A UTF-8 result file of more than a megabyte, imported a piece at a time,
+// gives the report of its Shift-JIS form where a piece's end meets what
+// becomes a line end or the end of the file: U+F71A (the byte 0x1A) ends the
+// whole file, and a CR followed by U+240A (LF) is one line end.
+TEST_F(BatchTest, Utf8ResultFilesInPiecesEndWhereTheirShiftJisFormEnds) {
+  WriteBytes(dir / "ast.edb", kHeader + "AST,AST,1,U/L,13,30\r\n");
+  std::string lines;
+  while (lines.size() < (std::size_t{1} << 20) + 100) lines += "AST,25\r\n";
+  const std::string before_cr = "AST,2," + std::string((1 << 20) - 7, 'x');  // a CR at 2^20 - 1
+  struct Case {
+    std::string name, utf8, sjis;
+  };
+  const Case cases[] = {
+      {"eof", "AST,1\r\n\uF71A\r\n" + lines, "AST,1\r\n\x1A\r\n" + lines},
+      {"eof_late", lines + "AST,1\r\n\uF71A\r\n" + lines, lines + "AST,1\r\n\x1A\r\n" + lines},
+      {"cr_lf",
+       before_cr + "\r\u240A"
+                   "AST,3\r\n",
+       before_cr + "\r\nAST,3\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / (c.name + ".csv"), c.utf8);
+    WriteBytes(dir / (c.name + "_sjis.csv"), c.sjis);
+    const Result utf8 = RunBatch(dir, {"-d", "ast.edb", "--from", "utf-8", "csv", c.name + ".csv"});
+    const Result sjis = RunBatch(dir, {"-d", "ast.edb", "csv", c.name + "_sjis.csv"});
+    EXPECT_EQ(utf8.status, 0) << c.name << utf8.err;
+    EXPECT_EQ(sjis.status, 0) << c.name;
+    EXPECT_TRUE(utf8.out == sjis.out)
+        << c.name << ": " << utf8.out.size() << " bytes against " << sjis.out.size();
+  }
+}
+
 // A UTF-8 result file that is refused drops what its own lines made and
 // said, but the database's messages, said before, stay.
 TEST_F(BatchTest, ARefusedUtf8ResultFileKeepsTheDatabasesMessages) {
