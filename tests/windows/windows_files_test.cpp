@@ -282,20 +282,34 @@ TEST(WindowsFiles, WriteThroughALinkToAFileNotMadeYet) {
 }
 
 // A named pipe with one instance, reading all that its one client writes.
+// The server is listening before the constructor returns (an overlapped
+// connect), so a client that writes and closes at once is still heard.
 class PipeServer {
  public:
   explicit PipeServer(const std::string& name)
-      : handle_(::CreateNamedPipeW(PathOf(name).c_str(), PIPE_ACCESS_INBOUND,
+      : handle_(::CreateNamedPipeW(PathOf(name).c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 65536, 0,
-                                   nullptr)) {
+                                   nullptr)),
+        event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << name;
-    reader_ = std::thread([this] {
-      if (!::ConnectNamedPipe(handle_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) {
-        return;
-      }
-      char buffer[4096];
+    connect_.hEvent = event_;
+    bool connected = ::ConnectNamedPipe(handle_, &connect_) != 0;
+    DWORD error = connected ? ERROR_SUCCESS : ::GetLastError();
+    connected = connected || error == ERROR_PIPE_CONNECTED;
+    bool pending = error == ERROR_IO_PENDING;
+    reader_ = std::thread([this, connected, pending]() mutable {
       DWORD n = 0;
-      while (::ReadFile(handle_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      if (pending) connected = ::GetOverlappedResult(handle_, &connect_, &n, TRUE) != 0;
+      if (!connected) return;
+      char buffer[4096];
+      for (;;) {
+        OVERLAPPED read{};
+        read.hEvent = event_;
+        if (!::ReadFile(handle_, buffer, sizeof buffer, nullptr, &read) &&
+            ::GetLastError() != ERROR_IO_PENDING) {
+          return;
+        }
+        if (!::GetOverlappedResult(handle_, &read, &n, TRUE) || n == 0) return;
         received_.append(buffer, n);
       }
     });
@@ -303,6 +317,7 @@ class PipeServer {
   ~PipeServer() {
     if (reader_.joinable()) reader_.join();
     ::CloseHandle(handle_);
+    ::CloseHandle(event_);
   }
   // All the client wrote, once it has closed its end.
   std::string Received() {
@@ -312,6 +327,8 @@ class PipeServer {
 
  private:
   HANDLE handle_;
+  HANDLE event_;
+  OVERLAPPED connect_{};  // the kernel's until the connection is made
   std::thread reader_;
   std::string received_;
 };
