@@ -20,13 +20,13 @@ namespace qv {
 // are text, as typed or read; a row is used only when every field is right
 // (CheckRangeRow).
 struct RangeRow {
-  std::string Sex;           // "" (any), "M" or "F"
-  std::string AgeFrom;       // "" (open) or a number of years; the row holds AgeFrom <= age
-  std::string AgeTo;         // "" (open) or a number of years; the row holds age < AgeTo
-  std::string Low;           // "": the item's own Low
-  std::string High;          // "": the item's own High
-  std::string CriticalLow;   // "": none
-  std::string CriticalHigh;  // "": none
+  std::string Sex = {};           // "" (any), "M" or "F"
+  std::string AgeFrom = {};       // "" (open) or a number of years; the row holds AgeFrom <= age
+  std::string AgeTo = {};         // "" (open) or a number of years; the row holds age < AgeTo
+  std::string Low = {};           // "": the item's own Low
+  std::string High = {};          // "": the item's own High
+  std::string CriticalLow = {};   // "": none
+  std::string CriticalHigh = {};  // "": none
 
   static constexpr int kFieldCount = 7;
   // Fields by column, as the ranges file and the rows dialog order them:
@@ -65,10 +65,10 @@ bool CheckRangeRow(const RangeRow& row, Dialogs& dialogs, char separator);
 // The limits one result is checked against: texts (empty: none), viewing the
 // item or the row they came from, so valid while those are.
 struct Limits {
-  std::string_view Low;
-  std::string_view High;
-  std::string_view CriticalLow;
-  std::string_view CriticalHigh;
+  std::string_view Low = {};
+  std::string_view High = {};
+  std::string_view CriticalLow = {};
+  std::string_view CriticalHigh = {};
 
   friend bool operator==(const Limits&, const Limits&) = default;
 };
