@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "database/item_database.h"
 #include "database/patient.h"
@@ -85,25 +85,45 @@ class ReportFormatter {
   FormatResult Format(std::string_view value, std::string& line) const;
 
  private:
-  // The four limits, by index.
-  enum LimitIndex { kLow, kHigh, kCriticalLow, kCriticalHigh };
-  bool Has(int limit) const { return set_ >> limit & 1; }
-  // Throws NotANumberError for a limit that is not empty and not a number,
-  // which fails only where it would be compared.
-  void CheckLimit(int limit) const;
+  // The four limits by index, and the multiplier.
+  enum Number { kLow, kHigh, kCriticalLow, kCriticalHigh, kOrder };
+  static constexpr std::uint8_t kCriticalBits = 1 << kCriticalLow | 1 << kCriticalHigh;
+  bool Has(int number) const { return set_ >> number & 1; }
+  // What follows the unit, decided once: nothing (no marks, no critical
+  // limits), the marks of Low and High (numbers or empty), the marks and
+  // critical limits (all numbers or empty), or the same where a limit is not
+  // a number (it fails where it would be compared).
+  enum class Ending : std::uint8_t { kNone, kMarks, kCritical, kChecked };
+  // Whether a value that is not printed as a number (no multiplier) is
+  // beyond a critical limit.
+  bool CriticalAsReceived(std::string_view value) const;
+  // The ending of Ending::kChecked.
+  void AppendCheckedMarks(std::string_view value, const std::optional<long double>& number,
+                          std::string& line, FormatResult& result) const;
+  // Throws NotANumberError for the first of `limits` (bits) that is not empty
+  // and not a number: a limit fails only where it would be compared.
+  void CheckLimits(std::uint8_t limits) const {
+    if (refused_ & limits) Refuse(limits);
+  }
+  [[noreturn]] void Refuse(std::uint8_t limits) const;
 
+  // What Format needs of the item, so that a line never reads the item
+  // itself: the numbers (a bit in set_ for each that is one), NewName and a
+  // space, a space and Unit, and the text of each limit that is not empty
+  // and not a number (a bit in refused_; none for most items). Kept small:
+  // the routes prefetch a formatter whole.
   bool high_low_;
   char separator_;
-  std::uint8_t set_ = 0;      // bit per limit: it is a number, in limits_
-  std::uint8_t refused_ = 0;  // bit per limit: not empty and not a number
-  std::optional<long double> order_;
-  long double limits_[4] = {};
-  // What Format needs of the item besides the numbers, so that a line never
-  // reads the item itself: NewName and a space, a space and Unit, and the
-  // text of each refused limit (none for most items).
+  Ending ending_ = Ending::kNone;
+  std::uint8_t set_ = 0;
+  std::uint8_t refused_ = 0;
+  std::unique_ptr<std::string[]> refused_texts_;  // by limit, when refused_
+  long double order_ = 0;
+  // By limit: the number, or -infinity for an empty lower and +infinity for
+  // an empty upper limit, which no value passes.
+  long double limits_[4];
   std::string head_;
   std::string tail_;
-  std::vector<std::string> refused_texts_;
 };
 
 }  // namespace qv

@@ -74,24 +74,29 @@ const RangeRow* ChooseRow(const Patient& patient, std::span<const RangeRow> rows
   const RangeRow* best = nullptr;
   int best_rank = -1;
   for (const RangeRow& row : rows) {
-    if (!IsUsableRangeRow(row, separator)) continue;
     const bool has_sex = !row.Sex.empty();
     const bool has_age = !row.AgeFrom.empty() || !row.AgeTo.empty();
-    // A row with a sex needs the patient's; "" (not known) is neither M nor F.
+    // A sex and an age bound, a sex, an age bound, neither: the first of the best.
+    const int rank = (has_sex ? 2 : 0) + (has_age ? 1 : 0);
+    if (rank <= best_rank) continue;
+    // A row with a sex needs the patient's; "" (not known) is neither M nor F,
+    // and no patient's sex is anything but M or F.
     if (has_sex && row.Sex != sex) continue;
     if (has_age) {
       if (!patient.age) continue;
       const long double age = *patient.age;
-      if (!row.AgeFrom.empty() && !(*ParseNumber(row.AgeFrom, separator) <= age)) continue;
-      if (!row.AgeTo.empty() && !(age < *ParseNumber(row.AgeTo, separator))) continue;
+      if (!row.AgeFrom.empty()) {
+        const std::optional<long double> from = ParseNumber(row.AgeFrom, separator);
+        if (!from || !(*from <= age)) continue;
+      }
+      if (!row.AgeTo.empty()) {
+        const std::optional<long double> to = ParseNumber(row.AgeTo, separator);
+        if (!to || !(age < *to)) continue;
+      }
     }
-    // A sex and an age bound, a sex, an age bound, neither: the first of the best.
-    const int rank = (has_sex ? 2 : 0) + (has_age ? 1 : 0);
-    if (rank > best_rank) {
-      best = &row;
-      best_rank = rank;
-      if (rank == 3) break;
-    }
+    best = &row;
+    best_rank = rank;
+    if (rank == 3) break;
   }
   return best;
 }

@@ -77,8 +77,12 @@ struct Limits {
 // Low and High, and the rows of the item's Name.
 // A row applies when its Sex is empty or the patient's, and each age bound is
 // empty or holds the patient's age (AgeFrom <= age < AgeTo); a row with a sex
-// needs the patient's sex known, one with an age bound the age known; a row
-// that IsUsableRangeRow refuses never applies. Of the rows that apply, the
+// needs the patient's sex known, one with an age bound the age known; a Sex
+// other than "", "M" or "F" or an age bound that is not a number never
+// applies. The limits of the rows are not read here: a RangeTable holds only
+// rows that IsUsableRangeRow accepts (the loader keeps the others aside, the
+// rows dialog refuses them), and a limit that is not a number fails where it
+// is compared, as an item's own does. Of the rows that apply, the
 // first with a sex and an age bound wins, else the first with a sex, else the
 // first with an age bound, else the first with neither. The winner's Low and
 // High, each the item's own where the row's is empty, and its critical

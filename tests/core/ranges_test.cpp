@@ -142,12 +142,6 @@ TEST(ChooseLimitsTest, TheRowThatAppliesGivesTheMarks) {
        "12",
        {"11.6", "16.8"},
        "Hb 12 g/dL, "},
-      {"a limit that is no number",
-       {{"M", "", "", "1", "2", "abc", ""}, {"", "", "", "3", "", "", ""}},
-       kMan,
-       "12",
-       {"3", "16.8"},
-       "Hb 12 g/dL, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +231,17 @@ TEST(ChooseLimitsTest, ItemLimitsThatAreNoNumbersFailWhereCompared) {
   EXPECT_NO_THROW(formatter.Format("x", line));  // not a number: nothing compared
   const ReportFormatter off(item, ConvertOptions{false, '.', {}});
   EXPECT_NO_THROW(off.Format("1", line));
+
+  // So does a row's critical limit (a table holds none as read), with the
+  // marks or without.
+  const Rows bad = {{"", "", "", "", "", "abc", ""}};
+  const Limits limits = ChooseLimits(kNobody, "1", "2", bad, '.');
+  EXPECT_EQ(limits.CriticalLow, "abc");
+  const ReportFormatter critical(item, limits, ConvertOptions{false, '.', {}});
+  EXPECT_THROW(critical.Format("1", line), Error);
+  EXPECT_NO_THROW(critical.Format("x", line));
+  FormatResult result;
+  EXPECT_THROW(MakeReportLine("X", "1", "1", "", limits, ConvertOptions{}, &result), Error);
 }
 
 TEST(CheckRangeRowTest, RefusesEachFieldWithItsMessage) {
