@@ -4,17 +4,19 @@
 
 namespace qv {
 
+void CriticalResults::Add(std::string_view result) {
+  if (notice_.empty()) notice_ = texts::kCriticalNotice;
+  notice_ += "\r\n";
+  notice_ += result;
+  ++count_;
+}
+
 std::string CriticalResults::Notice() const {
-  std::string notice(texts::kCriticalNotice);
-  for (const std::string& result : results_) {
-    notice += "\r\n";
-    notice += result;
-  }
-  return notice;
+  return empty() ? std::string(texts::kCriticalNotice) : notice_;
 }
 
 void CriticalResults::ShowNotice(Dialogs& dialogs) const {
-  if (!results_.empty()) dialogs.Information(Notice());
+  if (!empty()) dialogs.Information(notice_);
 }
 
 }  // namespace qv
