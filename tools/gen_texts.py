@@ -136,6 +136,7 @@ TEXTS = [
     ("kLabelHigh", "High(&H)"),
     ("kLabelCriticalLow", "危険Low(&W)"),
     ("kLabelCriticalHigh", "危険High(&I)"),
+    ("kLabelRangeList", "一覧(&V)"),
     ("kRangeSexInvalid", "性別には指定なし、男性または女性を指定してください。"),
     ("kAgeFromNotANumber", "年齢からには数値を指定してください。"),
     ("kAgeToNotANumber", "年齢までには数値を指定してください。"),

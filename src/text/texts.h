@@ -245,6 +245,8 @@ inline constexpr std::string_view kLabelHigh = "High(&H)";
 inline constexpr std::string_view kLabelCriticalLow = "\x8A\xEB\x8C\xAFLow(&W)";
 // 危険High(&I)
 inline constexpr std::string_view kLabelCriticalHigh = "\x8A\xEB\x8C\xAFHigh(&I)";
+// 一覧(&V)
+inline constexpr std::string_view kLabelRangeList = "\x88\xEA\x97\x97(&V)";
 // 性別には指定なし、男性または女性を指定してください。
 inline constexpr std::string_view kRangeSexInvalid = "\x90\xAB\x95\xCA\x82\xC9\x82\xCD\x8Ew\x92\xE8\x82\xC8\x82\xB5\x81" "A\x92j\x90\xAB\x82\xDC\x82\xBD\x82\xCD\x8F\x97\x90\xAB\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
 // 年齢からには数値を指定してください。
