@@ -42,12 +42,16 @@ void RefuseUtf8(TranscriptDialogs& dialogs, const Options& options, std::string_
 // Names read from UTF-8 cannot say which of the two codes of an NEC or IBM
 // duplicate character they had: the items' names take the canonical code,
 // as the input does, so that a name matches whichever code the database holds.
+// Their rows of the ranges go with them.
 void CompareNamesByCharacters(ItemDatabase& database) {
   for (std::size_t i = 0; i < database.size(); ++i) {
     if (!HasNonCanonicalPairs(database[i].Name)) continue;
     Item item = database[i];
+    const std::string name = item.Name;
     item.Name = CanonicalSjis(item.Name);
+    const std::string canonical = item.Name;
     database.Replace(i, std::move(item));
+    database.ranges().FollowRename(name, canonical, database.ContainsName(name));
   }
 }
 
@@ -96,6 +100,7 @@ bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Docume
     if (eof != std::string::npos) break;
     start = end;
   }
+  importer.Finish();
   return true;
 }
 
@@ -146,10 +151,12 @@ void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& s
 // The run itself. False when it could not do its job; the messages say why.
 bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
              Console& console) {
-  const ConvertOptions convert{options.high_low, SystemDecimalSeparator()};
+  const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient};
   ItemDatabase database;
-  RunCommand(dialogs,
-             [&] { LoadDataBaseFile(options.database, database, dialogs, convert.separator); });
+  RunCommand(dialogs, [&] {
+    LoadDataBaseWithRanges(options.database, database, dialogs, convert.separator,
+                           RangesJoin::kReplace);
+  });
   if (dialogs.failed) return false;
   if (database.empty()) {  // missing, not a database file, or no items
     if (!dialogs.spoke) dialogs.Refuse("the database '" + options.database + "' holds no items");

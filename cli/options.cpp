@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 namespace qv::batch {
@@ -29,7 +30,16 @@ constexpr char kHelp[] =
     "                        RESULTS or TEXT '-' reads standard input; a named pipe is\n"
     "                        waited for and read to its end\n"
     "  -d, --database FILE   the item database (default: default.edb), always Shift-JIS\n"
-    "  -H, --high-low        add the low and high marks\n"
+    "  -H, --high-low        add the low and high marks (and the critical ones, ↓↓ ↑↑)\n"
+    "      --sex M|F         the patient's sex: M (male) or F (female)\n"
+    "      --age YEARS       the patient's age in years, 0 to 150 (decimals allowed)\n"
+    "                        Sex and age choose among the rows of the ranges file beside\n"
+    "                        the database (X.edr beside X.edb): reference intervals by sex\n"
+    "                        and age and critical limits. Without them only rows for any\n"
+    "                        patient apply; without that file the items' own limits do.\n"
+    "                        Values beyond a critical limit are listed after the report\n"
+    "                        lines, on standard error (\"危険値があります。\" and one line\n"
+    "                        each); the run still exits with 0.\n"
     "  -o, --output FILE     write the report to FILE instead of standard output: FILE is\n"
     "                        replaced only once the whole report is written (where its\n"
     "                        folder forbids that, it is written in place, but only then);\n"
@@ -70,8 +80,9 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true}, {0, "from", true},
-    {0, "to", true},         {'h', "help", false},     {0, "version", false}};
+    {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true},
+    {0, "from", true},       {0, "to", true},          {0, "sex", true},
+    {0, "age", true},        {'h', "help", false},     {0, "version", false}};
 
 // The options a long name may stand for: the name itself, or every option
 // it is the beginning of ("--data" is "--database"; "--h" may be "--high-low"
@@ -121,6 +132,21 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
           console, "unknown encoding '" + value + "' for '" + written + "' (shift_jis or utf-8)");
     }
     (name == "from" ? options.from : options.to) = *encoding;
+  } else if (name == "sex") {
+    if (value == "M") {
+      options.patient.sex = Sex::Male;
+    } else if (value == "F") {
+      options.patient.sex = Sex::Female;
+    } else {
+      return UsageError(console, "unknown sex '" + value + "' for '" + written + "' (M or F)");
+    }
+  } else if (name == "age") {
+    const std::optional<long double> age = ParseAge(value, SystemDecimalSeparator());
+    if (!age) {
+      return UsageError(console, "invalid age '" + value + "' for '" + written +
+                                     "' (a number of years from 0 to 150)");
+    }
+    options.patient.age = age;
   } else if (name == "help") {
     console.WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
     return 0;
@@ -133,8 +159,12 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
 }
 
 std::string NeedsValue(const KnownOption& known, const std::string& written) {
+  const std::string_view name = known.long_name;
   return "option '" + written + "' needs " +
-         (known.long_name == "from" || known.long_name == "to" ? "an encoding" : "a file name");
+         (name == "from" || name == "to" ? "an encoding"
+          : name == "sex"                ? "M or F"
+          : name == "age"                ? "a number of years"
+                                         : "a file name");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 //   -H -d my.edb convert pasted.txt  -> high_low, database "my.edb", command "convert"
 //   csv --from=utf-8 -o - -          -> input "-" (standard input), output "-" (standard output)
 //   --data x.edb csv in.csv          -> database "x.edb" (a long option may be shortened)
+//   --sex F --age 45 csv in.csv      -> patient female, 45 years
 //   -x csv in.csv                    -> usage error: "unknown option '-x'"
+//   --age 200 csv in.csv             -> usage error: "invalid age '200' ..."
 #pragma once
 
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "database/patient.h"
 
 namespace qv::batch {
 
@@ -19,6 +22,7 @@ enum class Encoding { kShiftJis, kUtf8 };
 struct Options {
   std::string database = "default.edb";
   bool high_low = false;
+  Patient patient;                    // --sex M|F, --age YEARS
   std::optional<std::string> output;  // "-": standard output, as without -o
   Encoding from = Encoding::kShiftJis;
   Encoding to = Encoding::kShiftJis;

@@ -54,7 +54,7 @@ void TranscriptDialogs::Say(std::string_view message) {
   std::string text;
   for (;;) {  // CR LF in a message starts a new line
     const auto end = message.find("\r\n");
-    text += SjisToUtf8(message.substr(0, end));
+    AppendSjisToUtf8(text, message.substr(0, end));
     text += '\n';
     if (end == std::string_view::npos) break;
     message.remove_prefix(end + 2);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/critical_results.h"
 #include "convert/name_index.h"
 #include "convert/name_matcher.h"
 #include "text/texts.h"
@@ -35,6 +36,7 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
   std::vector<Candidate> candidates;
   std::string output;
   std::string message;
+  CriticalResults critical;
 
   for (std::size_t i = 0; i < document.LineCount(); ++i) {
     const std::string text = document.Line(i);
@@ -53,6 +55,7 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
     // The working text is always the suffix of the line from `cut`.
     std::size_t cut = 0;
     bool matched = false;
+    FormatResult result;
     for (const Candidate& c : candidates) {
       const std::string_view name = index.names().name(c.name);
       // The first occurrence in the working text.
@@ -81,7 +84,7 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
         message.append(texts::kDuplicateInDataBase);
         dialogs.Information(message);
       }
-      formatters.For(c.item).Format(value, output);
+      result = formatters.For(c.item).Format(value, output);
       matched = true;
     }
 
@@ -90,7 +93,9 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
       output.append(texts::kNotInDataBase);
     }
     document.ReplaceLine(i, output);
+    if (result.critical) critical.Add(std::string_view(output).substr(0, result.result_size));
   }
+  critical.ShowNotice(dialogs);
 }
 
 }  // namespace qv

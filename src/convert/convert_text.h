@@ -22,6 +22,10 @@ namespace qv {
 //   " TP 7.2"       -> "TP  g/dl, "          (no space after the value: empty)
 //   "TP 7.2 "       -> "TP 7.2 はデータベースにありません。"
 //   " TPX 7.2 "     -> " TPX 7.2 はデータベースにありません。"
+// Each item's limits are chosen for options.patient among the rows of its
+// Name (ChooseLimits). Once every line is replaced, the notice
+// "危険値があります。" lists each result beyond a critical limit, in document
+// order, when there is one (CriticalResults).
 // Errors throw; the lines already replaced stay replaced.
 void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& dialogs,
                      const ConvertOptions& options);

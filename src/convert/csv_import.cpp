@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/critical_results.h"
 #include "convert/name_index.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -87,11 +88,12 @@ class CsvLines {
   const NameTable& names() const { return index_.names(); }
 
   void Make(const Pending& p) {
+    FormatResult result;
     if (p.id == NameIndex::kNone) {
       line_.assign(p.name);
       line_.append(texts::kNotInDataBase);
     } else if (index_.item_count(p.id) == 1) {
-      formatters_.For(index_.first_item(p.id)).Format(p.value, line_);
+      result = formatters_.For(index_.first_item(p.id)).Format(p.value, line_);
     } else {
       // Every matching item in list order: each one after the first is
       // reported, and each one's line is made (it may fail); the last stays.
@@ -102,17 +104,23 @@ class CsvLines {
           message.append(texts::kDuplicateInDataBase);
           dialogs_.Information(message);
         }
-        formatters_.For(item).Format(p.value, line_);
+        result = formatters_.For(item).Format(p.value, line_);
         matched = true;
       }
     }
     document_.Append(line_);
+    if (result.critical) critical_.Add(std::string_view(line_).substr(0, result.result_size));
   }
 
+ public:
+  void Finish() { critical_.ShowNotice(dialogs_); }
+
+ private:
   const NameIndex index_;
   ReportFormatters formatters_;
   Document& document_;
   Dialogs& dialogs_;
+  CriticalResults critical_;
   Pending batch_[kBatch];
   std::size_t size_ = 0;
   std::string line_;
@@ -136,7 +144,9 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
 
 void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,
                     Dialogs& dialogs, const ConvertOptions& options) {
-  CsvImporter(database, document, dialogs, options).Import(bytes);
+  CsvImporter importer(database, document, dialogs, options);
+  importer.Import(bytes);
+  importer.Finish();
 }
 
 class CsvImporter::Lines : public CsvLines {
@@ -153,5 +163,7 @@ void CsvImporter::Import(std::string_view bytes) {
   ForEachLine(bytes, [&](std::string_view text) { lines_->Add(text); });
   lines_->Flush();
 }
+
+void CsvImporter::Finish() { lines_->Finish(); }
 
 }  // namespace qv

@@ -13,6 +13,11 @@
 
 namespace qv {
 
+// Every import chooses each item's limits for options.patient among the rows
+// of its Name (ChooseLimits), and once its lines are all in the document
+// shows the notice "危険値があります。" with one line per result beyond a
+// critical limit, in document order, when there is one (CriticalResults).
+
 // The file command "開く(&O)...": asks for the file with the shared open
 // dialog, then imports it. Does nothing when the user cancels.
 void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
@@ -38,8 +43,9 @@ void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Docume
 
 // ImportCsvLines for a result file that arrives in pieces, each ending at a
 // line end: the name index and the report formatters are made once, for
-// every piece. The database must not change while the importer lives.
-//   Import("TP,7.2\r\n"); Import("GLU,95\r\n")
+// every piece, and Finish() shows the critical notice after the last. The
+// database must not change while the importer lives.
+//   Import("TP,7.2\r\n"); Import("GLU,95\r\n"); Finish()
 //     -> "TP 7.2 g/dl, ", "GLUはデータベースにありません。"
 class CsvImporter {
  public:
@@ -50,6 +56,9 @@ class CsvImporter {
   CsvImporter& operator=(const CsvImporter&) = delete;
 
   void Import(std::string_view bytes);
+  // The critical notice for every piece imported, when there is a result
+  // beyond a critical limit.
+  void Finish();
 
  private:
   class Lines;

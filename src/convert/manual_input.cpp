@@ -1,6 +1,9 @@
 #include "convert/manual_input.h"
 
 #include <algorithm>
+#include <span>
+
+#include "convert/critical_results.h"
 
 namespace qv {
 
@@ -35,8 +38,9 @@ std::vector<ManualInputRow> MakeManualInputRows(const ItemDatabase& database) {
   std::vector<ManualInputRow> rows;
   rows.reserve(database.size());
   for (const Item& item : database.items()) {
-    rows.push_back(
-        {item.Name, item.NewName, std::string(), item.Order, item.Unit, item.Low, item.High});
+    const std::span<const RangeRow> ranges = database.ranges().Rows(item.Name);
+    rows.push_back({item.Name, item.NewName, std::string(), item.Order, item.Unit, item.Low,
+                    item.High, std::vector<RangeRow>(ranges.begin(), ranges.end())});
   }
   return rows;
 }
@@ -65,14 +69,36 @@ void InputAll(std::vector<ManualInputRow>& rows, ValueDialog& dialog, const Valu
   }
 }
 
-void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
-                        const ConvertOptions& options) {
+namespace {
+
+// The lines, and the results beyond a critical limit.
+CriticalResults MakeManualLines(const std::vector<ManualInputRow>& rows, Document& document,
+                                const ConvertOptions& options) {
+  CriticalResults critical;
   document.Clear();
   for (const ManualInputRow& row : rows) {
     if (row.Value.empty()) continue;
-    document.Append(
-        MakeReportLine(row.NewName, row.Value, row.Order, row.Unit, row.Low, row.High, options));
+    const Limits limits =
+        ChooseLimits(options.patient, row.Low, row.High, row.Ranges, options.separator);
+    FormatResult result;
+    const std::string line =
+        MakeReportLine(row.NewName, row.Value, row.Order, row.Unit, limits, options, &result);
+    document.Append(line);
+    if (result.critical) critical.Add(std::string_view(line).substr(0, result.result_size));
   }
+  return critical;
+}
+
+}  // namespace
+
+void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
+                        const ConvertOptions& options) {
+  MakeManualLines(rows, document, options);
+}
+
+void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
+                        Dialogs& dialogs, const ConvertOptions& options) {
+  MakeManualLines(rows, document, options).ShowNotice(dialogs);
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
+#include "database/ranges.h"
 #include "platform/dialogs.h"
 #include "text/texts.h"
 
@@ -18,7 +19,8 @@ namespace qv {
 
 // One row of the manual entry list: a copy of an item's fields taken when the
 // window shows, and the value typed for it. The list shows Caption, NewName
-// and Value; Order, Unit, Low and High ride along for the report line.
+// and Value; Order, Unit, Low, High and the rows of the item's ranges ride
+// along for the report line.
 struct ManualInputRow {
   std::string Caption;  // the item's Name; the user may edit it in place
   std::string NewName;
@@ -27,11 +29,13 @@ struct ManualInputRow {
   std::string Unit;
   std::string Low;
   std::string High;
+  std::vector<RangeRow> Ranges = {};  // the rows of the item's Name
 
   friend bool operator==(const ManualInputRow&, const ManualInputRow&) = default;
 };
 
-// One row per item of `database`, in list order, each with an empty value:
+// One row per item of `database`, in list order, each with an empty value and
+// a copy of the rows of its Name (database.ranges()):
 //   {TP, 総蛋白, 1, g/dl, 6.5, 8.3} -> {Caption TP, NewName 総蛋白, Value "", 1, g/dl, 6.5, 8.3}
 //   an empty database               -> no rows
 std::vector<ManualInputRow> MakeManualInputRows(const ItemDatabase& database);
@@ -94,8 +98,15 @@ constexpr bool SequenceEnabled(std::size_t selected_count) { return selected_cou
 //   Value "7.2"  -> "TP 7.2 g/dl, "
 //   Value "陰性" -> "TP 陰性 g/dl, "
 //   Value ""     -> no line
+// Each line's limits are chosen for options.patient among the row's Ranges
+// (ChooseLimits).
 // Errors (an overflowing product) throw; the lines appended so far stay.
 void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
                         const ConvertOptions& options);
+// The same, and then, when a line's value lies beyond a critical limit, the
+// notice "危険値があります。" with one line per such result, in document order
+// (CriticalResults). The program's command.
+void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
+                        Dialogs& dialogs, const ConvertOptions& options);
 
 }  // namespace qv

@@ -31,4 +31,13 @@ NameIndex::NameIndex(const ItemDatabase& database) {
   }
 }
 
+const ReportFormatter& ReportFormatters::Make(std::size_t item) {
+  const Item& it = database_[item];
+  const RangeTable& ranges = database_.ranges();
+  if (ranges.empty()) return store_.emplace_back(it, Limits{it.Low, it.High}, options_);
+  const Limits limits =
+      ChooseLimits(options_.patient, it.Low, it.High, ranges.Rows(it.Name), options_.separator);
+  return store_.emplace_back(it, limits, options_);
+}
+
 }  // namespace qv

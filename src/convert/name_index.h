@@ -51,7 +51,9 @@ class NameIndex {
 };
 
 // The report formatters of one command, made for an item the first time it is
-// needed, so that a command parses each item's numbers at most once.
+// needed, so that a command parses each item's numbers at most once. Each
+// item's limits are chosen then, for the options' patient among the rows of
+// its Name (ChooseLimits): without rows, the item's own.
 class ReportFormatters {
  public:
   ReportFormatters(const ItemDatabase& database, const ConvertOptions& options)
@@ -63,7 +65,7 @@ class ReportFormatters {
 
   const ReportFormatter& For(std::size_t item) {
     const ReportFormatter*& made = made_[item];
-    if (!made) made = &store_.emplace_back(database_[item], options_);
+    if (!made) made = &Make(item);
     return *made;
   }
 
@@ -81,6 +83,8 @@ class ReportFormatters {
   }
 
  private:
+  const ReportFormatter& Make(std::size_t item);
+
   const ItemDatabase& database_;
   ConvertOptions options_;
   std::vector<const ReportFormatter*> made_;  // per item, null until made

@@ -1,11 +1,16 @@
 // Report lines: one test result as one line of report text.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "database/item_database.h"
+#include "database/patient.h"
+#include "database/ranges.h"
 
 namespace qv {
 
@@ -13,6 +18,22 @@ namespace qv {
 struct ConvertOptions {
   bool high_low = false;  // append " ↓" / " ↑" for values outside the limits
   char separator = '.';   // the decimal separator
+  // Whose results they are: chooses among the rows of the items' ranges
+  // (ChooseLimits). Not known: the items' own limits, unless a row for any
+  // patient (no sex, no age bound) says otherwise.
+  Patient patient = {};
+};
+
+// What making a report line found besides the line.
+struct FormatResult {
+  // The value lies beyond a critical limit: it is a number (as received,
+  // whatever the multiplier) strictly below a non-empty CriticalLow or
+  // strictly above a non-empty CriticalHigh. Found whether the High-Low
+  // option is on or not.
+  bool critical = false;
+  // How many of the line's first bytes are "NewName value Unit", the line
+  // before its marks and ", ": the result as the critical notice lists it.
+  std::size_t result_size = 0;
 };
 
 // MakeReportLine(NewName, Value, Order, Unit, Low, High):
@@ -34,27 +55,75 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
                            std::string_view Unit, std::string_view Low, std::string_view High,
                            const ConvertOptions& options);
 
-// An item's report lines, with its Order, Low and High parsed once: the same
+// MakeReportLine with the limits chosen for the result (ChooseLimits): Low
+// and High as above, and the critical limits. With the High-Low option, a
+// numeric line whose value is strictly below CriticalLow gets " ↓↓" in place
+// of " ↓" (whatever Low says), strictly above CriticalHigh " ↑↑" in place of
+// " ↑"; the low mark comes first. `result`, when given, tells what was found.
+// With the option on, NewName K, Unit mEq/L, Order 1, Low 3.6, High 4.8,
+// CriticalLow 2.5, CriticalHigh 6:
+//   Value 4     -> "K 4 mEq/L, "
+//   Value 5.2   -> "K 5.2 mEq/L ↑, "
+//   Value 6     -> "K 6 mEq/L ↑, "        (at the limit: not critical)
+//   Value 6.8   -> "K 6.8 mEq/L ↑↑, "     critical, result "K 6.8 mEq/L"
+//   Value 2.1   -> "K 2.1 mEq/L ↓↓, "     critical
+//   Value 溶血  -> "K 溶血 mEq/L, "
+// With the option off, Value 6.8 -> "K 6.8 mEq/L, ", still critical.
+std::string MakeReportLine(std::string_view NewName, std::string_view Value, std::string_view Order,
+                           std::string_view Unit, const Limits& limits,
+                           const ConvertOptions& options, FormatResult* result = nullptr);
+
+// An item's report lines, with its Order and limits parsed once: the same
 // lines as MakeReportLine, for every value of one command.
 class ReportFormatter {
  public:
+  // With the item's own Low and High and no critical limits.
   ReportFormatter(const Item& item, const ConvertOptions& options);
+  // With the limits chosen for this item (ChooseLimits).
+  ReportFormatter(const Item& item, const Limits& limits, const ConvertOptions& options);
   // Builds the line for `value` in `line`, replacing what it held.
-  void Format(std::string_view value, std::string& line) const;
+  FormatResult Format(std::string_view value, std::string& line) const;
 
  private:
-  const Item* item_;
-  ConvertOptions options_;
-  std::optional<long double> order_;
-  std::optional<long double> low_;
-  std::optional<long double> high_;
-  // What Format needs of the item besides the numbers, so that a line never
-  // reads the item itself: NewName and a space, a space and Unit, and whether
-  // a non-empty limit is not a number (it throws when compared).
+  // The four limits by index, and the multiplier.
+  enum Number { kLow, kHigh, kCriticalLow, kCriticalHigh, kOrder };
+  static constexpr std::uint8_t kCriticalBits = 1 << kCriticalLow | 1 << kCriticalHigh;
+  bool Has(int number) const { return set_ >> number & 1; }
+  // What follows the unit, decided once: nothing (no marks, no critical
+  // limits), the marks of Low and High (numbers or empty), the marks and
+  // critical limits (all numbers or empty), or the same where a limit is not
+  // a number (it fails where it would be compared).
+  enum class Ending : std::uint8_t { kNone, kMarks, kCritical, kChecked };
+  // Whether a value that is not printed as a number (no multiplier) is
+  // beyond a critical limit.
+  bool CriticalAsReceived(std::string_view value) const;
+  // The ending of Ending::kChecked.
+  void AppendCheckedMarks(std::string_view value, const std::optional<long double>& number,
+                          std::string& line, FormatResult& result) const;
+  // Throws NotANumberError for the first of `limits` (bits) that is not empty
+  // and not a number: a limit fails only where it would be compared.
+  void CheckLimits(std::uint8_t limits) const {
+    if (refused_ & limits) Refuse(limits);
+  }
+  [[noreturn]] void Refuse(std::uint8_t limits) const;
+
+  // What Format needs of the item, so that a line never reads the item
+  // itself: the numbers (a bit in set_ for each that is one), NewName and a
+  // space, a space and Unit, and the text of each limit that is not empty
+  // and not a number (a bit in refused_; none for most items). Kept small:
+  // the routes prefetch a formatter whole.
+  bool high_low_;
+  char separator_;
+  Ending ending_ = Ending::kNone;
+  std::uint8_t set_ = 0;
+  std::uint8_t refused_ = 0;
+  std::unique_ptr<std::string[]> refused_texts_;  // by limit, when refused_
+  long double order_ = 0;
+  // By limit: the number, or -infinity for an empty lower and +infinity for
+  // an empty upper limit, which no value passes.
+  long double limits_[4];
   std::string head_;
   std::string tail_;
-  bool low_refused_ = false;
-  bool high_refused_ = false;
 };
 
 }  // namespace qv

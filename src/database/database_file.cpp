@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/name_table.h"
+#include "database/ranges_file.h"
 #include "platform/memory.h"
 #include "text/number.h"
 #include "text/textfile.h"
@@ -122,12 +123,12 @@ std::string JoinRecord(const Item& item) {
   return line;
 }
 
-void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
                       char separator) {
   if (!FileExists(path)) {
     dialogs.Information(texts::kDataBaseNotFound);
     dialogs.Information(texts::kReadFailed);
-    return;
+    return false;
   }
   FileBytes bytes;
   {
@@ -141,7 +142,7 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
           (first.size() == expected.size() || first.back() == '\r' || first.back() == '\x1a');
       if (!header_line) {
         dialogs.Information(texts::kNotADataBaseFile);
-        return;
+        return false;
       }
     }
     bytes = file.ReadAll();
@@ -153,9 +154,9 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   const std::string_view header = text.substr(0, header_end);
   if (text.empty() || header != texts::kDataBaseHeader) {
     dialogs.Information(texts::kNotADataBaseFile);
-    return;
+    return false;
   }
-  if (header_end == std::string_view::npos) return;  // the header alone, without a line end
+  if (header_end == std::string_view::npos) return true;  // the header alone, without a line end
   std::string_view records = text.substr(header_end + 1);
   if (!records.empty() && records.front() == '\n') records.remove_prefix(1);
 
@@ -187,6 +188,24 @@ void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
     throw;
   }
   loader.Flush();
+  return true;
+}
+
+bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                            char separator, RangesJoin join) {
+  if (!LoadDataBaseFile(path, database, dialogs, separator)) return false;
+  RangeTable& ranges = database.ranges();
+  if (join == RangesJoin::kReplace) ranges.Clear();
+  const std::string ranges_path = CompanionRangesPath(path);
+  if (join == RangesJoin::kReplace) {
+    LoadRangesFile(ranges_path, ranges, dialogs, separator);
+  } else {
+    RangeTable added;
+    const RangesFileRead read = LoadRangesFile(ranges_path, added, dialogs, separator);
+    if (read == RangesFileRead::kRefused) ranges.RememberRefusedFile(ranges_path);
+    ranges.Merge(added);
+  }
+  return true;
 }
 
 void SaveDataBaseFile(const std::string& path, const ItemDatabase& database) {
@@ -204,27 +223,40 @@ void SaveDataBaseFile(const std::string& path, const ItemDatabase& database) {
 
 void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separator) {
   database.Clear();
-  LoadDataBaseFile("default.edb", database, dialogs, separator);
+  LoadDataBaseWithRanges("default.edb", database, dialogs, separator, RangesJoin::kReplace);
 }
 
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
   const std::optional<std::string> path = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!path) return;
   database.Clear();
-  LoadDataBaseFile(*path, database, dialogs, separator);
+  LoadDataBaseWithRanges(*path, database, dialogs, separator, RangesJoin::kReplace);
 }
 
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
   const std::optional<std::string> path = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!path) return;
-  LoadDataBaseFile(*path, database, dialogs, separator);
+  LoadDataBaseWithRanges(*path, database, dialogs, separator, RangesJoin::kMerge);
 }
 
 void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs) {
   const std::optional<std::string> path = dialogs.ChooseSaveFile(kDataBaseDialog);
   if (!path) return;
-  if (!ConfirmOverwrite(dialogs, *path)) return;
+  const RangeTable& ranges = database.ranges();
+  const std::string ranges_path = CompanionRangesPath(*path);
+  const bool ranges_exist = FileExists(ranges_path);
+  bool write_ranges = !ranges.empty() || ranges_exist;
+  // One question for both files.
+  if (FileExists(*path) || (write_ranges && ranges_exist)) {
+    if (dialogs.WarningConfirmation(texts::kConfirmOverwrite) != ModalResult::Yes) return;
+  }
+  // A ranges file this program cannot read is replaced only when the user says so.
+  if (write_ranges && ranges_exist &&
+      (ranges.WasRefused(ranges_path) || !HasRangesHeader(ranges_path))) {
+    write_ranges = dialogs.WarningConfirmation(texts::kConfirmOverwriteRanges) == ModalResult::Yes;
+  }
   SaveDataBaseFile(*path, database);
+  if (write_ranges) SaveRangesFile(ranges_path, database.ranges());
 }
 
 }  // namespace qv

@@ -26,18 +26,55 @@ std::string JoinRecord(const Item& item);
 // Appends the records of the database file `path` to `database`, showing the
 // messages for a missing file, a wrong header and each duplicate Name.
 // Non-numeric Order, Low and High are emptied silently. I/O failures throw
-// IoError; items read before the failure stay.
-void LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+// IoError; items read before the failure stay. True when the file was read
+// (it exists and its header is right), false after the messages.
+bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
                       char separator);
+
+// How the rows of a ranges file join the database's rows.
+enum class RangesJoin {
+  kReplace,  // they take the place of every row (a load)
+  kMerge,    // they are added for the names that have none yet (a merge)
+};
+
+// LoadDataBaseFile, then, when it read the file, the ranges file beside it
+// (CompanionRangesPath) when that exists (LoadRangesFile: its messages, no
+// message when it does not exist). With kReplace the database's rows are
+// those of the ranges file, or none without one; with kMerge the file's rows
+// are added for the names that have none yet (RangeTable::Merge). When the
+// database file is not read, the ranges file is not read either. True when
+// the database file was read.
+//   x.edb + x.edr, kReplace: items of x.edb (appended), rows of x.edr
+//   x.edb alone,   kReplace: items of x.edb, no rows
+//   x.edb missing          : the two messages; x.edr not read, rows untouched
+bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                            char separator, RangesJoin join);
 
 // Writes the header and every item through the safe writer. Throws IoError.
 void SaveDataBaseFile(const std::string& path, const ItemDatabase& database);
 
 // The main window's database commands. They ask for files and show messages
 // through `dialogs`; unexpected failures throw Error for the command boundary.
+//
+// Start-up: the database emptied (items and rows), then default.edb and
+// default.edr beside it (LoadDataBaseWithRanges, kReplace).
 void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separator);
+// "データベース読込(&B)...": the open dialog; the database emptied (items and
+// rows), then the chosen file and its ranges file (kReplace).
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator);
+// "データベース追加(&A)...": the open dialog; the chosen file's items added
+// and its ranges file's rows for names that have none (kMerge).
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator);
+// "データベース保存(&D)...": the save dialog for X.edb, then X.edb and, when
+// there are rows or kept lines or X.edr exists, X.edr beside it, both through
+// the safe writer:
+//   1. X.edb exists, or X.edr is to be written and exists: the one warning
+//      confirmation "すでに存在するファイルです。上書きしますか？"; only Yes goes on.
+//   2. X.edr is to be written, exists, and was refused for its header in this
+//      run or does not begin with the ranges header now: the warning
+//      confirmation "既存の基準値ファイル(.edr)は読み込めない形式です。上書きしますか？";
+//      anything but Yes keeps that file as it is (X.edb is still written).
+//   3. X.edb is written, then X.edr (header only when there are no rows).
 void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs);
 
 }  // namespace qv

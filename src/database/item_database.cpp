@@ -49,6 +49,7 @@ void ItemDatabase::Clear() {
   items_.clear();
   names_.Clear();
   carriers_.clear();
+  ranges_.Clear();
   if (observer_) observer_->Reset();
 }
 

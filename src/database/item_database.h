@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/name_table.h"
+#include "database/ranges.h"
 
 namespace qv {
 
@@ -62,6 +63,15 @@ class ItemDatabase {
   // True when some item's Name equals `name`, byte for byte. Constant time.
   bool ContainsName(std::string_view name) const;
 
+  // The reference intervals by sex and age and the critical limits of the
+  // items' names: the rows of the ranges file beside the database file.
+  // They go with the database (loaded, merged and saved with it) and follow
+  // the items' names through the editing commands (item_editing.h); the list
+  // itself never changes them, except Clear.
+  const RangeTable& ranges() const { return ranges_; }
+  RangeTable& ranges() { return ranges_; }
+
+  // Empties the list and forgets every row of ranges().
   void Clear();
   void Append(Item item);
   void Append(std::vector<Item> items);
@@ -82,6 +92,7 @@ class ItemDatabase {
   // more stays, with none).
   NameTable names_;
   std::vector<std::size_t> carriers_;
+  RangeTable ranges_;
   Observer* observer_ = nullptr;
 };
 

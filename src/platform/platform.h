@@ -48,6 +48,17 @@ int EndOfFileError();
 // resolve against the working folder.
 bool FileExists(const std::string& path);
 
+// Whether the byte `c` ends an element of a path: "/", and on Windows "\"
+// too (a UTF-8 path holds no other byte 0x5C; a POSIX name may, inside a
+// Shift-JIS character).
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
 // An open file. Reads and writes retry until done and throw IoError.
 class File {
  public:

@@ -69,6 +69,12 @@ inline constexpr std::string_view kCsvExtension = "csv";
 inline constexpr std::string_view kLowMark = " \x81\xAB";
 //  ↑
 inline constexpr std::string_view kHighMark = " \x81\xAA";
+//  ↓↓
+inline constexpr std::string_view kCriticalLowMark = " \x81\xAB\x81\xAB";
+//  ↑↑
+inline constexpr std::string_view kCriticalHighMark = " \x81\xAA\x81\xAA";
+// 危険値があります。
+inline constexpr std::string_view kCriticalNotice = "\x8A\xEB\x8C\xAF\x92l\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B";
 // テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*
 inline constexpr std::string_view kTextFilter = "\x83" "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B(*.txt)|*.txt|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
 // txt
@@ -105,6 +111,16 @@ inline constexpr std::string_view kMenuConvert = "\x95\xCF\x8A\xB7\x81I(&C)";
 inline constexpr std::string_view kMenuManual = "\x8E\xE8\x93\xFC\x97\xCD(&M)...";
 // High-Low表示を付加する(&H)
 inline constexpr std::string_view kMenuHighLow = "High-Low\x95\x5C\x8E\xA6\x82\xF0\x95t\x89\xC1\x82\xB7\x82\xE9(&H)";
+// 性別(&S)
+inline constexpr std::string_view kMenuSex = "\x90\xAB\x95\xCA(&S)";
+// 指定なし(&N)
+inline constexpr std::string_view kMenuSexUnspecified = "\x8Ew\x92\xE8\x82\xC8\x82\xB5(&N)";
+// 男性(&M)
+inline constexpr std::string_view kMenuMale = "\x92j\x90\xAB(&M)";
+// 女性(&F)
+inline constexpr std::string_view kMenuFemale = "\x8F\x97\x90\xAB(&F)";
+// 年齢(&A)...
+inline constexpr std::string_view kMenuAge = "\x94N\x97\xEE(&A)...";
 // データベース(&D)
 inline constexpr std::string_view kMenuDataBase = "\x83" "f\x81[\x83^\x83x\x81[\x83X(&D)";
 // データベース編集(&E)...
@@ -173,6 +189,78 @@ inline constexpr std::string_view kMenuAll = "\x91S\x93\xFC\x97\xCD(&A)";
 inline constexpr std::string_view kOkNextButton = "OK-Next";
 // Skip
 inline constexpr std::string_view kSkipButton = "Skip";
+// 指定なし
+inline constexpr std::string_view kSexUnspecified = "\x8Ew\x92\xE8\x82\xC8\x82\xB5";
+// 男性
+inline constexpr std::string_view kSexMale = "\x92j\x90\xAB";
+// 女性
+inline constexpr std::string_view kSexFemale = "\x8F\x97\x90\xAB";
+//  - 
+inline constexpr std::string_view kTitleSeparator = " - ";
+// 歳
+inline constexpr std::string_view kYearsOfAge = "\x8D\xCE";
+// 年齢
+inline constexpr std::string_view kAgeCaption = "\x94N\x97\xEE";
+// 年齢（歳、空欄は指定なし）(&A):
+inline constexpr std::string_view kAgeLabel = "\x94N\x97\xEE\x81i\x8D\xCE\x81" "A\x8B\xF3\x97\x93\x82\xCD\x8Ew\x92\xE8\x82\xC8\x82\xB5\x81j(&A):";
+// 年齢には0から150までの数値を指定してください。
+inline constexpr std::string_view kAgeNotANumber = "\x94N\x97\xEE\x82\xC9\x82\xCD" "0\x82\xA9\x82\xE7" "150\x82\xDC\x82\xC5\x82\xCC\x90\x94\x92l\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// Ranges for QRVN,,,,,,,
+inline constexpr std::string_view kRangesHeader = "Ranges for QRVN,,,,,,,";
+// edr
+inline constexpr std::string_view kRangesExtension = "edr";
+// このファイルは適正な基準値ファイルではありません。
+inline constexpr std::string_view kNotARangesFile = "\x82\xB1\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xCD\x93K\x90\xB3\x82\xC8\x8A\xEE\x8F\x80\x92l\x83t\x83@\x83" "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+// 基準値ファイルの
+inline constexpr std::string_view kUnreadableRangePrefix = "\x8A\xEE\x8F\x80\x92l\x83t\x83@\x83" "C\x83\x8B\x82\xCC";
+// 行目は読み込めません。読み込めない行は使わず、保存するときはそのまま書き戻します。
+inline constexpr std::string_view kUnreadableRangeSuffix = "\x8Ds\x96\xDA\x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81" "B\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x8Ds\x82\xCD\x8Eg\x82\xED\x82\xB8\x81" "A\x95\xDB\x91\xB6\x82\xB7\x82\xE9\x82\xC6\x82\xAB\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+// 既存の基準値ファイル(.edr)は読み込めない形式です。上書きしますか？
+inline constexpr std::string_view kConfirmOverwriteRanges = "\x8A\xF9\x91\xB6\x82\xCC\x8A\xEE\x8F\x80\x92l\x83t\x83@\x83" "C\x83\x8B(.edr)\x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x8C`\x8E\xAE\x82\xC5\x82\xB7\x81" "B\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";
+// 基準値(性別・年齢)(&R)...
+inline constexpr std::string_view kRangesButton = "\x8A\xEE\x8F\x80\x92l(\x90\xAB\x95\xCA\x81" "E\x94N\x97\xEE)(&R)...";
+// 基準値(性別・年齢)
+inline constexpr std::string_view kRangesCaption = "\x8A\xEE\x8F\x80\x92l(\x90\xAB\x95\xCA\x81" "E\x94N\x97\xEE)";
+// 性別
+inline constexpr std::string_view kColumnSex = "\x90\xAB\x95\xCA";
+// 年齢から
+inline constexpr std::string_view kColumnAgeFrom = "\x94N\x97\xEE\x82\xA9\x82\xE7";
+// 年齢まで
+inline constexpr std::string_view kColumnAgeTo = "\x94N\x97\xEE\x82\xDC\x82\xC5";
+// 危険Low
+inline constexpr std::string_view kColumnCriticalLow = "\x8A\xEB\x8C\xAFLow";
+// 危険High
+inline constexpr std::string_view kColumnCriticalHigh = "\x8A\xEB\x8C\xAFHigh";
+// 性別(&S)
+inline constexpr std::string_view kLabelSex = "\x90\xAB\x95\xCA(&S)";
+// 年齢から(&F)
+inline constexpr std::string_view kLabelAgeFrom = "\x94N\x97\xEE\x82\xA9\x82\xE7(&F)";
+// 年齢まで(&T)
+inline constexpr std::string_view kLabelAgeTo = "\x94N\x97\xEE\x82\xDC\x82\xC5(&T)";
+// Low(&L)
+inline constexpr std::string_view kLabelLow = "Low(&L)";
+// High(&H)
+inline constexpr std::string_view kLabelHigh = "High(&H)";
+// 危険Low(&W)
+inline constexpr std::string_view kLabelCriticalLow = "\x8A\xEB\x8C\xAFLow(&W)";
+// 危険High(&I)
+inline constexpr std::string_view kLabelCriticalHigh = "\x8A\xEB\x8C\xAFHigh(&I)";
+// 一覧(&V)
+inline constexpr std::string_view kLabelRangeList = "\x88\xEA\x97\x97(&V)";
+// 性別には指定なし、男性または女性を指定してください。
+inline constexpr std::string_view kRangeSexInvalid = "\x90\xAB\x95\xCA\x82\xC9\x82\xCD\x8Ew\x92\xE8\x82\xC8\x82\xB5\x81" "A\x92j\x90\xAB\x82\xDC\x82\xBD\x82\xCD\x8F\x97\x90\xAB\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// 年齢からには数値を指定してください。
+inline constexpr std::string_view kAgeFromNotANumber = "\x94N\x97\xEE\x82\xA9\x82\xE7\x82\xC9\x82\xCD\x90\x94\x92l\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// 年齢までには数値を指定してください。
+inline constexpr std::string_view kAgeToNotANumber = "\x94N\x97\xEE\x82\xDC\x82\xC5\x82\xC9\x82\xCD\x90\x94\x92l\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// 危険Lowには数値を指定してください。
+inline constexpr std::string_view kCriticalLowNotANumber = "\x8A\xEB\x8C\xAFLow\x82\xC9\x82\xCD\x90\x94\x92l\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// 危険Highには数値を指定してください。
+inline constexpr std::string_view kCriticalHighNotANumber = "\x8A\xEB\x8C\xAFHigh\x82\xC9\x82\xCD\x90\x94\x92l\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// 年齢までには年齢からより大きい数値を指定してください。
+inline constexpr std::string_view kAgeToNotAboveAgeFrom = "\x94N\x97\xEE\x82\xDC\x82\xC5\x82\xC9\x82\xCD\x94N\x97\xEE\x82\xA9\x82\xE7\x82\xE6\x82\xE8\x91\xE5\x82\xAB\x82\xA2\x90\x94\x92l\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// キャンセル
+inline constexpr std::string_view kCancelButtonJapanese = "\x83L\x83\x83\x83\x93\x83Z\x83\x8B";
 // clang-format on
 
 }  // namespace qv::texts

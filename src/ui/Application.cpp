@@ -8,6 +8,7 @@
 
 #include "text/number.h"
 #include "text/texts.h"
+#include "ui/AgeDialog.h"
 #include "ui/Bridge.h"
 #include "ui/DatabaseEditor.h"
 #include "ui/Fonts.h"
@@ -15,6 +16,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ManualEntryWindow.h"
 #include "ui/QtDialogs.h"
+#include "ui/RangesDialog.h"
 #include "ui/ValueDialog.h"
 
 namespace qv::ui {
@@ -25,10 +27,12 @@ Application::Application(Dialogs* dialogs)
       dialogs_(dialogs ? *dialogs : *qt_dialogs_),
       value_dialog_(std::make_unique<TfmInputData>()),
       manual_entry_(std::make_unique<TfmManualInput>(items_, *value_dialog_)),
-      item_dialog_(std::make_unique<TfmEditItem>(items_, dialogs_, separator_)),
+      ranges_dialog_(std::make_unique<TfmRanges>(dialogs_, separator_)),
+      item_dialog_(std::make_unique<TfmEditItem>(items_, dialogs_, separator_, *ranges_dialog_)),
       editor_(std::make_unique<TfmDataBase>(items_, *item_dialog_, dialogs_)),
-      main_window_(
-          std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_)) {
+      age_dialog_(std::make_unique<TfmAge>(dialogs_, separator_)),
+      main_window_(std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_,
+                                             *age_dialog_)) {
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
 }

@@ -1,4 +1,4 @@
-// The program: what every window shares, and the five windows.
+// The program: what every window shares, and the seven windows.
 #pragma once
 
 #include <memory>
@@ -8,8 +8,10 @@
 
 class QApplication;
 class TfmMain;
+class TfmAge;
 class TfmDataBase;
 class TfmEditItem;
+class TfmRanges;
 class TfmManualInput;
 class TfmInputData;
 
@@ -18,11 +20,15 @@ namespace qv::ui {
 class QtDialogs;
 
 // Owns the item database, the Dialogs the commands talk to and the decimal
-// separator, and creates the five windows once, each given what it uses:
+// separator, and creates the seven windows once, each given what it uses:
 //
-//   main window fmMain        items, dialogs, separator, the editor, manual entry
+//   main window fmMain        items, dialogs, separator, the editor, manual
+//                             entry, the age dialog
+//   age dialog fmAge            dialogs, separator
 //   database editor fmDataBase  items, the item dialog, dialogs
-//   item dialog fmEditItem      items (their names), dialogs, separator
+//   item dialog fmEditItem      items (their names), dialogs, separator, the
+//                               rows dialog
+//   rows dialog fmRanges        dialogs, separator
 //   manual entry fmManualInput  items, the value dialog
 //   value dialog fmInputData    nothing
 //
@@ -49,8 +55,10 @@ class Application {
   Dialogs& dialogs_;
   std::unique_ptr<TfmInputData> value_dialog_;
   std::unique_ptr<TfmManualInput> manual_entry_;
+  std::unique_ptr<TfmRanges> ranges_dialog_;
   std::unique_ptr<TfmEditItem> item_dialog_;
   std::unique_ptr<TfmDataBase> editor_;
+  std::unique_ptr<TfmAge> age_dialog_;
   std::unique_ptr<TfmMain> main_window_;
 };
 

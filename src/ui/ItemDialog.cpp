@@ -10,6 +10,7 @@
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
+#include "ui/RangesDialog.h"
 
 using qv::ui::FromQString;
 using qv::ui::ToQString;
@@ -32,8 +33,9 @@ QLineEdit* AddBox(QVBoxLayout* layout, QWidget* parent, QLabel*& label, const ch
 
 }  // namespace
 
-TfmEditItem::TfmEditItem(const qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator)
-    : items_(items), dialogs_(dialogs), separator_(separator) {
+TfmEditItem::TfmEditItem(const qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator,
+                         TfmRanges& ranges_dialog)
+    : items_(items), dialogs_(dialogs), separator_(separator), ranges_dialog_(ranges_dialog) {
   setObjectName(QStringLiteral("fmEditItem"));
   setWindowTitle(ToQString(texts::kEditItemCaption));
   setFont(qv::ui::WindowFont());
@@ -62,14 +64,21 @@ TfmEditItem::TfmEditItem(const qv::ItemDatabase& items, qv::Dialogs& dialogs, ch
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   layout->addLayout(buttons);
+  // The rows by sex and age come after the item's own fields, and after OK
+  // and Cancel in the tab order too.
+  btnRanges = new QPushButton(ToQString(texts::kRangesButton), this);
+  btnRanges->setObjectName(QStringLiteral("btnRanges"));
+  layout->addWidget(btnRanges);
 
-  QWidget* order[] = {edName, edNewName, edOrder, edUnit, edLow, edHigh, btnOK, btnCancel};
+  QWidget* order[] = {edName, edNewName, edOrder,   edUnit,   edLow,
+                      edHigh, btnOK,     btnCancel, btnRanges};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // OK has no result of its own: its handler closes the dialog after the
   // checks. Cancel, Esc and the close box give Cancel.
   connect(btnOK, &QPushButton::clicked, this, &TfmEditItem::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnRanges, &QPushButton::clicked, this, &TfmEditItem::btnRangesClick);
 }
 
 QLineEdit* TfmEditItem::Box(int column) const {
@@ -93,10 +102,21 @@ void TfmEditItem::SetTexts(const qv::Item& item) {
 }
 
 std::optional<qv::Item> TfmEditItem::Edit(qv::EditMode mode, const qv::Item& item) {
+  std::optional<qv::EditedItem> edited = EditWithRanges(mode, item, {});
+  if (!edited) return std::nullopt;
+  return std::move(edited->item);
+}
+
+std::optional<qv::EditedItem> TfmEditItem::EditWithRanges(qv::EditMode mode, const qv::Item& item,
+                                                          const std::vector<qv::RangeRow>& ranges) {
   mode_ = mode;
   SetTexts(item);
-  if (exec() != QDialog::Accepted) return std::nullopt;
-  return Texts();
+  ranges_ = ranges;
+  const bool accepted = exec() == QDialog::Accepted;
+  std::vector<qv::RangeRow> kept = std::move(ranges_);
+  ranges_.clear();
+  if (!accepted) return std::nullopt;
+  return qv::EditedItem{Texts(), std::move(kept)};
 }
 
 void TfmEditItem::showEvent(QShowEvent* event) {
@@ -114,4 +134,10 @@ bool TfmEditItem::CheckDuplex(std::string_view name) const { return items_.Conta
 void TfmEditItem::btnOKClick() {
   const auto is_duplicate = [this](std::string_view name) { return CheckDuplex(name); };
   if (qv::CheckItemTexts(mode_, Texts(), is_duplicate, dialogs_, separator_)) accept();
+}
+
+void TfmEditItem::btnRangesClick() {
+  if (std::optional<std::vector<qv::RangeRow>> rows = ranges_dialog_.Edit(ranges_)) {
+    ranges_ = std::move(*rows);
+  }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include "convert/manual_input.h"
 #include "database/database_file.h"
 #include "text/texts.h"
+#include "ui/AgeDialog.h"
 #include "ui/Bridge.h"
 #include "ui/ChangeDocument.h"
 #include "ui/DatabaseEditor.h"
@@ -53,16 +55,17 @@ void HideFontEffects(QFontDialog& dialog) {
 }  // namespace
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-                 TfmManualInput& manual_entry)
+                 TfmManualInput& manual_entry, TfmAge& age_dialog)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
       editor_(editor),
       manual_entry_(manual_entry),
+      age_dialog_(age_dialog),
       memMain(new qv::ui::Memo(this)),
       fdMain(new QFontDialog(this)) {
   setObjectName(QStringLiteral("fmMain"));
-  setWindowTitle(ToQString(texts::kAppTitle));
+  ShowPatient();
   setFont(qv::ui::WindowFont());
   move(192, 114);
   resize(484, 376);
@@ -121,6 +124,20 @@ void TfmMain::CreateMenu() {
   miHighLow =
       AddMenuItem(*miTool, "miHighLow", texts::kMenuHighLow, this, &TfmMain::miHighLowClick);
   miHighLow->setCheckable(true);
+  miSex = qv::ui::AddSubMenu(*miTool, "miSex", texts::kMenuSex);
+  agSex = new QActionGroup(miSex);
+  agSex->setObjectName(QStringLiteral("agSex"));
+  agSex->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  miSexUnspecified = AddMenuItem(*miSex, "miSexUnspecified", texts::kMenuSexUnspecified, this,
+                                 &TfmMain::miSexClick);
+  miMale = AddMenuItem(*miSex, "miMale", texts::kMenuMale, this, &TfmMain::miSexClick);
+  miFemale = AddMenuItem(*miSex, "miFemale", texts::kMenuFemale, this, &TfmMain::miSexClick);
+  for (QAction* item : {miSexUnspecified, miMale, miFemale}) {
+    item->setCheckable(true);
+    agSex->addAction(item);
+  }
+  miSexUnspecified->setChecked(true);
+  miAge = AddMenuItem(*miTool, "miAge", texts::kMenuAge, this, &TfmMain::miAgeClick);
 
   miDataBase = AddMenu(bar, "miDataBase", texts::kMenuDataBase, this, &TfmMain::miDataBaseClick);
   miEditDataBase = AddMenuItem(*miDataBase, "miEditDataBase", texts::kMenuEditDataBase, this,
@@ -168,11 +185,29 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 
 void TfmMain::miExitClick() { close(); }
 
-qv::ConvertOptions TfmMain::convertOptions() const { return {miHighLow->isChecked(), separator_}; }
+qv::ConvertOptions TfmMain::convertOptions() const {
+  return {miHighLow->isChecked(), separator_, patient_};
+}
 
 void TfmMain::miHighLowClick() {
   // Choosing the check item has already flipped its check, which is the option itself.
 }
+
+// The patient.
+
+void TfmMain::miSexClick() {
+  // Choosing a radio item has already checked it and unchecked the others.
+  patient_.sex = miMale->isChecked()     ? qv::Sex::Male
+                 : miFemale->isChecked() ? qv::Sex::Female
+                                         : qv::Sex::Unspecified;
+  ShowPatient();
+}
+
+void TfmMain::miAgeClick() {
+  if (age_dialog_.Edit(patient_)) ShowPatient();
+}
+
+void TfmMain::ShowPatient() { setWindowTitle(ToQString(qv::WindowTitle(patient_, separator_))); }
 
 template <class F>
 void TfmMain::Change(F&& command) {
@@ -197,8 +232,8 @@ void TfmMain::miConvertClick() {
 void TfmMain::miManualClick() {
   // The window's rows are rebuilt as it shows; only OK turns them into lines.
   if (const auto rows = manual_entry_.Run()) {
-    Change([&](qv::Document& document, qv::Dialogs&) {
-      qv::ConfirmManualInput(*rows, document, convertOptions());
+    Change([&](qv::Document& document, qv::Dialogs& dialogs) {
+      qv::ConfirmManualInput(*rows, document, dialogs, convertOptions());
     });
   }
 }

@@ -7,11 +7,14 @@
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
+#include "database/patient.h"
 #include "platform/dialogs.h"
 
 class QAction;
+class QActionGroup;
 class QFontDialog;
 class QMenu;
+class TfmAge;
 class TfmDataBase;
 class TfmManualInput;
 
@@ -26,10 +29,14 @@ class TfmMain : public QMainWindow {
   // `items`: the item database the commands work on; `dialogs`: where they
   // show messages and ask for files; `separator`: the decimal separator;
   // `editor`: the database editor it shows; `manual_entry`: the window that
-  // takes values typed by hand.
+  // takes values typed by hand; `age_dialog`: where the patient's age is typed.
   TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-          TfmManualInput& manual_entry);
+          TfmManualInput& manual_entry, TfmAge& age_dialog);
   ~TfmMain() override;
+
+  // The patient the conversions run for, as the Tools menu has it: neither
+  // sex nor age known at start, and stored nowhere.
+  const qv::Patient& patient() const { return patient_; }
 
  public slots:
   void FormShow();
@@ -46,6 +53,8 @@ class TfmMain : public QMainWindow {
   void miConvertClick();
   void miManualClick();
   void miHighLowClick();
+  void miSexClick();
+  void miAgeClick();
   void miDataBaseClick();
   void miEditDataBaseClick();
   void miSaveDataBaseClick();
@@ -60,9 +69,11 @@ class TfmMain : public QMainWindow {
 
  private:
   void CreateMenu();
-  // The options every conversion runs with: the High-Low option as the Tools
-  // menu has it.
+  // The options every conversion runs with: the High-Low option and the
+  // patient as the Tools menu has them.
   qv::ConvertOptions convertOptions() const;
+  // The window's title: the program's name, and the patient when known.
+  void ShowPatient();
   void SetWordWrap(bool wrap);
   void RunEditItem(QAction* item, void (TfmMain::*handler)());
   void EnableEditItems();
@@ -80,6 +91,7 @@ class TfmMain : public QMainWindow {
   const char separator_;
   TfmDataBase& editor_;
   TfmManualInput& manual_entry_;
+  TfmAge& age_dialog_;
 
   // Main menu.
   QMenu* miFile;
@@ -98,6 +110,12 @@ class TfmMain : public QMainWindow {
   QAction* miConvert;
   QAction* miManual;
   QAction* miHighLow;
+  QMenu* miSex;  // one of three, as radio items
+  QActionGroup* agSex;
+  QAction* miSexUnspecified;
+  QAction* miMale;
+  QAction* miFemale;
+  QAction* miAge;
   QMenu* miDataBase;
   QAction* miEditDataBase;
   QAction* miSaveDataBase;
@@ -110,6 +128,7 @@ class TfmMain : public QMainWindow {
   qv::ui::Memo* memMain;
   QFontDialog* fdMain;
 
+  qv::Patient patient_;
   bool shown_ = false;
   QFont chosen_font_;  // the font last confirmed in the font dialog
 };

@@ -13,6 +13,13 @@ QMenu* AddMenu(QMenuBar& bar, const char* name, std::string_view caption) {
   return menu;
 }
 
+QMenu* AddSubMenu(QMenu& menu, const char* name, std::string_view caption) {
+  QMenu* submenu = menu.addMenu(ToQString(caption));
+  submenu->setObjectName(QLatin1String(name));
+  submenu->menuAction()->setObjectName(QLatin1String(name));
+  return submenu;
+}
+
 QAction* NewMenuItem(QWidget& menu, const char* name, std::string_view caption,
                      const QKeySequence& shortcut) {
   auto* item = new QAction(ToQString(caption), &menu);

@@ -23,6 +23,10 @@ QMenu* AddMenu(QMenuBar& bar, const char* name, std::string_view caption, Receiv
   return menu;
 }
 
+// A submenu of `menu`, shown as an item of it; the submenu and that item both
+// carry `name`.
+QMenu* AddSubMenu(QMenu& menu, const char* name, std::string_view caption);
+
 // An item of `menu` (a menu, a context menu or a menu bar); choosing it runs
 // `handler` of `receiver` (a member function or a callable). A `shortcut`
 // works while any window of the program is active, but not under a modal

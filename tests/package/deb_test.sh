@@ -56,6 +56,7 @@ for path in usr/bin/quorvantil usr/bin/quorvantil-batch \
     usr/share/man/ja/man1/quorvantil.1.gz usr/share/man/ja/man1/quorvantil-batch.1.gz \
     usr/share/doc/quorvantil/README.md usr/share/doc/quorvantil/copyright \
     usr/share/doc/quorvantil/changelog.gz usr/share/doc/quorvantil/examples/default.edb \
+    usr/share/doc/quorvantil/examples/default.edr \
     usr/share/doc/quorvantil/examples/results.csv usr/share/doc/quorvantil/examples/pasted.txt; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
 done

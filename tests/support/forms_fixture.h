@@ -107,7 +107,7 @@ class FormsTest : public ::testing::Test {
   ui::MemoDocument MemoDoc() const { return ui::MemoDocument(*Memo()); }
   // The options the conversions run with, as the Tools menu has them.
   ConvertOptions Options() const {
-    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator()};
+    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator(), fmMain->patient()};
   }
   // Where the commands show their messages from now on (`dialogs` at first).
   void UseDialogs(Dialogs* to) { switched_.SwitchTo(to); }

@@ -79,6 +79,8 @@ TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
       {"miTool", "miConvert", texts::kMenuConvert, none, false, true},
       {"miTool", "miManual", texts::kMenuManual, none, false, true},
       {"miTool", "miHighLow", texts::kMenuHighLow, none, true, true},
+      {"miTool", "miSex", texts::kMenuSex, none, false, true},
+      {"miTool", "miAge", texts::kMenuAge, none, false, true},
       {"miDataBase", "miEditDataBase", texts::kMenuEditDataBase, none, false, true},
       {"miDataBase", "miSaveDataBase", texts::kMenuSaveDataBase, none, false, true},
       {"miDataBase", "miLoadDataBase", texts::kMenuLoadDataBase, none, false, true},

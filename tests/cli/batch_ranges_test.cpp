@@ -1,0 +1,139 @@
+// The batch converter with the ranges file beside its database and a
+// patient given by --sex and --age: the same limits, marks and notice as the
+// program's routes.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/batch_fixture.h"
+#include "support/temp_dir.h"
+#include "text/texts.h"
+
+namespace qv {
+namespace {
+
+using testing::BatchTest;
+using testing::kHeader;
+using testing::Report;
+using testing::Result;
+using testing::RunBatch;
+using testing::RunBatchJoined;
+using testing::Sjis;
+using testing::WriteBytes;
+
+const std::string kRangesHeader = std::string(texts::kRangesHeader) + "\r\n";
+
+class BatchRangesTest : public BatchTest {
+ protected:
+  void SetUp() override {
+    BatchTest::SetUp();
+    WriteBytes(dir / "lab.edb", kHeader + "Hb,Hb,1,g/dL,11.6,16.8\r\nK,K,1,mmol/L,3.6,4.8\r\n");
+    WriteBytes(dir / "lab.edr", kRangesHeader + "Hb,M,,,13.7,16.8,6,\r\nHb,F,,,11.6,14.8,6,\r\n" +
+                                    "Hb,,,,,,6,\r\nK,,,,,,2.5,6\r\nK,,0,1,,,,\r\n");
+    WriteBytes(dir / "hb.csv", "Hb,13.0\r\nK,6.8\r\nHb,15\r\n");
+    WriteBytes(dir / "hb.txt", " Hb 13.0 \r\n K 6.8 \r\n Hb 15 \r\n");
+  }
+};
+
+TEST_F(BatchRangesTest, ChoosesTheLimitsForThePatient) {
+  const std::string notice = "危険値があります。\nK 6.8 mmol/L\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> report;  // UTF-8
+    bool notice;
+  };
+  const Case cases[] = {
+      {{"-d", "lab.edb", "-H", "csv", "hb.csv"},
+       {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL, "},
+       true},
+      {{"-d", "lab.edb", "-H", "--sex", "M", "csv", "hb.csv"},
+       {"Hb 13 g/dL ↓, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL, "},
+       true},
+      {{"-d", "lab.edb", "-H", "--sex=F", "--age", "45", "csv", "hb.csv"},
+       {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL ↑, "},
+       true},
+      {{"-d", "lab.edb", "--sex", "F", "csv", "hb.csv"},  // no marks, the notice all the same
+       {"Hb 13 g/dL, ", "K 6.8 mmol/L, ", "Hb 15 g/dL, "},
+       true},
+      {{"-d", "lab.edb", "-H", "--age=0.5", "--sex", "M", "convert", "hb.txt"},
+       {"Hb 13 g/dL ↓, ", "K 6.8 mmol/L ↑, ", "Hb 15 g/dL, "},  // K's row for under 1 wins
+       false},
+      {{"csv", "in.csv"},
+       {"TP 7.2 g/dl, ", "Alb 3.1 g/dl, ", "GLUはデータベースにありません。"},
+       false},  // no default.edr: as always
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const Result r = RunBatch(dir, c.args);
+    EXPECT_EQ(r.status, 0) << shown << r.err;
+    std::vector<std::string> report;
+    for (const std::string& line : c.report) report.push_back(Sjis(line));
+    EXPECT_EQ(r.out, Report(report)) << shown;
+    EXPECT_EQ(r.err, c.notice ? notice : "") << shown;
+  }
+}
+
+// The notice follows the report lines made before it: with 2>&1, at the end.
+TEST_F(BatchRangesTest, WritesTheNoticeAfterTheReportAndExitsWithZero) {
+  for (const char* command : {"csv", "convert"}) {
+    const Result r = RunBatchJoined(
+        dir, {"-d", "lab.edb", "-H", command, command == std::string("csv") ? "hb.csv" : "hb.txt"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out, Report({"Hb 13 g/dL, ", Sjis("K 6.8 mmol/L ↑↑, "), "Hb 15 g/dL, "}) +
+                         "危険値があります。\nK 6.8 mmol/L\n")
+        << command;
+  }
+  // UTF-8 in and out: the same notice, once, after every piece.
+  WriteBytes(dir / "utf8.csv", "Hb,13.0\r\nK,1\r\n");
+  const Result utf8 =
+      RunBatchJoined(dir, {"-d", "lab.edb", "--from", "utf-8", "--to", "utf-8", "csv", "utf8.csv"});
+  EXPECT_EQ(utf8.status, 0);
+  EXPECT_EQ(utf8.out, "Hb 13 g/dL, \nK 1 mmol/L, \n危険値があります。\nK 1 mmol/L\n");
+}
+
+TEST_F(BatchRangesTest, SaysWhatItCannotReadInTheRangesFile) {
+  WriteBytes(dir / "bad.edb", kHeader + "K,K,1,mmol/L,3.6,4.8\r\n");
+  WriteBytes(dir / "bad.edr", kRangesHeader + "K,,,,,,2.5,6\r\nK,X,,,,,,\r\nK,,,\r\n");
+  const Result r = RunBatch(dir, {"-d", "bad.edb", "csv", "hb.csv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "基準値ファイルの3行目は読み込めません。読み込めない行は使わず、"
+            "保存するときはそのまま書き戻します。\n危険値があります。\nK 6.8 mmol/L\n");
+  WriteBytes(dir / "bad.edr", "Ranges,,,\r\nK,,,,,,2.5,6\r\n");
+  const Result refused = RunBatch(dir, {"-d", "bad.edb", "csv", "hb.csv"});
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.err, "このファイルは適正な基準値ファイルではありません。\n");
+  const std::string not_in = Sjis("Hbはデータベースにありません。");
+  EXPECT_EQ(refused.out, Report({not_in, "K 6.8 mmol/L, ", not_in}));
+}
+
+TEST_F(BatchRangesTest, RefusesAWrongSexOrAge) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--sex", "m", "csv", "in.csv"}, "unknown sex 'm' for '--sex' (M or F)"},
+      {{"--sex=", "csv", "in.csv"}, "unknown sex '' for '--sex' (M or F)"},
+      {{"--age", "151", "csv", "in.csv"}, "invalid age '151' for '--age'"},
+      {{"--age=-1", "csv", "in.csv"}, "invalid age '-1' for '--age'"},
+      {{"--ag", "abc", "csv", "in.csv"}, "invalid age 'abc' for '--ag'"},
+      {{"csv", "in.csv", "--age"}, "option '--age' needs a number of years"},
+      {{"csv", "in.csv", "--sex"}, "option '--sex' needs M or F"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const Result r = RunBatch(dir, c.args);
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << shown << r.err;
+  }
+  // The help names both.
+  const Result help = RunBatch(dir, {"--help"});
+  EXPECT_NE(help.out.find("--sex M|F"), std::string::npos);
+  EXPECT_NE(help.out.find("--age YEARS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
