@@ -23,8 +23,8 @@ Application::Application(Dialogs* dialogs)
     : separator_(SystemDecimalSeparator()),
       qt_dialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>()),
       dialogs_(dialogs ? *dialogs : *qt_dialogs_),
-      value_dialog_(std::make_unique<TfmInputData>()),
-      manual_entry_(std::make_unique<TfmManualInput>(items_, *value_dialog_)),
+      value_dialog_(std::make_unique<TfmInputData>(dialogs_)),
+      manual_entry_(std::make_unique<TfmManualInput>(items_, *value_dialog_, dialogs_)),
       item_dialog_(std::make_unique<TfmEditItem>(items_, dialogs_, separator_)),
       editor_(std::make_unique<TfmDataBase>(items_, *item_dialog_, dialogs_)),
       main_window_(

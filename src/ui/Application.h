@@ -23,8 +23,8 @@ class QtDialogs;
 //   main window fmMain        items, dialogs, separator, the editor, manual entry
 //   database editor fmDataBase  items, the item dialog, dialogs
 //   item dialog fmEditItem      items (their names), dialogs, separator
-//   manual entry fmManualInput  items, the value dialog
-//   value dialog fmInputData    nothing
+//   manual entry fmManualInput  items, the value dialog, dialogs
+//   value dialog fmInputData    dialogs
 //
 // A window is made after the windows it is given, so they are made from the
 // bottom of this table up. No window reaches another in any other way.
