@@ -89,7 +89,8 @@ class PastedLines : public LineSource {
 // U+2028 and U+2029; each line becomes Shift-JIS as it is asked for, with
 // NEC and IBM duplicate pairs in their canonical form (CanonicalSjis), so
 // that names compare by their characters. Check() first: it refuses text
-// with bytes that are not UTF-8 or a character that has no Shift-JIS form.
+// with bytes that are not UTF-8 or a character that has no Shift-JIS form,
+// Windows' best fit included (AppendUtf8ToSjisStrict).
 class PastedUtf8Lines : public LineSource {
  public:
   explicit PastedUtf8Lines(std::string_view utf8);

@@ -39,9 +39,10 @@
 // bytes CR and LF; by bit 7, after a byte-order mark, the codec text as it is
 // for csv (line ends as U+240D and U+240A, which convert back to CR and LF)
 // and line ends as U+2028 (CR LF, LF) and U+2029 (CR) for convert. A UTF-8
-// body is U, and S is U as the UTF-8 run reads it: csv converts the text
-// before the first 0x1A, convert the lines split at CR LF, CR, LF, U+2028 and
-// U+2029 (S then holds each with CR LF after it).
+// body is U, and S is U as the UTF-8 run reads it (the strict conversion,
+// Windows' best fit included): csv converts the text before the first 0x1A,
+// convert the lines split at CR LF, CR, LF, U+2028 and U+2029 (S then holds
+// each with CR LF after it).
 //
 // Not compared: a line to convert whose Shift-JIS form holds CR or LF (from
 // U+240D, U+F70A and the like), which the Shift-JIS route cannot hold in one
@@ -390,14 +391,16 @@ Utf8Reading ReadUtf8(std::string_view utf8, bool csv) {
   if (csv) {
     const std::string_view part = qv::TextPart(text);
     qv::Utf8Refusal refusal;
-    if (!qv::Utf8ToSjisStrict(part, refusal)) refuse(refusal.offset);
-    reading.sjis = qv::Utf8ToSjis(part);
+    const std::optional<std::string> strict = qv::Utf8ToSjisStrict(part, refusal);
+    if (!strict) refuse(refusal.offset);
+    reading.sjis = strict ? *strict : qv::Utf8ToSjis(part);
     return reading;
   }
   for (const Utf8Line& line : Utf8Lines(text)) {
     qv::Utf8Refusal refusal;
-    if (!qv::Utf8ToSjisStrict(line.text, refusal)) refuse(line.start + refusal.offset);
-    const std::string sjis = qv::Utf8ToSjis(line.text);
+    const std::optional<std::string> strict = qv::Utf8ToSjisStrict(line.text, refusal);
+    if (!strict) refuse(line.start + refusal.offset);
+    const std::string sjis = strict ? *strict : qv::Utf8ToSjis(line.text);
     if (sjis.find_first_of("\r\n") != std::string::npos) reading.line_ends_inside = true;
     reading.sjis += sjis + "\r\n";
   }

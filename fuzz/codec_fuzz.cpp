@@ -7,10 +7,15 @@
 //     says whether the text had any;
 //   - the same input read as UTF-8, UTF-16 and UTF-32 text encodes without
 //     crashing, and a well-formed text encodes to the same bytes in all three
-//     forms.
+//     forms;
+//   - text from outside (Windows' best fit) gives the codec's bytes for
+//     decoded text, differs from the codec only where the codec gives "?",
+//     names the first character that became "?", and the strict UTF-8
+//     conversion gives the same bytes or refuses that very character.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(qv::EncodeSjisFromUtf16(utf16) == bytes, "UTF-16 round trip of " + Quoted(bytes));
   FUZZ_CHECK(qv::SjisToUtf8(bytes) == utf8, "UTF-8 text of " + Quoted(bytes));
   FUZZ_CHECK(qv::Utf8ToSjis(utf8) == bytes, "UTF-8 round trip of " + Quoted(bytes));
+  char32_t unmapped = 1;
+  FUZZ_CHECK(qv::EncodeSjisBestFit(utf16, &unmapped) == bytes && unmapped == 0,
+             "best-fit round trip of " + Quoted(bytes));
 
   // The canonical form is the text without the variation selectors that mark
   // the other pairs of a duplicate character, encoded again: each such pair
@@ -109,5 +117,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "UTF-16 and UTF-32 encode differently: " + Quoted(encoded));
   FUZZ_CHECK(qv::Utf8ToSjis(scalars8) == encoded,
              "UTF-8 and UTF-32 encode differently: " + Quoted(encoded));
+
+  // Any UTF-16 units through the best fit: the codec's bytes where it has a
+  // form, a single "?" or a best-fit form in place of each of its "?".
+  const std::string fitted = qv::EncodeSjisBestFit(units16, &unmapped);
+  FUZZ_CHECK(fitted.size() <= 2 * units16.size(), "best-fit text grew past two bytes a unit");
+  FUZZ_CHECK(unmapped == 0 || fitted.find('?') != std::string::npos,
+             "an unmapped character without a question mark");
+  if (from_utf16.find('?') == std::string::npos) {
+    FUZZ_CHECK(fitted == from_utf16, "best fit changed what the codec has forms for");
+    FUZZ_CHECK(unmapped == 0, "an unmapped character where the codec had forms");
+  }
+  // The batch converter's UTF-8 gives the window's bytes, or refuses the
+  // character the window names.
+  const std::string fitted_scalars = qv::EncodeSjisBestFit(scalars16, &unmapped);
+  qv::Utf8Refusal refusal;
+  const std::optional<std::string> strict = qv::Utf8ToSjisStrict(scalars8, refusal);
+  if (unmapped == 0) {
+    FUZZ_CHECK(strict && *strict == fitted_scalars,
+               "strict UTF-8 and best fit differ: " + Quoted(fitted_scalars));
+  } else {
+    FUZZ_CHECK(!strict && refusal.character == unmapped,
+               "strict UTF-8 did not refuse the character the best fit named");
+  }
   return 0;
 }

@@ -47,6 +47,8 @@ TEXTS = [
     # Text save
     ("kTextFilter", "テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*"),
     ("kTextExtension", "txt"),
+    # Text from outside the program: a character that became "?", after "U+XXXX"
+    ("kUnmappedCharacterSuffix", " はShift-JISで表せないため ? に置き換えました。"),
     # Main menu
     ("kMenuFile", "ファイル(&F)"),
     ("kMenuOpen", "開く(&O)..."),

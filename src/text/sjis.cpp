@@ -1,5 +1,6 @@
 #include "text/sjis.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 namespace qv {
 namespace {
 
+#include "text/cp932_bestfit.inc"
 #include "text/cp932_table.inc"
 
 static_assert(kCp932MaxOthers <= 16, "one variation selector for each duplicate pair");
@@ -28,6 +30,14 @@ constexpr Fallback kFallbacks[] = {
     {0x301C, 0x8160}, {0x2212, 0x817C}, {0x00A5, kSingleByte | 0x5C}, {0x203E, kSingleByte | 0x7E},
     {0x2014, 0x815C},
 };
+
+constexpr bool BestFitIsSorted() {
+  for (int i = 1; i < kCp932BestFitCount; ++i) {
+    if (kCp932BestFit[i - 1].ch >= kCp932BestFit[i].ch) return false;
+  }
+  return true;
+}
+static_assert(BestFitIsSorted(), "the best-fit table is looked up by character");
 
 // The codec's lookup tables, built once from the generated CP932 tables.
 struct Tables {
@@ -131,6 +141,18 @@ std::uint16_t MarkedPair(char32_t c, std::uint32_t n) {
   return kCp932Duplicates[lo].others[n];
 }
 
+// The bytes Windows' best fit for code page 932 gives `c` (as in
+// Tables::encode), or 0 when it has none; only asked for characters that have
+// no form of the codec's own.
+std::uint16_t BestFit(char32_t c) {
+  const Cp932BestFit* const end = kCp932BestFit + kCp932BestFitCount;
+  const Cp932BestFit* const found = std::lower_bound(
+      kCp932BestFit, end, c, [](const Cp932BestFit& entry, char32_t ch) { return entry.ch < ch; });
+  if (found == end || found->ch != c) return 0;
+  return found->bytes < 0x100 ? static_cast<std::uint16_t>(kSingleByte | found->bytes)
+                              : found->bytes;
+}
+
 // Writes the bytes of a Tables::encode entry. Always stores two bytes (the
 // output has room for two per input unit) and advances by one or two.
 // Without branches, as single bytes and pairs alternate in mixed text.
@@ -141,17 +163,26 @@ inline char* PutBytes(std::uint16_t v, char* o) {
   return o + 1 + pair;
 }
 
+// What becomes of a character that has no form of the codec's own.
+enum class Unmapped {
+  kQuestionMark,       // "?"
+  kBestFitOrRefuse,    // Windows' best fit; without one the encoding stops
+  kBestFitOrQuestion,  // Windows' best fit; without one "?", and the character is noted
+};
+
 // Encodes what `source` yields from `o` on, which has room for two bytes per
 // input unit and one more (PutBytes stores two bytes at a time); returns the
 // end of what was written. A source has Done(); Take(), the next code point
 // (kBadInput for an ill-formed unit); and Selector(), the n of a variation
 // selector U+FE00 + n that comes next (or -1), with SkipSelector() to consume
-// it. Strict: an ill-formed unit or a character without a Shift-JIS form stops
-// the encoding, leaves `source` where it stands, sets `*refused` to the
-// character (kBadInput for the unit) and returns nullptr. EncodeOne encodes
-// one character.
-template <bool kStrict = false, typename Source>
-inline char* EncodeOne(Source& source, char* o, [[maybe_unused]] char32_t* refused) {
+// it. A character without a form of the codec's own is encoded as `kUnmapped`
+// says. kBestFitOrRefuse: an ill-formed unit or a character without a best
+// fit stops the encoding, leaves `source` where it stands, sets `*unmapped` to
+// the character (kBadInput for the unit) and returns nullptr.
+// kBestFitOrQuestion: `*unmapped` is set to the first character that became
+// "?" (while it is 0). EncodeOne encodes one character.
+template <Unmapped kUnmapped = Unmapped::kQuestionMark, typename Source>
+inline char* EncodeOne(Source& source, char* o, [[maybe_unused]] char32_t* unmapped) {
   const Tables& t = GetTables();
   [[maybe_unused]] const Source before = source;
   const char32_t c = source.Take();
@@ -161,20 +192,26 @@ inline char* EncodeOne(Source& source, char* o, [[maybe_unused]] char32_t* refus
       return PutBytes(marked, o);
     }
   }
-  const std::uint16_t bytes = c < 0x10000 ? t.encode[c] : kQuestionMark;
-  if constexpr (kStrict) {
+  std::uint16_t bytes = c < 0x10000 ? t.encode[c] : kQuestionMark;
+  if constexpr (kUnmapped != Unmapped::kQuestionMark) {
     if (bytes == kQuestionMark && c != U'?') [[unlikely]] {
-      source = before;
-      *refused = c;
-      return nullptr;
+      if (const std::uint16_t fit = BestFit(c)) {
+        bytes = fit;
+      } else if constexpr (kUnmapped == Unmapped::kBestFitOrRefuse) {
+        source = before;
+        *unmapped = c;
+        return nullptr;
+      } else if (*unmapped == 0) {
+        *unmapped = c;
+      }
     }
   }
   return PutBytes(bytes, o);
 }
 
-template <bool kStrict = false, typename Source>
-char* EncodeInto(Source& source, char* o, char32_t* refused = nullptr) {
-  while (o && !source.Done()) o = EncodeOne<kStrict>(source, o, refused);
+template <Unmapped kUnmapped = Unmapped::kQuestionMark, typename Source>
+char* EncodeInto(Source& source, char* o, char32_t* unmapped = nullptr) {
+  while (o && !source.Done()) o = EncodeOne<kUnmapped>(source, o, unmapped);
   return o;
 }
 
@@ -223,7 +260,7 @@ struct Utf16Source {
     if (u < 0xDC00 && p != end && (*p & 0xFC00) == 0xDC00) {
       return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (*p++ - 0xDC00u);
     }
-    return kBadInput;
+    return u;  // a lone surrogate: no character has a form for it
   }
   int Selector() const {
     return p != end && (*p & 0xFFF0) == kFirstSelector ? static_cast<int>(*p & 0xF) : -1;
@@ -308,6 +345,16 @@ std::string EncodeSjisFromUtf16(std::u16string_view text) {
   return EncodeFrom(Utf16Source{text.data(), text.data() + text.size()}, 2 * text.size());
 }
 
+std::string EncodeSjisBestFit(std::u16string_view text, char32_t* unmapped) {
+  Utf16Source source{text.data(), text.data() + text.size()};
+  std::string out(2 * text.size() + 1, '\0');  // one spare byte for PutBytes
+  char32_t first = 0;
+  char* const end = EncodeInto<Unmapped::kBestFitOrQuestion>(source, out.data(), &first);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  if (unmapped) *unmapped = first;
+  return out;
+}
+
 std::string SjisToUtf8(std::string_view bytes) {
   std::string out;
   AppendSjisToUtf8(out, bytes);
@@ -381,7 +428,7 @@ bool AppendUtf8ToSjisStrict(std::string& out, std::string_view utf8, Utf8Refusal
     std::memcpy(o, source.p, static_cast<std::size_t>(run - source.p));
     o += run - source.p;
     source.p = run;
-    if (!source.Done()) o = EncodeOne<true>(source, o, &refused);
+    if (!source.Done()) o = EncodeOne<Unmapped::kBestFitOrRefuse>(source, o, &refused);
   }
   char* const end = o;
   if (!end) {

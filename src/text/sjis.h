@@ -15,6 +15,11 @@
 // Encoding reverses these rules. Characters CP932 cannot hold get the usual
 // fallbacks (U+301C -> 81 60, U+2212 -> 81 7C, U+00A5 -> 5C, U+203E -> 7E,
 // U+2014 -> 81 5C), a plain LF or CR becomes the byte itself, and anything else "?".
+// These are the codec's own forms. Text from outside the program (pasted,
+// dropped, typed, read as UTF-8) then goes, as on Windows, through Windows'
+// best-fit table for code page 932 (µ -> 83 CA, the Greek mu; ² -> "2";
+// é -> "e"), and only what that table has no entry for becomes "?"; see
+// EncodeSjisBestFit and AppendUtf8ToSjisStrict.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +36,18 @@ std::string EncodeSjis(std::u32string_view text);
 std::u16string DecodeSjisToUtf16(std::string_view bytes);
 std::string EncodeSjisFromUtf16(std::u16string_view text);
 
+// Text from outside the program (pasted, dropped or typed into a window) as
+// Shift-JIS, as Windows hands it to a code-page-932 program: each character by
+// the codec's own forms first, so that text decoded from any bytes encodes
+// back to exactly them; then by Windows' best-fit table for code page 932;
+// what neither holds becomes "?". `unmapped`, when given, is set to the first
+// character that became "?" (a lone surrogate as its own code), or 0.
+//   u"5400 /µL"  -> "5400 /\x83\xCAL"      (the micro sign as the Greek mu)
+//   u"1.73m²"    -> "1.73m2"
+//   u"\u2212"    -> "\x81\x7C"             (the codec's fallback comes first)
+//   u"a😀é😀"    -> "a?e?", unmapped U+1F600
+std::string EncodeSjisBestFit(std::u16string_view text, char32_t* unmapped = nullptr);
+
 // UTF-8 forms, for terminals and tests.
 std::string SjisToUtf8(std::string_view bytes);
 std::string Utf8ToSjis(std::string_view utf8);
@@ -40,14 +57,16 @@ void AppendSjisToUtf8(std::string& out, std::string_view bytes);
 char* WriteSjisAsUtf8(std::string_view bytes, char* out);
 
 // UTF-8 text from outside the program (a file, a terminal) as Shift-JIS, as
-// Utf8ToSjis converts it, refusing what would not come through: bytes that
-// are not UTF-8 and characters with no Shift-JIS form ("?" itself is fine).
-// A refusal gives the offset of the first such byte or character, and the
-// character (0 for bytes that are not UTF-8).
+// EncodeSjisBestFit converts the same characters (the window's bytes),
+// refusing what would not come through: bytes that are not UTF-8 and
+// characters that neither the codec nor the best-fit table has a form for
+// ("?" itself is fine). A refusal gives the offset of the first such byte or
+// character, and the character (0 for bytes that are not UTF-8).
 //   "TP 7.2"      -> "TP 7.2"
 //   "総蛋白 ～"    -> "\x91\x8D\x92\x60\x94\x92 \x81\x60"
+//   "/µL é"       -> "/\x83\xCAL e"
 //   "a\xFF"       -> refused at 1, 0 (not UTF-8)
-//   "ab\u00E9"    -> refused at 2, U+00E9 (no Shift-JIS form)
+//   "ab\u20AC"    -> refused at 2, U+20AC (no Shift-JIS form)
 struct Utf8Refusal {
   std::size_t offset = 0;
   char32_t character = 0;

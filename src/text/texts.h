@@ -79,6 +79,8 @@ inline constexpr std::string_view kCriticalNotice = "\x8A\xEB\x8C\xAF\x92l\x82\x
 inline constexpr std::string_view kTextFilter = "\x83" "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B(*.txt)|*.txt|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
 // txt
 inline constexpr std::string_view kTextExtension = "txt";
+//  はShift-JISで表せないため ? に置き換えました。
+inline constexpr std::string_view kUnmappedCharacterSuffix = " \x82\xCDShift-JIS\x82\xC5\x95\x5C\x82\xB9\x82\xC8\x82\xA2\x82\xBD\x82\xDF ? \x82\xC9\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xDC\x82\xB5\x82\xBD\x81" "B";
 // ファイル(&F)
 inline constexpr std::string_view kMenuFile = "\x83t\x83@\x83" "C\x83\x8B(&F)";
 // 開く(&O)...

@@ -34,7 +34,7 @@ TfmAge::TfmAge(qv::Dialogs& dialogs, char separator)
   lbAge->setObjectName(QStringLiteral("lbAge"));
   lbAge->setBuddy(edAge);
   edAge->setObjectName(QStringLiteral("edAge"));
-  qv::ui::MakeOneLineBox(*edAge);
+  qv::ui::MakeOneLineBox(*edAge, dialogs_);
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnOK->setDefault(true);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));

@@ -29,8 +29,8 @@ class QtDialogs;
 //   item dialog fmEditItem      items (their names), dialogs, separator, the
 //                               rows dialog
 //   rows dialog fmRanges        dialogs, separator
-//   manual entry fmManualInput  items, the value dialog
-//   value dialog fmInputData    nothing
+//   manual entry fmManualInput  items, the value dialog, dialogs
+//   value dialog fmInputData    dialogs
 //
 // A window is made after the windows it is given, so they are made from the
 // bottom of this table up. No window reaches another in any other way.

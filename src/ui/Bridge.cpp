@@ -1,8 +1,10 @@
 #include "ui/Bridge.h"
 
 #include <QStringList>
+#include <cstdio>
 
 #include "text/sjis.h"
+#include "text/texts.h"
 
 namespace qv::ui {
 
@@ -27,7 +29,13 @@ QString MessageText(std::string_view bytes) {
   }
 }
 
-QString NormalizePastedText(const QString& text) {
+QString FitToShiftJis(const QString& text, char32_t* unmapped) {
+  return ToQString(EncodeSjisBestFit(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()), unmapped));
+}
+
+QString NormalizePastedText(const QString& text, char32_t* unmapped) {
+  if (unmapped) *unmapped = 0;
   QString unified = text;
   unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -38,9 +46,17 @@ QString NormalizePastedText(const QString& text) {
   result.reserve(unified.size());
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (i > 0) result += QLatin1Char('\n');
-    result += ToQString(FromQString(lines[i]));
+    char32_t first = 0;
+    result += FitToShiftJis(lines[i], &first);
+    if (unmapped && *unmapped == 0) *unmapped = first;
   }
   return result;
+}
+
+std::string UnmappedCharacterMessage(char32_t character) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  return code + std::string(texts::kUnmappedCharacterSuffix);
 }
 
 }  // namespace qv::ui

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 
 #include "text/texts.h"
 #include "ui/Bridge.h"
@@ -10,6 +11,15 @@
 #include "ui/ItemTableModel.h"
 #include "ui/MenuItems.h"
 #include "ui/ReportListView.h"
+
+namespace {
+
+// Where the window opens, each time it opens: shown again, a window would
+// otherwise open where the system last had it, on some systems lower by its
+// title bar. A maximised window opens maximised.
+constexpr QPoint kPlace(231, 173);
+
+}  // namespace
 
 using qv::ui::AddMenuItem;
 using qv::ui::ToQString;
@@ -20,7 +30,7 @@ TfmDataBase::TfmDataBase(qv::ItemDatabase& items, qv::ItemDialog& item_dialog, q
   setObjectName(QStringLiteral("fmDataBase"));
   setWindowTitle(ToQString(texts::kDataBaseCaption));
   setFont(qv::ui::WindowFont());
-  move(231, 173);
+  move(kPlace);
   resize(696, 480);
 
   mmDataBase = menuBar();
@@ -32,7 +42,7 @@ TfmDataBase::TfmDataBase(qv::ItemDatabase& items, qv::ItemDialog& item_dialog, q
       AddMenuItem(*miEdit, "miDelete", texts::kMenuDelete, this, &TfmDataBase::miDeleteClick);
 
   model_ = new qv::ui::ItemTableModel(items_, this);
-  lvDataBase = new qv::ui::ReportListView(QAbstractItemView::SingleSelection, this);
+  lvDataBase = new qv::ui::ReportListView(QAbstractItemView::SingleSelection, dialogs_, this);
   lvDataBase->setObjectName(QStringLiteral("lvDataBase"));
   lvDataBase->setModel(model_);
   for (int column = 0; column < qv::Item::kFieldCount; ++column) {
@@ -50,6 +60,7 @@ TfmDataBase::~TfmDataBase() {
 void TfmDataBase::Present() {
   // A minimised editor comes back as it was before: normal or maximised.
   setWindowState(windowState() & ~Qt::WindowMinimized);
+  if (!isVisible() && !isMaximized()) move(kPlace);
   show();
   raise();
   activateWindow();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,13 +19,18 @@ namespace texts = qv::texts;
 
 namespace {
 
-QLineEdit* AddBox(QVBoxLayout* layout, QWidget* parent, QLabel*& label, const char* label_name,
-                  const char* name, std::string_view caption) {
+// Where the window opens, each time it opens: shown again, a window would
+// otherwise open where the system last had it, on some systems lower by its
+// title bar. A maximised window opens maximised.
+constexpr QPoint kPlace(750, 249);
+
+QLineEdit* AddBox(QVBoxLayout* layout, QWidget* parent, qv::Dialogs& dialogs, QLabel*& label,
+                  const char* label_name, const char* name, std::string_view caption) {
   label = new QLabel(ToQString(caption), parent);
   label->setObjectName(QLatin1String(label_name));
   auto* box = new QLineEdit(parent);
   box->setObjectName(QLatin1String(name));
-  qv::ui::MakeOneLineBox(*box);
+  qv::ui::MakeOneLineBox(*box, dialogs);
   label->setBuddy(box);
   layout->addWidget(label);
   layout->addWidget(box);
@@ -42,17 +48,18 @@ TfmEditItem::TfmEditItem(const qv::ItemDatabase& items, qv::Dialogs& dialogs, ch
   // Like every window: resizable, with minimise and maximise boxes.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  move(750, 249);
+  move(kPlace);
   resize(217, 330);
 
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(2);
-  edName = AddBox(layout, this, lbName, "lbName", "edName", texts::kColumnName);
-  edNewName = AddBox(layout, this, lbNewName, "lbNewName", "edNewName", texts::kColumnNewName);
-  edOrder = AddBox(layout, this, lbOrder, "lbOrder", "edOrder", texts::kColumnOrder);
-  edUnit = AddBox(layout, this, lbUnit, "lbUnit", "edUnit", texts::kColumnUnit);
-  edLow = AddBox(layout, this, lbLow, "lbLow", "edLow", texts::kColumnLow);
-  edHigh = AddBox(layout, this, lbHigh, "lbHigh", "edHigh", texts::kColumnHigh);
+  edName = AddBox(layout, this, dialogs_, lbName, "lbName", "edName", texts::kColumnName);
+  edNewName =
+      AddBox(layout, this, dialogs_, lbNewName, "lbNewName", "edNewName", texts::kColumnNewName);
+  edOrder = AddBox(layout, this, dialogs_, lbOrder, "lbOrder", "edOrder", texts::kColumnOrder);
+  edUnit = AddBox(layout, this, dialogs_, lbUnit, "lbUnit", "edUnit", texts::kColumnUnit);
+  edLow = AddBox(layout, this, dialogs_, lbLow, "lbLow", "edLow", texts::kColumnLow);
+  edHigh = AddBox(layout, this, dialogs_, lbHigh, "lbHigh", "edHigh", texts::kColumnHigh);
   layout->addStretch();
 
   btnOK = new QPushButton(ToQString(texts::kOkButton), this);
@@ -112,6 +119,7 @@ std::optional<qv::EditedItem> TfmEditItem::EditWithRanges(qv::EditMode mode, con
   mode_ = mode;
   SetTexts(item);
   ranges_ = ranges;
+  if (!isMaximized()) move(kPlace);
   const bool accepted = exec() == QDialog::Accepted;
   std::vector<qv::RangeRow> kept = std::move(ranges_);
   ranges_.clear();

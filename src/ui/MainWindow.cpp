@@ -75,6 +75,10 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
   memMain->setLineWrapMode(QPlainTextEdit::NoWrap);
   memMain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setCentralWidget(memMain);
+  // A paste or a typed character that had no Shift-JIS form is said once.
+  connect(memMain, &qv::ui::Memo::UnmappedCharacter, this, [this](char32_t character) {
+    dialogs_.Information(qv::ui::UnmappedCharacterMessage(character));
+  });
 
   fdMain->setObjectName(QStringLiteral("fdMain"));
   fdMain->setOption(QFontDialog::DontUseNativeDialog, true);

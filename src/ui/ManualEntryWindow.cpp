@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,16 +17,27 @@
 #include "ui/MenuItems.h"
 #include "ui/ReportListView.h"
 
+namespace {
+
+// Where the window opens, each time it opens: shown again, a window would
+// otherwise open where the system last had it, on some systems lower by its
+// title bar. A maximised window opens maximised.
+constexpr QPoint kPlace(284, 209);
+
+}  // namespace
+
 using qv::ui::AddMenuItem;
 using qv::ui::ManualInputModel;
 using qv::ui::ToQString;
 namespace texts = qv::texts;
 
-TfmManualInput::TfmManualInput(const qv::ItemDatabase& items, qv::ValueDialog& value_dialog)
+TfmManualInput::TfmManualInput(const qv::ItemDatabase& items, qv::ValueDialog& value_dialog,
+                               qv::Dialogs& dialogs)
     : items_(items),
       value_dialog_(value_dialog),
       mmManualInput(new QMenuBar(this)),
-      lvManualInput(new qv::ui::ReportListView(QAbstractItemView::ExtendedSelection, this)),
+      lvManualInput(
+          new qv::ui::ReportListView(QAbstractItemView::ExtendedSelection, dialogs, this)),
       pmManualInput(new QMenu(this)),
       model_(new ManualInputModel(this)) {
   setObjectName(QStringLiteral("fmManualInput"));
@@ -33,7 +45,7 @@ TfmManualInput::TfmManualInput(const qv::ItemDatabase& items, qv::ValueDialog& v
   setFont(qv::ui::WindowFont());
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  move(284, 209);
+  move(kPlace);
   resize(612, 480);
 
   mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
@@ -79,6 +91,7 @@ void TfmManualInput::SetUpColumns() {
 }
 
 std::optional<std::vector<qv::ManualInputRow>> TfmManualInput::Run() {
+  if (!isMaximized()) move(kPlace);
   const bool confirmed = exec() == Accepted;
   std::vector<qv::ManualInputRow> rows = model_->TakeRows();
   if (!confirmed) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "convert/manual_input.h"
 #include "database/item_database.h"
+#include "platform/dialogs.h"
 
 class QAction;
 class QMenu;
@@ -26,8 +27,10 @@ class TfmManualInput : public QDialog {
 
  public:
   // `items`: the item database whose rows it shows; `value_dialog`: where a
-  // value is typed for a row.
-  TfmManualInput(const qv::ItemDatabase& items, qv::ValueDialog& value_dialog);
+  // value is typed for a row; `dialogs`: where the list's in-place editor says
+  // that typed or pasted text met a character with no Shift-JIS form.
+  TfmManualInput(const qv::ItemDatabase& items, qv::ValueDialog& value_dialog,
+                 qv::Dialogs& dialogs);
 
   // Shows the window modally, its rows made afresh from the database. The
   // rows with their values when it closes by "OK(&O)", nothing when it

@@ -1,13 +1,28 @@
 #include "ui/Memo.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "ui/Bridge.h"
 #include "ui/MemoLayout.h"
 
 namespace qv::ui {
+
+namespace {
+
+// Typed text that another character stands for in the program: none of ASCII
+// (its keys include Enter, Tab and Backspace, which are no text to convert).
+bool NeedsFitting(const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
   // The text lives in a document laid out by MemoLayout: word wrap over a
@@ -39,11 +54,50 @@ void Memo::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(plain.isAccepted());
     return;
   }
+  // A typed character goes in as the character the program saves.
+  if (NeedsFitting(event->text())) {
+    char32_t unmapped = 0;
+    const QString fitted = FitToShiftJis(event->text(), &unmapped);
+    QKeyEvent typed(event->type(), event->key(), event->modifiers(), fitted, event->isAutoRepeat(),
+                    event->count());
+    QPlainTextEdit::keyPressEvent(&typed);
+    event->setAccepted(typed.isAccepted());
+    if (unmapped != 0) emit UnmappedCharacter(unmapped);
+    return;
+  }
   QPlainTextEdit::keyPressEvent(event);
 }
 
+void Memo::inputMethodEvent(QInputMethodEvent* event) {
+  // What an input method commits goes in as the characters the program saves;
+  // the text still being composed is shown as it is.
+  if (!NeedsFitting(event->commitString())) {
+    QPlainTextEdit::inputMethodEvent(event);
+    return;
+  }
+  char32_t unmapped = 0;
+  QInputMethodEvent committed(event->preeditString(), event->attributes());
+  committed.setCommitString(FitToShiftJis(event->commitString(), &unmapped),
+                            event->replacementStart(), event->replacementLength());
+  QPlainTextEdit::inputMethodEvent(&committed);
+  event->setAccepted(committed.isAccepted());
+  if (unmapped != 0) emit UnmappedCharacter(unmapped);
+}
+
 void Memo::insertFromMimeData(const QMimeData* source) {
-  if (source && source->hasText()) insertPlainText(NormalizePastedText(source->text()));
+  if (!source || !source->hasText()) return;
+  char32_t unmapped = 0;
+  insertPlainText(NormalizePastedText(source->text(), &unmapped));
+  ensureCursorVisible();  // the view follows the caret to the end of what came in
+  if (unmapped != 0) emit UnmappedCharacter(unmapped);
+}
+
+QMimeData* Memo::createMimeDataFromSelection() const {
+  // Plain text only: a rich-text editor would paste paragraphs or blank lines
+  // between the report lines from an HTML or ODF copy.
+  auto* data = new QMimeData;
+  data->setText(textCursor().selection().toPlainText());
+  return data;
 }
 
 }  // namespace qv::ui

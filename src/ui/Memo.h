@@ -8,9 +8,10 @@
 namespace qv::ui {
 
 // A plain-text edit that leaves the main menu's shortcut keys to the menu (so
-// Ctrl+C runs the Edit menu's rule, not the widget's own copy), turns pasted
-// text into the Shift-JIS text it stands for, and wraps long lines fast
-// (MemoLayout).
+// Ctrl+C runs the Edit menu's rule, not the widget's own copy), takes text
+// from outside (pasted, dropped, typed) as the Shift-JIS text it stands for
+// (FitToShiftJis) as it comes, so that it always shows what it will save,
+// copies plain text only, and wraps long lines fast (MemoLayout).
 class Memo : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -19,10 +20,17 @@ class Memo : public QPlainTextEdit {
   // Keys the widget must not handle itself.
   void SetMenuShortcuts(QList<QKeySequence> keys) { menu_shortcuts_ = std::move(keys); }
 
+ signals:
+  // A paste, drop or typed text met a character with no Shift-JIS form, the
+  // first one; it became "?". Once for each paste or key.
+  void UnmappedCharacter(char32_t character);
+
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   QList<QKeySequence> menu_shortcuts_;

@@ -123,11 +123,16 @@ std::vector<int> MemoDocument::LineParagraphs() const {
 }
 
 void MemoDocument::SetLines(const std::vector<std::string>& paragraphs, bool join) {
-  ReplaceParagraphs(0, INT_MAX, paragraphs, join);
+  Replace(0, INT_MAX, paragraphs, join, false);
 }
 
 void MemoDocument::ReplaceParagraphs(int first, int last,
                                      const std::vector<std::string>& paragraphs, bool join) {
+  Replace(first, last, paragraphs, join, true);
+}
+
+void MemoDocument::Replace(int first, int last, const std::vector<std::string>& paragraphs,
+                           bool join, bool keep_open_end) {
   QTextDocument* document = memo_.document();
   const int used = UsedBlockCount();
   const int end_of_text = document->characterCount() - 1;
@@ -135,13 +140,17 @@ void MemoDocument::ReplaceParagraphs(int first, int last,
     return paragraph < used ? document->findBlockByNumber(paragraph).position() : end_of_text;
   };
   QString text;
-  // Adding after a last line without a line break first ends that line.
+  // Adding after a last line without a line break first ends that line;
+  // replacing that line, and no more than it, keeps it without one.
   const bool open_end = used > 0 && used == document->blockCount();
   if (first >= used && open_end && !paragraphs.empty()) text += QLatin1Char('\n');
+  keep_open_end = keep_open_end && open_end && first < used && last >= used &&
+                  paragraphs.size() <= static_cast<std::size_t>(used - first);
   for (const std::string& paragraph : paragraphs) {
     text += ToQString(paragraph);
     text += QLatin1Char('\n');
   }
+  if (keep_open_end && !text.isEmpty()) text.chop(1);
   QTextCursor cursor(document);
   if (join) {
     cursor.joinPreviousEditBlock();

@@ -35,7 +35,9 @@ class MemoDocument : public Document {
   void SetLines(const std::vector<std::string>& paragraphs, bool join = false);
   // Replaces the text's paragraphs [first, last) with `paragraphs`, each
   // followed by a line break, as one edit; `last` past the paragraph count
-  // means up to the end, and `first` there means adding at the end.
+  // means up to the end, and `first` there means adding at the end. A last
+  // paragraph without a line break replaced by as many paragraphs or fewer
+  // stays without one.
   void ReplaceParagraphs(int first, int last, const std::vector<std::string>& paragraphs,
                          bool join);
   // The undo steps the text holds.
@@ -51,6 +53,10 @@ class MemoDocument : public Document {
   // The text's block count without a final empty block.
   int UsedBlockCount() const;
   bool Locate(std::size_t i, Position& position) const;
+  // ReplaceParagraphs; with `keep_open_end` false every paragraph ends with a
+  // line break.
+  void Replace(int first, int last, const std::vector<std::string>& paragraphs, bool join,
+               bool keep_open_end);
 
   // Every displayed line, in order (word wrap on).
   std::vector<Position> DisplayedLines() const;

@@ -34,10 +34,10 @@ QLabel* NewLabel(QWidget* parent, const char* name, std::string_view caption, QW
   return label;
 }
 
-QLineEdit* NewBox(QWidget* parent, const char* name) {
+QLineEdit* NewBox(QWidget* parent, const char* name, qv::Dialogs& dialogs) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QLatin1String(name));
-  qv::ui::MakeOneLineBox(*box);
+  qv::ui::MakeOneLineBox(*box, dialogs);
   return box;
 }
 
@@ -73,12 +73,12 @@ TfmRanges::TfmRanges(qv::Dialogs& dialogs, char separator)
   for (const std::string_view name : {texts::kSexUnspecified, texts::kSexMale, texts::kSexFemale}) {
     cbSex->addItem(ToQString(name));
   }
-  edAgeFrom = NewBox(this, "edAgeFrom");
-  edAgeTo = NewBox(this, "edAgeTo");
-  edLow = NewBox(this, "edLow");
-  edHigh = NewBox(this, "edHigh");
-  edCriticalLow = NewBox(this, "edCriticalLow");
-  edCriticalHigh = NewBox(this, "edCriticalHigh");
+  edAgeFrom = NewBox(this, "edAgeFrom", dialogs_);
+  edAgeTo = NewBox(this, "edAgeTo", dialogs_);
+  edLow = NewBox(this, "edLow", dialogs_);
+  edHigh = NewBox(this, "edHigh", dialogs_);
+  edCriticalLow = NewBox(this, "edCriticalLow", dialogs_);
+  edCriticalHigh = NewBox(this, "edCriticalHigh", dialogs_);
   lbSex = NewLabel(this, "lbSex", texts::kLabelSex, cbSex);
   lbAgeFrom = NewLabel(this, "lbAgeFrom", texts::kLabelAgeFrom, edAgeFrom);
   lbAgeTo = NewLabel(this, "lbAgeTo", texts::kLabelAgeTo, edAgeTo);

@@ -7,7 +7,8 @@
 
 namespace qv::ui {
 
-ReportListView::ReportListView(QAbstractItemView::SelectionMode selection, QWidget* parent)
+ReportListView::ReportListView(QAbstractItemView::SelectionMode selection, Dialogs& dialogs,
+                               QWidget* parent)
     : QTreeView(parent) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -18,7 +19,7 @@ ReportListView::ReportListView(QAbstractItemView::SelectionMode selection, QWidg
   setSelectionMode(selection);
   setSortingEnabled(false);
   setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  setItemDelegateForColumn(0, new OneLineDelegate(this));
+  setItemDelegateForColumn(0, new OneLineDelegate(dialogs, this));
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   header()->setSectionsClickable(false);

@@ -5,6 +5,8 @@
 
 #include <QTreeView>
 
+#include "platform/dialogs.h"
+
 namespace qv::ui {
 
 // A report-style list of whole rows, one or several selectable.
@@ -20,7 +22,9 @@ class ReportListView : public QTreeView {
   Q_OBJECT
 
  public:
-  ReportListView(QAbstractItemView::SelectionMode selection, QWidget* parent);
+  // `dialogs`: where the in-place editor says that typed or pasted text met a
+  // character with no Shift-JIS form.
+  ReportListView(QAbstractItemView::SelectionMode selection, Dialogs& dialogs, QWidget* parent);
 
  signals:
   void doubleClickedAnywhere();

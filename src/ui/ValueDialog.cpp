@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -11,10 +12,19 @@
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
 
+namespace {
+
+// Where the window opens, each time it opens: shown again, a window would
+// otherwise open where the system last had it, on some systems lower by its
+// title bar. A maximised window opens maximised.
+constexpr QPoint kPlace(192, 114);
+
+}  // namespace
+
 using qv::ui::FromQString;
 using qv::ui::ToQString;
 
-TfmInputData::TfmInputData()
+TfmInputData::TfmInputData(qv::Dialogs& dialogs)
     : lbNewName(new QLabel(this)),
       edData(new QLineEdit(this)),
       btnOK(new QPushButton(ToQString(qv::texts::kOkButton), this)),
@@ -23,7 +33,7 @@ TfmInputData::TfmInputData()
   setFont(qv::ui::WindowFont());
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  move(192, 114);
+  move(kPlace);
   resize(197, 149);
 
   lbNewName->setObjectName(QStringLiteral("lbNewName"));
@@ -41,7 +51,7 @@ TfmInputData::TfmInputData()
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(106, 76, 75, 25);
 
-  qv::ui::MakeOneLineBox(*edData);
+  qv::ui::MakeOneLineBox(*edData, dialogs);
   connect(btnOK, &QPushButton::clicked, this, &TfmInputData::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfmInputData::btnCancelClick);
 }
@@ -55,6 +65,7 @@ qv::ValueAnswer TfmInputData::Ask(const qv::ManualInputRow& row, const qv::Value
   btnCancel->setText(ToQString(buttons.cancel));
   // Whatever closes the dialog without a button (the close box) leaves Cancel.
   modal_result_ = qv::ModalResult::Cancel;
+  if (!isMaximized()) move(kPlace);
   exec();
   return {modal_result_, FromQString(edData->text())};
 }

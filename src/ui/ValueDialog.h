@@ -16,7 +16,9 @@ class TfmInputData : public QDialog, public qv::ValueDialog {
   Q_OBJECT
 
  public:
-  TfmInputData();
+  // `dialogs`: where the edit box says that typed or pasted text met a
+  // character with no Shift-JIS form.
+  explicit TfmInputData(qv::Dialogs& dialogs);
 
   // Fills the dialog from `row` (the caption from its Caption, the label from
   // NewName, the edit box from Value) and `buttons`, shows it modally, and

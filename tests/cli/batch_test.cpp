@@ -426,6 +426,43 @@ TEST_F(BatchTest, ConvertsUtf8TextAsPasted) {
                            "TP 8.4 g/dl, "}));
 }
 
+// Characters that Shift-JIS has no code for become what Windows gives a
+// code-page-932 program for them, as the window takes them when pasted or
+// typed: the micro sign the Greek mu, the superscript two "2", an accented
+// letter its plain one; names compare by what they become.
+TEST_F(BatchTest, ConvertsUtf8CharactersWithoutAShiftJisCodeAsTheWindowDoes) {
+  WriteBytes(dir / "units.edb", kHeader + Sjis("μALB,U-Alb,1,mg/gCr,,\r\n") +
+                                    Sjis("WBC,WBC,0.001,×10^3/μL,3.3,8.6\r\n"));
+  const std::string not_found(texts::kNotInDataBase);
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string utf8;
+    std::vector<std::string> report;
+  };
+  const Case cases[] = {
+      {"micro sign after the value", "convert", " WBC 5400 /µL ", {Sjis("WBC 5.4 ×10^3/μL, ")}},
+      {"micro sign in a name", "convert", " µALB 12 ", {"U-Alb 12 mg/gCr, "}},
+      {"micro sign in a result file's name",
+       "csv",
+       "µALB,12\r\nWBC,5400\r\n",
+       {"U-Alb 12 mg/gCr, ", Sjis("WBC 5.4 ×10^3/μL, ")}},
+      {"superscript two",
+       "convert",
+       " eGFR 60 mL/min/1.73m² ",
+       {" eGFR 60 mL/min/1.73m2 " + not_found}},
+      {"accented letter", "convert", " Café 1 ", {" Cafe 1 " + not_found}},
+      {"multiplication sign", "convert", " 2×3 ", {Sjis(" 2×3 ") + not_found}},
+      {"Windows' characters of bytes", "convert", " \uF8F0 ", {" \xA0 " + not_found}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "u.txt", c.utf8);
+    const Result r = RunBatch(dir, {"-d", "units.edb", "--from", "utf-8", c.command, "u.txt"});
+    EXPECT_EQ(r.status, 0) << c.what << r.err;
+    EXPECT_EQ(r.out, Report(c.report)) << c.what;
+  }
+}
+
 // UTF-8 input that cannot become Shift-JIS stops the run before any output,
 // naming the line and column (in characters, as an editor counts them).
 TEST_F(BatchTest, RefusesUtf8ThatHasNoShiftJisForm) {
@@ -435,8 +472,8 @@ TEST_F(BatchTest, RefusesUtf8ThatHasNoShiftJisForm) {
     std::string err;
   };
   const Case cases[] = {
-      {"csv", "TP,7.2\r\nGLU,é\r\n",
-       "quorvantil-batch: bad: line 2, column 5: U+00E9 has no Shift-JIS form\n"},
+      {"csv", "TP,7.2\r\nGLU,€\r\n",
+       "quorvantil-batch: bad: line 2, column 5: U+20AC has no Shift-JIS form\n"},
       {"csv", "\xEF\xBB\xBFTP,7\xFF\r\n",
        "quorvantil-batch: bad: line 1, column 5: bytes that are not UTF-8\n"},
       {"convert", " TP 7.2 \n アルブミン 😀 \n",
@@ -500,7 +537,7 @@ TEST_F(BatchTest, ImportsALargeUtf8ResultFileAsItsShiftJisForm) {
   EXPECT_EQ(from_utf8.status, 0);
   EXPECT_TRUE(from_utf8.out == sjis.out) << "the reports differ";
 
-  WriteBytes(dir / "bad.csv", utf8 + "GLU,é\r\n");
+  WriteBytes(dir / "bad.csv", utf8 + "GLU,€\r\n");
   const Result bad =
       RunBatchJoined(dir, {"-d", "dup.edb", "-H", "--from", "utf-8", "csv", "bad.csv"});
   EXPECT_EQ(bad.status, 1);
@@ -508,7 +545,7 @@ TEST_F(BatchTest, ImportsALargeUtf8ResultFileAsItsShiftJisForm) {
   EXPECT_EQ(bad.out,
             "DUPはデータベースに重複データがあります。\n先に登録されているデータを採用します。\n"
             "quorvantil-batch: bad.csv: line " +
-                std::to_string(kLines + 1) + ", column 5: U+00E9 has no Shift-JIS form\n");
+                std::to_string(kLines + 1) + ", column 5: U+20AC has no Shift-JIS form\n");
 }
 
 // With standard output and standard error on one file, each message follows

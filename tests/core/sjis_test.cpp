@@ -379,7 +379,8 @@ TEST(SjisTest, StrictUtf8ConversionRefusesWhatHasNoShiftJisForm) {
       {"a question mark of its own", "?", "?"},
       {"the codec's forms of bytes", "\uF780\u240A\u240D", "\x80\n\r"},
       {"empty", "", ""},
-      {"no Shift-JIS form", "ab\u00E9c", std::nullopt, 2, 0xE9},
+      {"Windows' best fit", "/\u00B5L ab\u00E9c", "/\x83\xCAL abec"},
+      {"no Shift-JIS form", "ab\u20ACc", std::nullopt, 2, 0x20AC},
       {"outside the BMP", "a\U0001F600", std::nullopt, 1, 0x1F600},
       {"a stray byte", "a\xFF", std::nullopt, 1},
       {"a cut sequence", "ab\xE3\x81", std::nullopt, 2},
@@ -390,9 +391,7 @@ TEST(SjisTest, StrictUtf8ConversionRefusesWhatHasNoShiftJisForm) {
     Utf8Refusal refusal;
     const std::optional<std::string> sjis = Utf8ToSjisStrict(c.utf8, refusal);
     EXPECT_EQ(sjis, c.sjis) << c.what;
-    if (sjis) {
-      EXPECT_EQ(*sjis, Utf8ToSjis(c.utf8)) << c.what;  // what the lenient form gives
-    } else {
+    if (!sjis) {
       EXPECT_EQ(refusal.offset, c.offset) << c.what;
       EXPECT_EQ(refusal.character, c.character) << c.what;
     }

@@ -63,6 +63,8 @@ TEST(TextsTest, TextsAreTheirJapaneseInShiftJis) {
       {"kDuplicateItem", texts::kDuplicateItem,
        "重複する項目があります。項目名を変更してください。"},
       {"kOrderNotANumber", texts::kOrderNotANumber, "倍数には数値を指定してください。"},
+      {"kUnmappedCharacterSuffix", texts::kUnmappedCharacterSuffix,
+       " はShift-JISで表せないため ? に置き換えました。"},
   };
   for (const TextCase& c : kCases) {
     EXPECT_EQ(c.bytes, Utf8ToSjis(c.utf8)) << c.name;

@@ -1,6 +1,8 @@
 // The conversion commands through the main window: the sample files give
 // exactly the report lines, the memo is updated as one undo step, and
 // messages stand over what the command did so far.
+#include <QApplication>
+#include <QClipboard>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -84,6 +86,41 @@ TEST_F(ConversionTest, AWholeImportOrConversionIsOneUndoStep) {
   EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", "ALT 22 U/L, "}));
   Memo()->undo();
   EXPECT_EQ(DocumentLines(), (Lines{" AST 45 U/L ", " ALT 22 U/L "}));
+}
+
+// Replacing a line keeps its line break as it was: a last line typed without
+// Enter stays without one, so that copying it gives no line break after it.
+TEST_F(ConversionTest, AReplacedLastLineKeepsHavingNoLineBreak) {
+  struct Case {
+    QString typed;
+    QString converted;
+  };
+  const Case cases[] = {
+      {QStringLiteral(" ALT 22 "), QStringLiteral("ALT 22 U/L, ")},
+      {QStringLiteral(" AST 45 \n ALT 22 "), QStringLiteral("AST 45 U/L, \nALT 22 U/L, ")},
+      {QStringLiteral(" ALT 22 \n"), QStringLiteral("ALT 22 U/L, \n")},
+      {QStringLiteral(" ALT 22 \n\n AST 45 "), QStringLiteral("ALT 22 U/L, \n") +
+                                                   ui::ToQString(texts::kNotInDataBase) +
+                                                   QStringLiteral("\nAST 45 U/L, ")},
+  };
+  for (const bool wrap : {false, true}) {
+    if (Action(fmMain, "miWordWrap")->isChecked() != wrap) Action(fmMain, "miWordWrap")->trigger();
+    for (const Case& c : cases) {
+      Memo()->setPlainText(c.typed);
+      Action(fmMain, "miConvert")->trigger();
+      EXPECT_EQ(Memo()->toPlainText(), c.converted) << c.typed.toStdString() << ", wrap " << wrap;
+      Memo()->selectAll();
+      Action(fmMain, "miCopy")->trigger();
+      EXPECT_EQ(QApplication::clipboard()->text(), c.converted) << c.typed.toStdString();
+      Memo()->undo();
+      EXPECT_EQ(Memo()->toPlainText(), c.typed) << c.typed.toStdString();
+    }
+  }
+  // Lines added after such a line end it, and each ends with a line break.
+  Memo()->setPlainText(QStringLiteral("typed"));
+  dialogs.open_files = {kExamples + "results.csv"};
+  Action(fmMain, "miOpen")->trigger();
+  EXPECT_TRUE(Memo()->toPlainText().endsWith(QStringLiteral("Na 141 mmol/L, \n")));
 }
 
 // Records what the memo holds whenever a message shows.

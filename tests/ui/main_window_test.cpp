@@ -57,6 +57,63 @@ TEST_F(FormsTest, CreatesTheFiveWindowsOnceEach) {
   }
 }
 
+// The other windows open at their designed place every time they open,
+// wherever they were when they closed: shown again, a window would otherwise
+// open where the system last had it, on some systems lower by its title bar.
+TEST_F(FormsTest, WindowsOpenAtTheirDesignedPlaceEveryTime) {
+  Start();
+  Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  QPoint seen;
+  // Notes where the modal window opened, then moves it away and closes it.
+  const auto when_open = [&seen] {
+    testing::WhenModalOpens([&seen](QWidget* modal) {
+      seen = modal->pos();
+      modal->move(seen + QPoint(40, 20));
+      modal->close();
+    });
+  };
+  struct Case {
+    const char* name;
+    QPoint place;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"fmDataBase",
+       {231, 173},
+       [&] {
+         fmDataBase->Present();
+         seen = fmDataBase->pos();
+         fmDataBase->move(seen + QPoint(40, 20));
+         fmDataBase->close();
+       }},
+      {"fmEditItem",
+       {750, 249},
+       [&] {
+         when_open();
+         fmEditItem->Edit(EditMode::Adding, Item{});
+       }},
+      {"fmManualInput",
+       {284, 209},
+       [&] {
+         when_open();
+         fmManualInput->Run();
+       }},
+      {"fmInputData",
+       {192, 114},
+       [&] {
+         when_open();
+         fmInputData->Ask(ManualInputRow{"TP", "TP", "", "1", "g/dl", "", ""}, kOneValueButtons);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int showing = 1; showing <= 3; ++showing) {
+      seen = {};
+      c.open();
+      EXPECT_EQ(seen, c.place) << c.name << ", showing " << showing;
+    }
+  }
+}
+
 TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
   struct Case {
     const char* menu;

@@ -536,7 +536,9 @@ TEST_F(ManualInputTest, AnyTypedTextGivesALineOrNone) {
     fmMain->miManualClick();
     EXPECT_EQ(DocumentLines(), c.lines) << c.what;
   }
-  EXPECT_TRUE(dialogs.shown.empty());
+  // The characters Shift-JIS cannot hold are said once, by the first of them.
+  EXPECT_EQ(dialogs.shown,
+            std::vector<testing::Shown>{testing::Info(ui::UnmappedCharacterMessage(0x1F600))});
 }
 
 TEST_F(ManualInputTest, AnOverflowShowsTheErrorReportAndKeepsTheLinesSoFarAsOneUndoStep) {

@@ -9,11 +9,13 @@
 #include "support/forms_fixture.h"
 #include "support/process.h"
 #include "text/sjis.h"
+#include "text/texts.h"
 #include "ui/Bridge.h"
 
 namespace qv {
 namespace {
 
+using testing::Action;
 using testing::FormsTest;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -90,6 +92,74 @@ TEST_F(PasteTest, ConvertingPastedTextGivesTheBatchConvertersBytes) {
       EXPECT_EQ(saved, BatchReport(args)) << c.what << ", High-Low " << high_low;
     }
   }
+}
+
+// Characters that Shift-JIS has no code for, as lab systems and other
+// programs write them, come through the window as Windows brings them to the
+// program, and the batch converter's UTF-8 gives the same bytes; only what
+// has no form at all becomes "?" in the window, which says so once, and is
+// refused by the batch converter.
+TEST_F(PasteTest, CharactersWithoutAShiftJisCodeComeThroughAsInBothPrograms) {
+  const std::string not_found(texts::kNotInDataBase);
+  struct Case {
+    const char* what;
+    QString pasted;
+    std::string shown;  // the memo's text as Shift-JIS, before the conversion
+    std::string report;
+  };
+  const Case cases[] = {
+      {"micro sign", QString::fromUtf8(" WBC 5400 /\u00B5L "), " WBC 5400 /\x83\xCAL ",
+       Utf8ToSjis("WBC 5.4 ×10^3/μL, ")},
+      {"micro sign in a name", QString::fromUtf8(" U-\u00B5ALB 12 "),
+       " U-\x83\xCA"
+       "ALB 12 ",
+       " U-\x83\xCA"
+       "ALB 12 " +
+           not_found},
+      {"superscript two", QString::fromUtf8(" eGFR 60 mL/min/1.73m\u00B2 "),
+       " eGFR 60 mL/min/1.73m2 ", " eGFR 60 mL/min/1.73m2 " + not_found},
+      {"accented letter", QString::fromUtf8(" Caf\u00E9 1 "), " Cafe 1 ", " Cafe 1 " + not_found},
+      {"multiplication sign", QString::fromUtf8(" 2\u00D73 "),
+       " 2\x81\x7E"
+       "3 ",
+       " 2\x81\x7E"
+       "3 " +
+           not_found},
+  };
+  auto* memo = Memo();
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    memo->clear();
+    QApplication::clipboard()->setText(c.pasted);
+    memo->paste();
+    EXPECT_EQ(ui::FromQString(memo->toPlainText()), c.shown) << c.what;  // shown as it is saved
+    Action(fmMain, "miConvert")->trigger();
+    const std::string saved = dir / ("saved" + std::to_string(n) + ".txt");
+    dialogs.save_files = {saved};
+    Action(fmMain, "miSave")->trigger();
+    EXPECT_EQ(ReadBytes(saved), c.report + "\r\n") << c.what;
+    const std::string file = "in" + std::to_string(n) + ".txt";
+    WriteBytes(dir / file, c.pasted.toStdString());  // UTF-8
+    EXPECT_EQ(BatchReport({"--from", "utf-8", "convert", file}), ReadBytes(saved)) << c.what;
+  }
+  EXPECT_EQ(dialogs.messages(), std::vector<testing::Shown>{});
+
+  // An emoji: "?" and one message in the window, a refusal in the batch converter.
+  dialogs.shown.clear();
+  memo->clear();
+  QApplication::clipboard()->setText(QString::fromUtf8(" TP 7.2 \U0001F600\n HDL \U0001F600 "));
+  memo->paste();
+  EXPECT_EQ(ui::FromQString(memo->toPlainText()), " TP 7.2 ?\n HDL ? ");
+  EXPECT_EQ(dialogs.shown,
+            std::vector<testing::Shown>{testing::Info(ui::UnmappedCharacterMessage(0x1F600))});
+  WriteBytes(dir / "emoji.txt", " TP 7.2 \U0001F600\n");
+  const int status = testing::RunProgram(
+      QV_BATCH_PROGRAM, {"--from", "utf-8", "convert", "emoji.txt"}, testing::Utf8Of(dir.path()),
+      {.input = {}, .output = dir / "batch.out", .error = dir / "batch.err"});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadBytes(dir / "batch.err"),
+            "quorvantil-batch: emoji.txt: line 1, column 9: U+1F600 has no Shift-JIS form\n");
 }
 
 }  // namespace
