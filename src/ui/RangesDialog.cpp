@@ -60,7 +60,7 @@ TfmRanges::TfmRanges(qv::Dialogs& dialogs, char separator)
   resize(600, 360);
 
   model_ = new qv::ui::RangeRowsModel(this);
-  lvRanges = new qv::ui::ReportListView(QAbstractItemView::SingleSelection, this);
+  lvRanges = new qv::ui::ReportListView(QAbstractItemView::SingleSelection, dialogs_, this);
   lvRanges->setObjectName(QStringLiteral("lvRanges"));
   lvRanges->setModel(model_);
   for (int column = 0; column < qv::RangeRow::kFieldCount; ++column) {
