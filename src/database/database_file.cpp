@@ -208,23 +208,23 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
 }
 
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
-  const std::optional<std::string> path = dialogs.ChooseOpenFile(kDataBaseDialog);
-  if (!path) return;
+  const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
+  if (!chosen) return;
   database.Clear();
-  LoadDataBaseFile(*path, database, dialogs, separator);
+  LoadDataBaseFile(chosen->path, database, dialogs, separator);
 }
 
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
-  const std::optional<std::string> path = dialogs.ChooseOpenFile(kDataBaseDialog);
-  if (!path) return;
-  LoadDataBaseFile(*path, database, dialogs, separator);
+  const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
+  if (!chosen) return;
+  LoadDataBaseFile(chosen->path, database, dialogs, separator);
 }
 
 void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs) {
-  const std::optional<std::string> path = dialogs.ChooseSaveFile(kDataBaseDialog);
-  if (!path) return;
-  if (!ConfirmOverwrite(dialogs, *path)) return;
-  SaveDataBaseFile(*path, database);
+  const std::optional<ChosenFile> chosen = dialogs.ChooseSaveFile(kDataBaseDialog);
+  if (!chosen) return;
+  if (!ConfirmOverwrite(dialogs, chosen->path)) return;
+  SaveDataBaseFile(chosen->path, database);
 }
 
 }  // namespace qv
