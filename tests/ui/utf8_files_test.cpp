@@ -205,7 +205,7 @@ TEST_F(Utf8FilesTest, TheFileDialogsHandOverTheFilterAndKeepIt) {
   ui::QtDialogs qt_dialogs;
   qt_dialogs.MakeFileDialogs(*fmMain);
   UseDialogs(&qt_dialogs);
-  WriteBytes(dir / "utf8.csv", "TP,7.2\r\nアルブミン,3.1\r\n");
+  WriteBytes(dir / "utf8.csv", "総蛋白,7.2\r\nアルブミン,3.1\r\n");
   const QStringList csv_filters = ui::NameFilters(texts::kCsvFilter);
   const QStringList text_filters = ui::NameFilters(texts::kTextFilter);
   ASSERT_EQ(csv_filters.size(), 3);
