@@ -281,5 +281,48 @@ TEST_F(Utf8OpenTest, ALargeFileGivesTheLinesOfItsShiftJisTwin) {
                                   "行目 5文字目: U+1F600 はShift-JISで表せません。"))});
 }
 
+// Where a piece's end meets what becomes a line end or the end of the file,
+// the lines are still those of the Shift-JIS form: U+F71A (the byte 0x1A)
+// ends the whole file, a CR followed by U+240A (LF) is one line end. What
+// follows the end of the file is still checked.
+TEST_F(Utf8OpenTest, PiecesEndWhereTheShiftJisFormEnds) {
+  std::string lines;
+  while (lines.size() < (std::size_t{1} << 20) + 100) lines += "TP,6\r\n";
+  const std::string before_cr = "TP,2," + std::string((1 << 20) - 6, 'x');  // a CR at 2^20 - 1
+  struct Case {
+    const char* what;
+    std::string utf8, sjis;
+  };
+  const Case cases[] = {
+      {"the end of the file in the first piece", "TP,1\r\n\uF71A\r\n" + lines,
+       "TP,1\r\n\x1A\r\n" + lines},
+      {"the end of the file in a later piece", lines + "TP,1\r\n\uF71A\r\n" + lines,
+       lines + "TP,1\r\n\x1A\r\n" + lines},
+      {"CR, then U+240A in the next piece", before_cr + "\r\u240ATP,3\r\n",
+       before_cr + "\r\nTP,3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string twin = dir_ / "twin.csv";
+    WriteBytes(twin, c.sjis);
+    LineDocument expected;
+    FakeDialogs none;
+    ASSERT_TRUE(ImportCsvFile(twin, database_, expected, none, {}));
+    document_ = LineDocument(old_);
+    FakeDialogs dialogs;
+    Open(c.utf8, kCsvUtf8Filter, dialogs);
+    EXPECT_TRUE(document_.lines() == expected.lines())
+        << document_.LineCount() << " lines against " << expected.LineCount();
+    EXPECT_EQ(dialogs.messages(), Messages{});
+  }
+
+  document_ = LineDocument(old_);
+  FakeDialogs refused;
+  Open(lines + "TP,1\r\n\uF71A\r\n" + lines + "GLU,😀\r\n", kCsvUtf8Filter, refused);
+  EXPECT_EQ(document_.lines(), old_);
+  ASSERT_EQ(refused.messages().size(), 1u);
+  EXPECT_NE(SjisToUtf8(refused.messages()[0].text).find("U+1F600"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv
