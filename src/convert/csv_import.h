@@ -28,7 +28,7 @@ void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& d
 // (ImportCsvFile) or as UTF-8 (ImportUtf8ResultFile: UTF-8 that cannot
 // become Shift-JIS is refused before the document is cleared). A file that
 // begins with the UTF-8 byte-order mark is UTF-8 whichever was chosen:
-// spreadsheets write one, and no Shift-JIS text begins with those bytes. A
+// spreadsheets write one, and those bytes are no Shift-JIS character. A
 // missing file shows its two messages. False when the document was left as
 // it was.
 bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
