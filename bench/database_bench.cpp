@@ -39,8 +39,8 @@ class CountingDialogs : public qv::Dialogs {
   void Information(std::string_view) override { ++messages; }
   qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
   void ErrorReport(std::string_view) override { ++messages; }
-  std::optional<std::string> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
-  std::optional<std::string> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
+  std::optional<qv::ChosenFile> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
+  std::optional<qv::ChosenFile> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
 };
 
 // Shift-JIS names and units of common tests.

@@ -9,6 +9,7 @@
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
+#include "convert/utf8_import.h"
 #include "database/database_file.h"
 #include "input.h"
 #include "options.h"
@@ -39,69 +40,20 @@ void RefuseUtf8(TranscriptDialogs& dialogs, const Options& options, std::string_
   dialogs.Refuse(options.input + ": " + LineAndColumn(utf8, offset) + ": " + what);
 }
 
-// Names read from UTF-8 cannot say which of the two codes of an NEC or IBM
-// duplicate character they had: the items' names take the canonical code,
-// as the input does, so that a name matches whichever code the database holds.
-// Their rows of the ranges go with them.
-void CompareNamesByCharacters(ItemDatabase& database) {
-  for (std::size_t i = 0; i < database.size(); ++i) {
-    if (!HasNonCanonicalPairs(database[i].Name)) continue;
-    Item item = database[i];
-    const std::string name = item.Name;
-    item.Name = CanonicalSjis(item.Name);
-    const std::string canonical = item.Name;
-    database.Replace(i, std::move(item));
-    database.ranges().FollowRename(name, canonical, database.ContainsName(name));
+// Imports a UTF-8 result file. UTF-8 that cannot become Shift-JIS refuses
+// the whole run: what the pieces before it made and said is dropped, back to
+// `mark`. False then.
+bool ImportUtf8Results(const Input& input, const ItemDatabase& database, Document& document,
+                       TranscriptDialogs& dialogs, Transcript& transcript,
+                       const Transcript::Mark& mark, const Options& options,
+                       const ConvertOptions& convert) {
+  Utf8Refusal refusal;
+  if (ImportUtf8CsvLines(input.result_file(), database, document, dialogs, convert, refusal)) {
+    return true;
   }
-}
-
-// Imports a UTF-8 result file a piece of about a megabyte at a time, each
-// piece ending at a line end, so that its Shift-JIS form needs no memory of
-// the file's size. UTF-8 that cannot become Shift-JIS refuses the whole run:
-// what the pieces before it made and said is dropped, back to `mark`. False
-// then.
-bool ImportUtf8CsvLines(const Input& input, const ItemDatabase& database, Document& document,
-                        TranscriptDialogs& dialogs, Transcript& transcript,
-                        const Transcript::Mark& mark, const Options& options,
-                        const ConvertOptions& convert) {
-  constexpr std::size_t kPiece = 1 << 20;
-  const std::string_view text = input.result_file();
-  CsvImporter importer(database, document, dialogs, convert);
-  std::string piece;
-  piece.reserve(kPiece + 1);
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.size();
-    if (text.size() - start > kPiece) {
-      const std::size_t cr = text.find('\r', start + kPiece - 1);
-      if (cr != std::string_view::npos) {
-        // The piece ends after the whole line end: CR LF, or a CR followed by
-        // U+240A, which becomes LF and so makes CR LF in Shift-JIS too.
-        end = cr + 1;
-        if (text.compare(end, 1, "\n") == 0) {
-          end += 1;
-        } else if (text.compare(end, 3, "\xE2\x90\x8A") == 0) {
-          end += 3;
-        }
-      }
-    }
-    piece.clear();
-    Utf8Refusal refusal;
-    if (!AppendUtf8ToSjisStrict(piece, text.substr(start, end - start), refusal)) {
-      transcript.RestartAt(mark);
-      RefuseUtf8(dialogs, options, input.text(), start + refusal.offset, refusal.character);
-      return false;
-    }
-    if (HasNonCanonicalPairs(piece)) piece = CanonicalSjis(piece);
-    // U+F71A becomes the end-of-file byte 0x1A, which ends the whole file
-    // here, as it ends the file's Shift-JIS form.
-    const std::size_t eof = piece.find('\x1A');
-    if (eof != std::string::npos) piece.resize(eof);
-    importer.Import(piece);
-    if (eof != std::string::npos) break;
-    start = end;
-  }
-  importer.Finish();
-  return true;
+  transcript.RestartAt(mark);
+  RefuseUtf8(dialogs, options, input.text(), refusal.offset, refusal.character);
+  return false;
 }
 
 // csv: the document is cleared and gets one line per line of the result file.
@@ -111,8 +63,8 @@ void ImportResults(const Input& input, const ItemDatabase& database, ReportSink&
   NoLines none;
   StreamDocument document(none, sink);
   if (options.from == Encoding::kUtf8) {
-    if (!ImportUtf8CsvLines(input, database, document, dialogs, transcript, mark, options,
-                            convert)) {
+    if (!ImportUtf8Results(input, database, document, dialogs, transcript, mark, options,
+                           convert)) {
       return;
     }
   } else {
@@ -162,7 +114,12 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
     if (!dialogs.spoke) dialogs.Refuse("the database '" + options.database + "' holds no items");
     return false;
   }
-  if (options.from == Encoding::kUtf8) CompareNamesByCharacters(database);
+  // Names read from UTF-8 compare by the characters they stand for.
+  if (options.from == Encoding::kUtf8) {
+    if (std::optional<ItemDatabase> by_characters = WithNamesByCharacters(database)) {
+      database = std::move(*by_characters);
+    }
+  }
   // What the database said stays said, whatever happens to the input.
   const Transcript::Mark mark = transcript.Here();
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "convert/utf8_import.h"
 #include "platform/platform.h"
 #include "text/sjis.h"
 #include "text/texts.h"
@@ -9,8 +10,6 @@
 namespace qv::batch {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The line of pasted Shift-JIS text that starts at `position`, and where the
 // next one starts.
@@ -41,8 +40,8 @@ std::unique_ptr<Input> Input::Read(const Options& options, TranscriptDialogs& di
     }
     input->bytes_ = InputFile(options.input, platform::File::Wait::kForWriter).ReadAll();
   }
-  if (options.from == Encoding::kUtf8 && input->bytes_.view().starts_with(kByteOrderMark)) {
-    input->start_ = kByteOrderMark.size();
+  if (options.from == Encoding::kUtf8 && input->bytes_.view().starts_with(kUtf8ByteOrderMark)) {
+    input->start_ = kUtf8ByteOrderMark.size();
   }
   return input;
 }
@@ -133,19 +132,8 @@ std::string_view PastedUtf8Lines::Line(std::size_t i) {
 }
 
 std::string LineAndColumn(std::string_view text, std::size_t offset) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < offset && text[i + 1] == '\n') ++i;
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column;  // a character starts here; its continuation bytes do not count
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  const TextPosition position = PositionInUtf8(text, offset);
+  return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
 }
 
 }  // namespace qv::batch

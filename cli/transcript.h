@@ -65,8 +65,8 @@ class TranscriptDialogs : public Dialogs {
     return ModalResult::Yes;  // a batch run does not ask
   }
   void ErrorReport(std::string_view message) override;
-  std::optional<std::string> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
-  std::optional<std::string> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
 
   // A message of the batch converter's own, in UTF-8; the run fails.
   void Refuse(const std::string& utf8);

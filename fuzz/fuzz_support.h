@@ -111,10 +111,10 @@ class RecordingDialogs : public Dialogs {
     return ModalResult::No;
   }
   void ErrorReport(std::string_view message) override { shown.push_back("E:" + Text(message)); }
-  std::optional<std::string> ChooseOpenFile(const FileDialogSetup&) override {
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override {
     Fail("a file dialog was shown");
   }
-  std::optional<std::string> ChooseSaveFile(const FileDialogSetup&) override {
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup&) override {
     Fail("a file dialog was shown");
   }
 

@@ -37,15 +37,20 @@ TEXTS = [
     # Conversion
     ("kFileNotFound", "指定されたファイルが見つかりません。"),
     ("kNotInDataBase", "はデータベースにありません。"),
-    ("kCsvFilter", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*"),
+    ("kCsvFilter", "CSVファイル(*.csv)|*.csv|CSVファイル UTF-8(*.csv)|*.csv|すべてのファイル(*.*)|*.*"),
     ("kCsvExtension", "csv"),
+    # A UTF-8 result file that cannot become Shift-JIS: "<file>: 3行目 5文字目: ..."
+    ("kLineNumberSuffix", "行目 "),
+    ("kColumnNumberSuffix", "文字目: "),
+    ("kNoShiftJisFormSuffix", " はShift-JISで表せません。"),
+    ("kNotUtf8", "UTF-8として読めないデータがあります。"),
     ("kLowMark", " ↓"),
     ("kHighMark", " ↑"),
     ("kCriticalLowMark", " ↓↓"),
     ("kCriticalHighMark", " ↑↑"),
     ("kCriticalNotice", "危険値があります。"),
     # Text save
-    ("kTextFilter", "テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*"),
+    ("kTextFilter", "テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*|テキストファイル UTF-8(*.txt)|*.txt"),
     ("kTextExtension", "txt"),
     # Text from outside the program: a character that became "?", after "U+XXXX"
     ("kUnmappedCharacterSuffix", " はShift-JISで表せないため ? に置き換えました。"),

@@ -5,6 +5,7 @@
 
 #include "convert/critical_results.h"
 #include "convert/name_index.h"
+#include "convert/utf8_import.h"
 #include "text/textfile.h"
 #include "text/texts.h"
 
@@ -12,10 +13,12 @@ namespace qv {
 
 void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
                     const ConvertOptions& options) {
-  const std::optional<std::string> path =
+  const std::optional<ChosenFile> chosen =
       dialogs.ChooseOpenFile({texts::kCsvExtension, texts::kCsvFilter, 1});
-  if (!path) return;
-  ImportCsvFile(*path, database, document, dialogs, options);
+  if (!chosen) return;
+  const TextEncoding encoding =
+      chosen->filter_index == kCsvUtf8Filter ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+  ImportResultFile(chosen->path, encoding, database, document, dialogs, options);
 }
 
 namespace {
@@ -128,18 +131,48 @@ class CsvLines {
 
 }  // namespace
 
-bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Document& document,
-                   Dialogs& dialogs, const ConvertOptions& options) {
-  if (!FileExists(path)) {
-    dialogs.Information(texts::kFileNotFound);
-    dialogs.Information(texts::kReadFailed);
-    return false;
-  }
-  InputFile file(path);  // a file that cannot be opened leaves the document as it was
+namespace {
+
+// The two messages of a missing file; false when `path` is missing.
+bool Exists(const std::string& path, Dialogs& dialogs) {
+  if (FileExists(path)) return true;
+  dialogs.Information(texts::kFileNotFound);
+  dialogs.Information(texts::kReadFailed);
+  return false;
+}
+
+// Clears the document, then reads the open file and imports it as Shift-JIS.
+void ImportShiftJis(InputFile& file, const ItemDatabase& database, Document& document,
+                    Dialogs& dialogs, const ConvertOptions& options) {
   document.Clear();
   const FileBytes bytes = file.ReadAll();
   ImportCsvLines(bytes, database, document, dialogs, options);
+}
+
+}  // namespace
+
+bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Document& document,
+                   Dialogs& dialogs, const ConvertOptions& options) {
+  if (!Exists(path, dialogs)) return false;
+  InputFile file(path);  // a file that cannot be opened leaves the document as it was
+  ImportShiftJis(file, database, document, dialogs, options);
   return true;
+}
+
+bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
+                      Document& document, Dialogs& dialogs, const ConvertOptions& options) {
+  if (!Exists(path, dialogs)) return false;
+  InputFile file(path);
+  if (encoding == TextEncoding::kShiftJis) {
+    // A file that cannot be read twice (a pipe) has no mark to look at.
+    const std::optional<std::string> start = file.Peek(kUtf8ByteOrderMark.size());
+    if (!start || *start != kUtf8ByteOrderMark) {
+      ImportShiftJis(file, database, document, dialogs, options);
+      return true;
+    }
+  }
+  const FileBytes bytes = file.ReadAll();
+  return ImportUtf8ResultFile(path, bytes, database, document, dialogs, options);
 }
 
 void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,

@@ -10,8 +10,13 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "platform/dialogs.h"
+#include "text/textfile.h"
 
 namespace qv {
+
+// The filters of the open dialog of "開く(&O)..." (texts::kCsvFilter), from 1:
+// CSV files (Shift-JIS), CSV files in UTF-8, all files (Shift-JIS).
+inline constexpr int kCsvUtf8Filter = 2;
 
 // Every import chooses each item's limits for options.patient among the rows
 // of its Name (ChooseLimits), and once its lines are all in the document
@@ -19,9 +24,20 @@ namespace qv {
 // critical limit, in document order, when there is one (CriticalResults).
 
 // The file command "開く(&O)...": asks for the file with the shared open
-// dialog, then imports it. Does nothing when the user cancels.
+// dialog, then imports it (ImportResultFile), as UTF-8 when the UTF-8 filter
+// was chosen. Does nothing when the user cancels.
 void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
                     const ConvertOptions& options);
+
+// Imports the result file `path` as "開く(&O)..." does: as Shift-JIS
+// (ImportCsvFile) or as UTF-8 (ImportUtf8ResultFile: UTF-8 that cannot
+// become Shift-JIS is refused before the document is cleared). A file that
+// begins with the UTF-8 byte-order mark is UTF-8 whichever was chosen:
+// spreadsheets write one, and those bytes are no Shift-JIS character. A
+// missing file shows its two messages. False when the document was left as
+// it was.
+bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
+                      Document& document, Dialogs& dialogs, const ConvertOptions& options);
 
 // Imports the result file `path`: a missing file shows its two messages and
 // leaves the document unchanged (false); otherwise the file is opened, the

@@ -77,10 +77,14 @@ void StagedDocument::MarkWritten() {
 }
 
 void SaveDocumentCommand(const Document& document, Dialogs& dialogs) {
-  const std::optional<std::string> path =
+  const std::optional<ChosenFile> chosen =
       dialogs.ChooseSaveFile({texts::kTextExtension, texts::kTextFilter, 1});
-  if (!path || !ConfirmOverwrite(dialogs, *path)) return;
-  WriteTextFile(*path, document.Lines());
+  if (!chosen || !ConfirmOverwrite(dialogs, chosen->path)) return;
+  if (chosen->filter_index == kTextUtf8Filter) {
+    WriteUtf8TextFile(chosen->path, document.Lines());
+  } else {
+    WriteTextFile(chosen->path, document.Lines());
+  }
 }
 
 }  // namespace qv

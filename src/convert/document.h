@@ -106,10 +106,15 @@ class StagedDocument : public Document {
   std::size_t changed_end_ = 0;
 };
 
+// The filters of the save dialog of "保存(&S)..." (texts::kTextFilter), from 1:
+// text files, all files (both Shift-JIS), text files in UTF-8.
+inline constexpr int kTextUtf8Filter = 3;
+
 // The file command "保存(&S)...": asks for a file with the shared save
 // dialog (extension "txt"), asks before replacing an existing file, and writes
-// every line of `document` followed by CR LF through the safe writer. An empty
-// document gives an empty file. Errors throw.
+// every line of `document` followed by CR LF through the safe writer: its
+// bytes (WriteTextFile), or UTF-8 when the UTF-8 filter was chosen
+// (WriteUtf8TextFile). An empty document gives an empty file. Errors throw.
 void SaveDocumentCommand(const Document& document, Dialogs& dialogs);
 
 }  // namespace qv

@@ -227,27 +227,28 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
 }
 
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
-  const std::optional<std::string> path = dialogs.ChooseOpenFile(kDataBaseDialog);
-  if (!path) return;
+  const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
+  if (!chosen) return;
   database.Clear();
-  LoadDataBaseWithRanges(*path, database, dialogs, separator, RangesJoin::kReplace);
+  LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
 }
 
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
-  const std::optional<std::string> path = dialogs.ChooseOpenFile(kDataBaseDialog);
-  if (!path) return;
-  LoadDataBaseWithRanges(*path, database, dialogs, separator, RangesJoin::kMerge);
+  const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
+  if (!chosen) return;
+  LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kMerge);
 }
 
 void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs) {
-  const std::optional<std::string> path = dialogs.ChooseSaveFile(kDataBaseDialog);
-  if (!path) return;
+  const std::optional<ChosenFile> chosen = dialogs.ChooseSaveFile(kDataBaseDialog);
+  if (!chosen) return;
+  const std::string& path = chosen->path;
   const RangeTable& ranges = database.ranges();
-  const std::string ranges_path = CompanionRangesPath(*path);
+  const std::string ranges_path = CompanionRangesPath(path);
   const bool ranges_exist = FileExists(ranges_path);
   bool write_ranges = !ranges.empty() || ranges_exist;
   // One question for both files.
-  if (FileExists(*path) || (write_ranges && ranges_exist)) {
+  if (FileExists(path) || (write_ranges && ranges_exist)) {
     if (dialogs.WarningConfirmation(texts::kConfirmOverwrite) != ModalResult::Yes) return;
   }
   // A ranges file this program cannot read is replaced only when the user says so.
@@ -255,7 +256,7 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs) {
       (ranges.WasRefused(ranges_path) || !HasRangesHeader(ranges_path))) {
     write_ranges = dialogs.WarningConfirmation(texts::kConfirmOverwriteRanges) == ModalResult::Yes;
   }
-  SaveDataBaseFile(*path, database);
+  SaveDataBaseFile(path, database);
   if (write_ranges) SaveRangesFile(ranges_path, database.ranges());
 }
 

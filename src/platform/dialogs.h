@@ -23,6 +23,13 @@ struct FileDialogSetup {
   int filter_index = 1;
 };
 
+// The file the user chose in a file dialog, and the filter chosen with it,
+// which may say how the file is read or written.
+struct ChosenFile {
+  std::string path;      // in the file system's own encoding
+  int filter_index = 1;  // 1 for the first filter
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -35,10 +42,11 @@ class Dialogs {
   // the implementation).
   virtual void ErrorReport(std::string_view message) = 0;
 
-  // The chosen file's path in the file system's own encoding, or nothing when
-  // the user cancels.
-  virtual std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) = 0;
-  virtual std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) = 0;
+  // The chosen file and filter, or nothing when the user cancels. The dialog
+  // opens on the filter chosen last in it with the same filters, the first
+  // time on `setup.filter_index`.
+  virtual std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) = 0;
+  virtual std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) = 0;
 };
 
 // Asks with the warning confirmation before a file that exists is replaced.

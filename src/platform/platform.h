@@ -231,11 +231,17 @@ struct SystemFileChoice {
   std::string initial_path;       // the path chosen last, or empty
 };
 
-// Shows the dialog and waits for it: the chosen file's full path, or nothing
+// The file the user chose and the filter chosen with it (1 for the first).
+struct SystemFileChosen {
+  std::string path;  // the full path
+  int filter_index = 1;
+};
+
+// Shows the dialog and waits for it: the chosen file and filter, or nothing
 // when the user cancels. The dialog asks nothing before overwriting and does
 // not check that an opened file exists (the commands do both), and it leaves
 // the working folder where it was.
-std::optional<std::string> ChooseFileWithSystemDialog(const SystemFileChoice& choice);
+std::optional<SystemFileChosen> ChooseFileWithSystemDialog(const SystemFileChoice& choice);
 #endif
 
 }  // namespace qv::platform

@@ -654,7 +654,7 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
 // ---------------------------------------------------------------------------
 // File dialogs
 
-std::optional<std::string> ChooseFileWithSystemDialog(const SystemFileChoice& choice) {
+std::optional<SystemFileChosen> ChooseFileWithSystemDialog(const SystemFileChoice& choice) {
   // "description|pattern|..." as the dialog takes it: "description\0pattern\0...\0\0".
   std::wstring filter = Wide(choice.filter);
   std::replace(filter.begin(), filter.end(), L'|', L'\0');
@@ -674,7 +674,8 @@ std::optional<std::string> ChooseFileWithSystemDialog(const SystemFileChoice& ch
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
   const BOOL chosen = choice.save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
   if (!chosen) return std::nullopt;
-  return Utf8(file.c_str());
+  // The dialog leaves the filter chosen in nFilterIndex.
+  return SystemFileChosen{Utf8(file.c_str()), static_cast<int>(dialog.nFilterIndex)};
 }
 
 }  // namespace qv::platform

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "text/sjis.h"
 
 namespace qv {
 
@@ -239,6 +240,17 @@ void SafeFileWriter::Commit() {
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
   SafeFileWriter writer(path);
   for (const std::string& line : lines) writer.WriteLine(line);
+  writer.Commit();
+}
+
+void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines) {
+  SafeFileWriter writer(path);
+  std::string utf8;
+  for (const std::string& line : lines) {
+    utf8.clear();
+    AppendSjisToUtf8(utf8, line);
+    writer.WriteLine(utf8);
+  }
   writer.Commit();
 }
 

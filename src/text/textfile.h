@@ -207,4 +207,14 @@ class SafeFileWriter {
 // Writes `lines`, each followed by CR LF, through SafeFileWriter.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 
+// How a file's text is encoded: the program's own Shift-JIS bytes, or UTF-8.
+enum class TextEncoding { kShiftJis, kUtf8 };
+
+// Writes `lines` as UTF-8 without a byte-order mark, each decoded by the
+// lossless codec (SjisToUtf8: a byte that is not Shift-JIS becomes U+F700
+// plus its value, a CR or LF inside a line U+240D or U+240A) and followed by
+// CR LF, through SafeFileWriter.
+//   {"\x83\x41", "\x80"} -> "ア\r\n\uF780\r\n"
+void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines);
+
 }  // namespace qv

@@ -61,10 +61,18 @@ inline constexpr std::string_view kDataBaseExtension = "edb";
 inline constexpr std::string_view kFileNotFound = "\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
 // はデータベースにありません。
 inline constexpr std::string_view kNotInDataBase = "\x82\xCD\x83" "f\x81[\x83^\x83x\x81[\x83X\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-// CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*
-inline constexpr std::string_view kCsvFilter = "CSV\x83t\x83@\x83" "C\x83\x8B(*.csv)|*.csv|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
+// CSVファイル(*.csv)|*.csv|CSVファイル UTF-8(*.csv)|*.csv|すべてのファイル(*.*)|*.*
+inline constexpr std::string_view kCsvFilter = "CSV\x83t\x83@\x83" "C\x83\x8B(*.csv)|*.csv|CSV\x83t\x83@\x83" "C\x83\x8B UTF-8(*.csv)|*.csv|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
 // csv
 inline constexpr std::string_view kCsvExtension = "csv";
+// 行目 
+inline constexpr std::string_view kLineNumberSuffix = "\x8Ds\x96\xDA ";
+// 文字目: 
+inline constexpr std::string_view kColumnNumberSuffix = "\x95\xB6\x8E\x9A\x96\xDA: ";
+//  はShift-JISで表せません。
+inline constexpr std::string_view kNoShiftJisFormSuffix = " \x82\xCDShift-JIS\x82\xC5\x95\x5C\x82\xB9\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+// UTF-8として読めないデータがあります。
+inline constexpr std::string_view kNotUtf8 = "UTF-8\x82\xC6\x82\xB5\x82\xC4\x93\xC7\x82\xDF\x82\xC8\x82\xA2\x83" "f\x81[\x83^\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B";
 //  ↓
 inline constexpr std::string_view kLowMark = " \x81\xAB";
 //  ↑
@@ -75,8 +83,8 @@ inline constexpr std::string_view kCriticalLowMark = " \x81\xAB\x81\xAB";
 inline constexpr std::string_view kCriticalHighMark = " \x81\xAA\x81\xAA";
 // 危険値があります。
 inline constexpr std::string_view kCriticalNotice = "\x8A\xEB\x8C\xAF\x92l\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B";
-// テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*
-inline constexpr std::string_view kTextFilter = "\x83" "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B(*.txt)|*.txt|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
+// テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*|テキストファイル UTF-8(*.txt)|*.txt
+inline constexpr std::string_view kTextFilter = "\x83" "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B(*.txt)|*.txt|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*|\x83" "e\x83L\x83X\x83g\x83t\x83@\x83" "C\x83\x8B UTF-8(*.txt)|*.txt";
 // txt
 inline constexpr std::string_view kTextExtension = "txt";
 //  はShift-JISで表せないため ? に置き換えました。

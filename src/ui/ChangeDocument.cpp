@@ -29,10 +29,10 @@ class FlushingDialogs : public Dialogs {
     }
     dialogs_.ErrorReport(message);
   }
-  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override {
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     return dialogs_.ChooseOpenFile(setup);
   }
-  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override {
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override {
     return dialogs_.ChooseSaveFile(setup);
   }
 

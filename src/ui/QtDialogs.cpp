@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QStringList>
+#include <QVariantMap>
 
 #include "ui/Bridge.h"
 #include "ui/MessageBoxes.h"
@@ -16,6 +17,9 @@ namespace qv::ui {
 namespace {
 
 constexpr char kLastPathProperty[] = "qvLastPath";
+// The filter chosen last with each list of filters: the filter text to its
+// index from 1.
+constexpr char kLastFiltersProperty[] = "qvLastFilters";
 
 }  // namespace
 
@@ -44,12 +48,16 @@ void SetUpSharedFileDialog(QFileDialog& dialog, bool save) {
   dialog.setWindowModality(Qt::ApplicationModal);
 }
 
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSetup& setup) {
+std::optional<ChosenFile> RunFileDialog(QFileDialog& dialog, const FileDialogSetup& setup) {
   dialog.setDefaultSuffix(ToQString(setup.default_extension));
   const QStringList filters = NameFilters(setup.filter);
   dialog.setNameFilters(filters);
-  if (setup.filter_index >= 1 && setup.filter_index <= filters.size()) {
-    dialog.selectNameFilter(filters[setup.filter_index - 1]);
+  // The filter chosen last with these filters, else the command's own.
+  QVariantMap last_filters = dialog.property(kLastFiltersProperty).toMap();
+  const QString filter_key = ToQString(setup.filter);
+  const int filter_index = last_filters.value(filter_key, setup.filter_index).toInt();
+  if (filter_index >= 1 && filter_index <= filters.size()) {
+    dialog.selectNameFilter(filters[filter_index - 1]);
   }
   const QString last = dialog.property(kLastPathProperty).toString();
   if (!last.isEmpty()) dialog.selectFile(last);
@@ -62,7 +70,11 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSe
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog.selectedFiles().constFirst();
   dialog.setProperty(kLastPathProperty, chosen);
-  return QFile::encodeName(chosen).toStdString();
+  const qsizetype chosen_filter = filters.indexOf(dialog.selectedNameFilter());
+  const int chosen_index = chosen_filter >= 0 ? static_cast<int>(chosen_filter) + 1 : filter_index;
+  last_filters.insert(filter_key, chosen_index);
+  dialog.setProperty(kLastFiltersProperty, last_filters);
+  return ChosenFile{QFile::encodeName(chosen).toStdString(), chosen_index};
 }
 
 QtDialogs::QtDialogs() = default;
@@ -92,7 +104,7 @@ ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
 
 void QtDialogs::ErrorReport(std::string_view message) { CreateErrorReport(message)->exec(); }
 
-std::optional<std::string> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
+std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
 #ifdef Q_OS_WIN
   if (system_open_dialog_) return system_open_dialog_->Run(setup);
 #endif
@@ -100,7 +112,7 @@ std::optional<std::string> QtDialogs::ChooseOpenFile(const FileDialogSetup& setu
   return RunFileDialog(*open_dialog_, setup);
 }
 
-std::optional<std::string> QtDialogs::ChooseSaveFile(const FileDialogSetup& setup) {
+std::optional<ChosenFile> QtDialogs::ChooseSaveFile(const FileDialogSetup& setup) {
 #ifdef Q_OS_WIN
   if (system_save_dialog_) return system_save_dialog_->Run(setup);
 #endif

@@ -25,15 +25,16 @@ class QtDialogs : public Dialogs {
 
   // Makes the shared open dialog odMain and save dialog sdMain as dialogs of
   // `window` (the main window): they open over it and go with it. Each opens
-  // on the full path chosen last in it. Until then no file is offered. On
-  // Windows they are the system's own dialogs, elsewhere Qt's.
+  // on the full path chosen last in it (until then no file is offered), and
+  // on the filter chosen last in it with the same filters. On Windows they
+  // are the system's own dialogs, elsewhere Qt's.
   void MakeFileDialogs(QWidget& window);
 
   void Information(std::string_view message) override;
   ModalResult WarningConfirmation(std::string_view message) override;
   void ErrorReport(std::string_view message) override;
-  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override;
-  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override;
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override;
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override;
 
  private:
   QPointer<QFileDialog> open_dialog_;
@@ -50,8 +51,10 @@ QStringList NameFilters(std::string_view filter);
 // every desktop), no overwrite prompt and no existence check of its own.
 void SetUpSharedFileDialog(QFileDialog& dialog, bool save);
 
-// Sets up a shared file dialog for a command and shows it. The chosen file's
-// path in the file system's encoding, or nothing when cancelled.
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogSetup& setup);
+// Sets up a shared file dialog for a command and shows it, on the path chosen
+// last in it and on the filter chosen last in it with the same filters (the
+// first time on the command's). The chosen file's path in the file system's
+// encoding and the filter chosen, or nothing when cancelled.
+std::optional<ChosenFile> RunFileDialog(QFileDialog& dialog, const FileDialogSetup& setup);
 
 }  // namespace qv::ui

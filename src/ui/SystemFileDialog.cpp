@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,22 +38,27 @@ class OtherWindowsDisabled {
 
 }  // namespace
 
-std::optional<std::string> SystemFileDialog::Run(const FileDialogSetup& setup) {
+std::optional<ChosenFile> SystemFileDialog::Run(const FileDialogSetup& setup) {
   platform::SystemFileChoice choice;
   choice.owner = static_cast<std::uintptr_t>(owner_.window()->winId());
   choice.save = save_;
   choice.filter = ToQString(setup.filter).toStdString();
-  choice.filter_index = setup.filter_index;
+  // The filter chosen last with these filters, else the command's own.
+  const auto last_filter = last_filters_.find(setup.filter);
+  choice.filter_index =
+      last_filter != last_filters_.end() ? last_filter->second : setup.filter_index;
   choice.default_extension = ToQString(setup.default_extension).toStdString();
   choice.initial_path = last_path_;
 
-  std::optional<std::string> chosen;
+  std::optional<platform::SystemFileChosen> chosen;
   {
     const OtherWindowsDisabled disabled(owner_);
     chosen = platform::ChooseFileWithSystemDialog(choice);
   }
-  if (chosen) last_path_ = *chosen;
-  return chosen;
+  if (!chosen) return std::nullopt;
+  last_path_ = chosen->path;
+  last_filters_.insert_or_assign(std::string(setup.filter), chosen->filter_index);
+  return ChosenFile{std::move(chosen->path), chosen->filter_index};
 }
 
 }  // namespace qv::ui

@@ -92,6 +92,19 @@ TEST_F(BatchRangesTest, WritesTheNoticeAfterTheReportAndExitsWithZero) {
   EXPECT_EQ(utf8.out, "Hb 13 g/dL, \nK 1 mmol/L, \n危険値があります。\nK 1 mmol/L\n");
 }
 
+// From UTF-8 a name compares by its characters: an item named with the IBM
+// code of ￢ (FA 54) is found by the character, and its rows go with it.
+TEST_F(BatchRangesTest, KeepsTheRowsOfANameComparedByItsCharacters) {
+  WriteBytes(dir / "ibm.edb", kHeader + "\xFA\x54K,K,1,mmol/L,3.6,4.8\r\n");
+  WriteBytes(dir / "ibm.edr", kRangesHeader + "\xFA\x54K,M,,,3.5,5.5,,6\r\n");
+  WriteBytes(dir / "ibm.csv", "￢K,5.0\r\n￢K,6.8\r\n");
+  const Result r = RunBatch(
+      dir, {"-d", "ibm.edb", "-H", "--sex", "M", "--from", "utf-8", "--to", "utf-8", "csv", "ibm.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "K 5 mmol/L, \nK 6.8 mmol/L ↑↑, \n");
+  EXPECT_EQ(r.err, "危険値があります。\nK 6.8 mmol/L\n");
+}
+
 TEST_F(BatchRangesTest, SaysWhatItCannotReadInTheRangesFile) {
   WriteBytes(dir / "bad.edb", kHeader + "K,K,1,mmol/L,3.6,4.8\r\n");
   WriteBytes(dir / "bad.edr", kRangesHeader + "K,,,,,,2.5,6\r\nK,X,,,,,,\r\nK,,,\r\n");

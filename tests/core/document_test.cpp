@@ -7,6 +7,7 @@
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
+#include "text/sjis.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -124,6 +125,61 @@ TEST_F(SaveDocumentTest, AsksBeforeReplacingAFileAndGoesOnOnlyOnYes) {
   dialogs.save_files = {std::nullopt};  // cancelled: nothing happens
   SaveDocumentCommand(LineDocument({"other"}), dialogs);
   EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+// The UTF-8 filter: no byte-order mark, CR LF line ends, each line decoded by
+// the lossless codec, so every byte of the document comes back through it;
+// "all files" stays Shift-JIS.
+TEST_F(SaveDocumentTest, WritesUtf8WithTheUtf8Filter) {
+  const Lines lines = {
+      "TP 7.2 g/dl, ",
+      Utf8ToSjis("Alb 3.1 g/dl ↓, "),
+      "\x80\xFD \xB1",  // bytes that are not Shift-JIS, a half-width katakana
+      "a\nb\rc",        // a CR or LF inside a line (a result file with LF line ends)
+      "\xFA\x54",       // ￢ in its IBM code, the last of its three codes
+      "",
+  };
+  const std::string utf8 =
+      "TP 7.2 g/dl, \r\nAlb 3.1 g/dl ↓, \r\n\uF780\uF7FD ｱ\r\na\u240Ab\u240Dc\r\n"
+      "￢\uFE01\r\n\r\n";
+  std::string sjis;
+  for (const std::string& line : lines) sjis += line + "\r\n";
+  const std::string path = dir / "out.txt";
+  struct Case {
+    int filter;
+    std::string bytes;
+  };
+  const Case cases[] = {{kTextUtf8Filter, utf8}, {1, sjis}, {2, sjis}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    dialogs.save_files = {path};
+    dialogs.save_filters = {c.filter};
+    SaveDocumentCommand(LineDocument(lines), dialogs);
+    EXPECT_EQ(ReadBytes(path), c.bytes) << "filter " << c.filter;
+  }
+  // Back through the codec, line by line, the document's own bytes.
+  std::string_view rest = utf8;
+  for (const std::string& line : lines) {
+    const std::size_t end = rest.find("\r\n");
+    ASSERT_NE(end, std::string_view::npos);
+    EXPECT_EQ(Utf8ToSjis(rest.substr(0, end)), line);
+    rest.remove_prefix(end + 2);
+  }
+
+  // An empty document, an empty file; the overwrite question as for Shift-JIS.
+  dialogs.save_files = {path};
+  dialogs.save_filters = {kTextUtf8Filter};
+  dialogs.confirmations = {ModalResult::Yes};
+  SaveDocumentCommand(LineDocument(), dialogs);
+  EXPECT_EQ(ReadBytes(path), "");
+  dialogs.shown.clear();
+  dialogs.save_files = {path};
+  dialogs.save_filters = {kTextUtf8Filter};
+  dialogs.confirmations = {ModalResult::No};
+  SaveDocumentCommand(LineDocument(lines), dialogs);
+  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_EQ(dialogs.messages(),
+            std::vector<testing::Shown>{testing::Warning(texts::kConfirmOverwrite)});
 }
 
 TEST_F(SaveDocumentTest, AFailedSaveThrowsAndLeavesTheOldFile) {

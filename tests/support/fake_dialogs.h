@@ -36,6 +36,10 @@ class FakeDialogs : public Dialogs {
   std::deque<ModalResult> confirmations;
   std::deque<std::optional<std::string>> open_files;
   std::deque<std::optional<std::string>> save_files;
+  // The filter (from 1) chosen with each file, in order; with none left, the
+  // filter the dialog opened on.
+  std::deque<int> open_filters;
+  std::deque<int> save_filters;
 
   // Every message and dialog shown so far.
   std::vector<Shown> shown;
@@ -57,18 +61,29 @@ class FakeDialogs : public Dialogs {
     return Next(confirmations, ModalResult::Cancel);
   }
   void ErrorReport(std::string_view message) override { shown.push_back(ErrorBox(message)); }
-  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override {
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     shown.push_back({Shown::kOpenDialog, std::string(setup.filter),
                      std::string(setup.default_extension), setup.filter_index});
-    return Next(open_files, std::optional<std::string>());
+    return Chosen(Next(open_files, std::optional<std::string>()), open_filters, setup);
   }
-  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override {
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override {
     shown.push_back({Shown::kSaveDialog, std::string(setup.filter),
                      std::string(setup.default_extension), setup.filter_index});
-    return Next(save_files, std::optional<std::string>());
+    return Chosen(Next(save_files, std::optional<std::string>()), save_filters, setup);
   }
 
  private:
+  static std::optional<ChosenFile> Chosen(std::optional<std::string> path, std::deque<int>& filters,
+                                          const FileDialogSetup& setup) {
+    int filter = setup.filter_index;
+    if (!filters.empty()) {
+      filter = filters.front();
+      filters.pop_front();
+    }
+    if (!path) return std::nullopt;
+    return ChosenFile{std::move(*path), filter};
+  }
+
   template <class T>
   static T Next(std::deque<T>& answers, T fallback) {
     if (answers.empty()) {

@@ -65,10 +65,10 @@ class SwitchedDialogs : public Dialogs {
     return to_->WarningConfirmation(message);
   }
   void ErrorReport(std::string_view message) override { to_->ErrorReport(message); }
-  std::optional<std::string> ChooseOpenFile(const FileDialogSetup& setup) override {
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     return to_->ChooseOpenFile(setup);
   }
-  std::optional<std::string> ChooseSaveFile(const FileDialogSetup& setup) override {
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override {
     return to_->ChooseSaveFile(setup);
   }
 

@@ -138,6 +138,7 @@ TEST(FileDialogs, TurnTheFilterIntoNameFiltersThatMatchWhatTheUserExpects) {
   // "*.*" matches every file here too, names without a dot included.
   EXPECT_EQ(NameFilters(texts::kCsvFilter),
             (QStringList{ToQString(Utf8ToSjis("CSVファイル(*.csv)")),
+                         ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv)")),
                          ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)"))}));
   EXPECT_EQ(NameFilters("Text|*.txt"), (QStringList{QStringLiteral("Text (*.txt)")}));
   EXPECT_EQ(NameFilters("Both|*.a;*.b"), (QStringList{QStringLiteral("Both (*.a *.b)")}));
@@ -161,7 +162,10 @@ TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
     name->setText(QString::fromStdString(typed));
     QTest::keyClick(name, Qt::Key_Return);
   });
-  EXPECT_EQ(RunFileDialog(dialog, setup), std::optional<std::string>(typed + ".csv"));
+  const std::optional<ChosenFile> chosen = RunFileDialog(dialog, setup);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->path, typed + ".csv");
+  EXPECT_EQ(chosen->filter_index, 1);
 
   // The next command, even for another kind of file, opens on that path.
   WhenModalOpens([&](QWidget* w) {
@@ -172,8 +176,7 @@ TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
     EXPECT_EQ(name->text(), QStringLiteral("results.csv"));
     d->reject();
   });
-  EXPECT_EQ(RunFileDialog(dialog, {texts::kDataBaseExtension, texts::kDataBaseFilter, 1}),
-            std::nullopt);
+  EXPECT_FALSE(RunFileDialog(dialog, {texts::kDataBaseExtension, texts::kDataBaseFilter, 1}));
 }
 
 // A name taken from the completion list: the list goes with the dialog, so the
@@ -205,8 +208,10 @@ TEST(FileDialogs, LeaveNoCompletionListBehind) {
     }
     if (w->isVisible()) QTest::keyClick(name, Qt::Key_Return);
   });
-  EXPECT_EQ(RunFileDialog(dialog, {texts::kCsvExtension, texts::kCsvFilter, 1}),
-            std::optional<std::string>(dir / "results.csv"));
+  const std::optional<ChosenFile> chosen =
+      RunFileDialog(dialog, {texts::kCsvExtension, texts::kCsvFilter, 1});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->path, dir / "results.csv");
   if (!listed) GTEST_SKIP() << "the completion list did not show on this platform";
   EXPECT_EQ(popup(), nullptr);
 }

@@ -1,0 +1,166 @@
+#include "convert/utf8_import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/csv_import.h"
+#include "text/textfile.h"
+#include "text/texts.h"
+
+namespace qv {
+
+namespace {
+
+// Converts `text` to Shift-JIS a piece of about a megabyte at a time, each
+// piece ending after a whole line end, and calls `take(std::string& piece)`
+// with each one's Shift-JIS form. No UTF-8 character holds a CR byte, so a
+// piece converts as it would inside the whole text; the line end is a CR
+// with what follows it that becomes LF (an LF, or U+240A), so that a CR LF
+// of the Shift-JIS form is never split. False at the first refusal, with its
+// offset in `text`.
+template <class Take>
+bool ForEachSjisPiece(std::string_view text, Utf8Refusal& refusal, Take&& take) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  constexpr std::string_view kLineFeedPicture = "\xE2\x90\x8A";  // U+240A
+  std::string piece;
+  piece.reserve(std::min(text.size(), kPiece) + 1);
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.size();
+    if (text.size() - start > kPiece) {
+      const std::size_t cr = text.find('\r', start + kPiece - 1);
+      if (cr != std::string_view::npos) {
+        end = cr + 1;
+        if (text.substr(end).starts_with('\n')) {
+          end += 1;
+        } else if (text.substr(end).starts_with(kLineFeedPicture)) {
+          end += kLineFeedPicture.size();
+        }
+      }
+    }
+    piece.clear();
+    if (!AppendUtf8ToSjisStrict(piece, text.substr(start, end - start), refusal)) {
+      refusal.offset += start;
+      return false;
+    }
+    take(piece);
+    start = end;
+  }
+  return true;
+}
+
+// The last part of a path. Both "/" and "\" end a folder's name: a path
+// chosen on Windows may hold either, and the name is only shown.
+std::string_view FileNamePart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string_view Utf8ResultText(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  return TextPart(bytes);
+}
+
+TextPosition PositionInUtf8(std::string_view text, std::size_t offset) {
+  TextPosition position;
+  offset = std::min(offset, text.size());
+  for (std::size_t i = 0; i < offset; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < offset && text[i + 1] == '\n') ++i;
+      ++position.line;
+      position.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++position.column;  // a character starts here (not at a continuation byte)
+    }
+  }
+  return position;
+}
+
+std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database) {
+  const std::vector<Item>& items = database.items();
+  const auto has_pairs = [](const Item& item) { return HasNonCanonicalPairs(item.Name); };
+  if (std::none_of(items.begin(), items.end(), has_pairs)) return std::nullopt;
+  ItemDatabase copy(items);
+  copy.ranges() = database.ranges();
+  // The rows of the ranges follow their names, as they follow a rename.
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (!has_pairs(copy[i])) continue;
+    Item item = copy[i];
+    const std::string name = item.Name;
+    item.Name = CanonicalSjis(name);
+    const std::string canonical = item.Name;
+    copy.Replace(i, std::move(item));
+    copy.ranges().FollowRename(name, canonical, copy.ContainsName(name));
+  }
+  return copy;
+}
+
+bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal) {
+  return ForEachSjisPiece(text, refusal, [](std::string&) {});
+}
+
+bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Document& document,
+                        Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal) {
+  CsvImporter importer(database, document, dialogs, options);
+  bool ended = false;
+  return ForEachSjisPiece(text, refusal, [&](std::string& piece) {
+    if (ended) return;  // the rest is only checked
+    // U+F71A becomes the end-of-file byte, which ends the Shift-JIS form of
+    // the whole file, not only of its piece.
+    const std::size_t eof = piece.find('\x1A');
+    if (eof != std::string::npos) {
+      piece.resize(eof);
+      ended = true;
+    }
+    if (HasNonCanonicalPairs(piece)) piece = CanonicalSjis(piece);
+    importer.Import(piece);
+  });
+}
+
+std::string Utf8RefusalMessage(std::string_view path, std::string_view text,
+                               const Utf8Refusal& refusal) {
+  const TextPosition position = PositionInUtf8(text, refusal.offset);
+  std::string message = Utf8ToSjis(FileNamePart(path));
+  message += ": ";
+  message += std::to_string(position.line);
+  message += texts::kLineNumberSuffix;
+  message += std::to_string(position.column);
+  message += texts::kColumnNumberSuffix;
+  if (refusal.character == 0) {
+    message += texts::kNotUtf8;
+  } else {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refusal.character));
+    message += code;
+    message += texts::kNoShiftJisFormSuffix;
+  }
+  message += "\r\n";
+  message += texts::kReadFailed;
+  return message;
+}
+
+bool ImportUtf8ResultFile(std::string_view path, std::string_view bytes,
+                          const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                          const ConvertOptions& options) {
+  const std::string_view text = Utf8ResultText(bytes);
+  Utf8Refusal refusal;
+  if (!CheckUtf8ResultText(text, refusal)) {
+    dialogs.Information(Utf8RefusalMessage(path, text, refusal));
+    return false;
+  }
+  const std::optional<ItemDatabase> by_characters = WithNamesByCharacters(database);
+  document.Clear();
+  if (!ImportUtf8CsvLines(text, by_characters ? *by_characters : database, document, dialogs,
+                          options, refusal)) {
+    throw std::logic_error("UTF-8 that the check let through was refused");
+  }
+  return true;
+}
+
+}  // namespace qv
