@@ -6,10 +6,11 @@
 #     %LOCALAPPDATA%\Programs\Quorvantil, the samples into
 #     Documents\Quorvantil, a Start-menu shortcut (the program, that folder
 #     to start in, the program's icon) and the entry under installed apps.
-#  2. The user edits default.edb there. The program, started from the
+#  2. The user edits default.edb there. The program, started through the
 #     shortcut, opens and saves the sample results through Windows' own file
 #     dialogs; the saved bytes must be quorvantil-batch.exe's report with the
-#     edited database (the sample one gives another). It writes nothing.
+#     edited database (the sample one gives another), which shows that it
+#     started in the data folder. It writes nothing.
 #  3. msiexec /x /qn removes every program file, the shortcut and the entry;
 #     the data folder stays as the user left it.
 #  4. Installed again, it puts back a sample the user deleted and leaves the
@@ -159,9 +160,13 @@ cmp -s "$work_dir/expected.txt" "$work_dir/sample-report.txt" &&
   fail "the edited database gives the sample's report: the test could not tell them apart"
 
 ls -R "$data" >"$work_dir/data-before.txt"
-(cd "$(winepath -u "$start_in")" && exec wine "$(winepath -u "$target")") >"$work_dir/program.log" 2>&1 &
-app_pid=$!
+# Started as the Start menu starts it: the shell opens the shortcut, which
+# gives the program and the folder to start in. start returns at once; the
+# program's process is the one that owns its window.
+(cd "$work_dir" && wine start "$shortcut_win") >"$work_dir/program.log" 2>&1 ||
+  fail "the shortcut could not be opened: $(cat "$work_dir/program.log")"
 main=$(wait_window Quorvantil 60)
+app_pid=$(xdotool getwindowpid "$main") || fail "the program's window has no process"
 open_and_save "$main" "$data_win\\results.csv" "$work_dir/saved.txt"
 same_bytes "$work_dir/saved.txt" "$work_dir/expected.txt"
 quit_program "$main" "$app_pid"
@@ -204,4 +209,4 @@ msiexec_qn /x "$(winepath -w "$later_msi")"
 check_removed "$later_code"
 check_data "$work_dir/edited.edb"
 wineserver --kill
-echo "PASS: installed, started from its shortcut in $data_win, upgraded and removed; the user's files stay"
+printf "PASS: installed, started from its shortcut in %s, upgraded and removed; the user's files stay\n" "$data_win"

@@ -45,3 +45,13 @@ check_no_settings() {
   done
   return 0
 }
+
+# At the end, Wine's server of the test's own prefix stops before the test's
+# folder goes, so that it writes nothing there while it is removed.
+wine_cleanup() {
+  case "${WINEPREFIX:-}" in
+    "$work_dir"/*) wineserver --kill 2>/dev/null; wineserver --wait 2>/dev/null ;;
+  esac
+  e2e_cleanup
+}
+trap wine_cleanup EXIT
