@@ -12,8 +12,9 @@ Every text is written in UTF-8 with CR LF, as Notepad reads it;
 THIRD-PARTY.txt, which is partly Japanese, with a byte-order mark as well.
 
 Usage: licenses.py QT_SOURCE OUT_DIR
-  QT_SOURCE  the unpacked Debian source of qt6-base that Qt was built from
-             (its .dsc beside it), as scripts/windows-qt.sh leaves it
+  QT_SOURCE  the unpacked Debian source of qt6-base that Qt was built from,
+             as scripts/windows-qt.sh leaves it: OUT/source/qt6-base-*, the
+             .dsc beside it and the build in OUT/build
 """
 import glob
 import json
@@ -230,12 +231,21 @@ def qt_parts(qt_source):
             ("\n\n" + "=" * 78 + "\n\n").join(sections))
 
 
-def qt_options():
+def qt_options(qt_build):
+    """The options windows-qt.sh gives Qt's configure, checked against the
+    cache of the build that made the libraries."""
     script = read(os.path.join(ROOT, "scripts", "windows-qt.sh"))
     command = between(script, 'cmake -S "$src"', 'cmake --build', "Qt configure command")
     options = QT_OPTION.findall(command)
     if not options:
         fail("no configure options in scripts/windows-qt.sh")
+    cache_file = os.path.join(qt_build, "CMakeCache.txt")
+    cache = dict(re.findall(r"^(\w+):\w+=(.*)$", read(cache_file), re.M))
+    for option in options:
+        name, value = option.split("=")
+        if cache.get(name, "").upper() != value.upper():
+            fail("Qt was built with %s=%s, windows-qt.sh now gives %s: build Qt again" %
+                 (name, cache.get(name, "(nothing)"), value))
     return "\n".join("     -D" + option for option in options)
 
 
@@ -244,7 +254,7 @@ def snapshot(source, version):
     return "https://snapshot.debian.org/package/%s/%s/" % (source, urllib.parse.quote(version, safe=""))
 
 
-def third_party(qt_source, qt_version):
+def third_party(qt_build, qt_version):
     gcc_source, gcc_source_version = source_of(GCC_RUNTIME_PACKAGE)
     runtime_version = package_version(GCC_RUNTIME_PACKAGE)
     # Debian's gcc-mingw-w64 is versioned <GCC's Debian version>+<its own>.
@@ -256,7 +266,7 @@ def third_party(qt_source, qt_version):
         "QT_VERSION": qt_version,
         "QT_UPSTREAM": qt_version.split("+")[0].split("-")[0],
         "QT_SNAPSHOT": snapshot("qt6-base", qt_version),
-        "QT_OPTIONS": qt_options(),
+        "QT_OPTIONS": qt_options(qt_build),
         "GCC_SOURCE": gcc_source,
         "GCC_SOURCE_VERSION": gcc_source_version,
         "GCC_SNAPSHOT": snapshot(gcc_source, gcc_source_version),
@@ -285,6 +295,7 @@ def main():
     if len(dsc) != 1:
         fail("no single qt6-base .dsc beside " + qt_source)
     version = re.search(r"^Version: (\S+)$", read(dsc[0]), re.M)
+    qt_build = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(qt_source))), "build")
     if not version:
         fail("no version in " + dsc[0])
 
@@ -295,7 +306,7 @@ def main():
     write(out_dir, "winpthreads.txt", winpthreads_licence())
     write(out_dir, "Qt-GPL-exception-1.0.txt", qt_translation_exception())
     write(out_dir, "Qt-third-party.txt", qt_parts(qt_source), bom=True)
-    write(out_dir, "THIRD-PARTY.txt", third_party(qt_source, version.group(1)), bom=True)
+    write(out_dir, "THIRD-PARTY.txt", third_party(qt_build, version.group(1)), bom=True)
 
 
 if __name__ == "__main__":
