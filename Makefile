@@ -5,8 +5,9 @@
 # make windows-core  cross-builds the core, the batch converter and their tests
 #                    for Windows; make windows-core-test runs those tests under Wine
 # make package builds the Debian package build/quorvantil_<version>_amd64.deb
-# make windows  builds Qt for Windows once (long), the program against it, and
-#               build/windows/quorvantil-windows-x64.zip; then make windows-test
+# make windows  builds Qt for Windows once (long), the program against it,
+#               build/windows/quorvantil-windows-x64.zip and the installer
+#               build/windows/quorvantil-x64.msi; then make windows-test
 
 BUILD := build/release
 ASAN  := build/asan
@@ -63,23 +64,31 @@ windows-core-test:
 
 # The program for Windows: Qt's base module built from Debian's source of the
 # installed Qt with mingw-w64 (kept in build/windows-qt and reused), the two
-# programs built against it, and the zip a Windows user unpacks. Not part of
-# test: the Qt build takes most of an hour on two cores.
+# programs built against it, the zip a Windows user unpacks and the installer
+# (.msi, made with wixl) that installs the same files. Not part of test: the
+# Qt build takes most of an hour on two cores.
 WINDOWS_QT  := build/windows-qt
 WINDOWS_APP := build/windows-app
 WINDOWS_ZIP := $(WINDOWS)/quorvantil-windows-x64.zip
+WINDOWS_MSI := $(WINDOWS)/quorvantil-x64.msi
+WINDOWS_PACKAGES := zip unzip netpbm x11-apps wixl msitools
 
 windows:
-	@scripts/setup.sh zip unzip netpbm x11-apps
+	@scripts/setup.sh $(WINDOWS_PACKAGES)
 	scripts/windows-qt.sh $(WINDOWS_QT)
 	scripts/windows-package.sh $(CURDIR)/$(WINDOWS_QT)/install $(WINDOWS_APP) $(WINDOWS_ZIP)
+	scripts/windows-msi.sh $(WINDOWS_APP) $(WINDOWS_MSI)
 	$(MAKE) --no-print-directory windows-test
 
 # Unpacks the zip, runs the program under Wine on Xvfb, opens and saves the
-# sample results and compares them with the batch converter's report.
+# sample results and compares them with the batch converter's report; then
+# installs the .msi under Wine, runs the program from its shortcut, upgrades
+# it with a later build of the same files and removes it. The later build is
+# made from the program's build folder.
 windows-test:
-	@scripts/setup.sh zip unzip netpbm x11-apps
+	@scripts/setup.sh $(WINDOWS_PACKAGES)
 	tests/windows/program_test.sh $(WINDOWS_ZIP) $(WINDOWS)/main-window.png
+	tests/windows/installer_test.sh $(WINDOWS_MSI) $(WINDOWS_ZIP) $(WINDOWS_APP)
 
 # The fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # with clang (installed here, only when fuzzing is asked for), each run for

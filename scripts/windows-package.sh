@@ -2,15 +2,21 @@
 # Builds quorvantil.exe and quorvantil-batch.exe against the Qt for Windows
 # that windows-qt.sh built, and packs what a Windows PC needs into one zip:
 # the two programs, the Qt libraries and the plugins the program loads, the
-# compiler's runtime, Qt's Japanese translation, the sample files and a
-# read-me. Nothing with debug symbols, nothing the program does not load.
+# compiler's runtime, Qt's Japanese translation, the sample files, a read-me
+# and the licences of what is not ours (licenses/). Nothing with debug
+# symbols, nothing the program does not load. The folder packed stays in
+# BUILD_DIR/stage/quorvantil, for windows-msi.sh.
 # Usage: scripts/windows-package.sh QT_PREFIX BUILD_DIR ZIP
+#   QT_PREFIX  windows-qt.sh's OUT/install; the Qt source it was built from
+#              is OUT/source, whose licences go into licenses/
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 qt=$1
 build=$2
 zip_path=$(realpath -m "$3")
 triplet=x86_64-w64-mingw32
+qt_source=$(find "$(dirname "$qt")/source" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+[ -n "$qt_source" ] || { echo "windows-package: no Qt source beside $qt" >&2; exit 1; }
 
 "$qt/bin/qt-cmake" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQV_STATIC_RUNTIME=OFF -DQV_WITH_TESTS=OFF -DQV_WITH_BENCH=OFF -DQV_WERROR=ON
@@ -37,6 +43,9 @@ printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n'
 cp "$root/examples/default.edb" "$root/examples/default.edr" "$root/examples/results.csv" "$root/examples/pasted.txt" "$stage/"
 # The read-me in UTF-8 with a byte-order mark and CR LF, as Notepad reads it.
 { printf '\357\273\277'; sed 's/$/\r/' "$root/packaging/windows/README.txt"; } >"$stage/README.txt"
+# The licences of Qt, its translation and the compiler's runtime, and
+# THIRD-PARTY.txt, which names each with its version and source.
+python3 "$root/packaging/windows/licenses.py" "$qt_source" "$stage/licenses"
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $triplet-strip --strip-unneeded {} +
 
 rm -f "$zip_path"
