@@ -109,7 +109,7 @@ bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Doc
                         Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal) {
   CsvImporter importer(database, document, dialogs, options);
   bool ended = false;
-  return ForEachSjisPiece(text, refusal, [&](std::string& piece) {
+  const bool whole = ForEachSjisPiece(text, refusal, [&](std::string& piece) {
     if (ended) return;  // the rest is only checked
     // U+F71A becomes the end-of-file byte, which ends the Shift-JIS form of
     // the whole file, not only of its piece.
@@ -121,6 +121,9 @@ bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Doc
     if (HasNonCanonicalPairs(piece)) piece = CanonicalSjis(piece);
     importer.Import(piece);
   });
+  // The critical notice once, after the last piece.
+  if (whole) importer.Finish();
+  return whole;
 }
 
 std::string Utf8RefusalMessage(std::string_view path, std::string_view text,

@@ -57,7 +57,8 @@ bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal);
 // is still checked. At the first refusal it stops and gives false (its
 // offset in `text`): what the pieces before it appended and showed stays, so
 // a caller that must change nothing checks the text first
-// (CheckUtf8ResultText).
+// (CheckUtf8ResultText). After the whole text, the critical notice, as
+// ImportCsvLines shows it.
 bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Document& document,
                         Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal);
 

@@ -98,8 +98,8 @@ TEST_F(BatchRangesTest, KeepsTheRowsOfANameComparedByItsCharacters) {
   WriteBytes(dir / "ibm.edb", kHeader + "\xFA\x54K,K,1,mmol/L,3.6,4.8\r\n");
   WriteBytes(dir / "ibm.edr", kRangesHeader + "\xFA\x54K,M,,,3.5,5.5,,6\r\n");
   WriteBytes(dir / "ibm.csv", "￢K,5.0\r\n￢K,6.8\r\n");
-  const Result r = RunBatch(
-      dir, {"-d", "ibm.edb", "-H", "--sex", "M", "--from", "utf-8", "--to", "utf-8", "csv", "ibm.csv"});
+  const Result r = RunBatch(dir, {"-d", "ibm.edb", "-H", "--sex", "M", "--from", "utf-8", "--to",
+                                  "utf-8", "csv", "ibm.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "K 5 mmol/L, \nK 6.8 mmol/L ↑↑, \n");
   EXPECT_EQ(r.err, "危険値があります。\nK 6.8 mmol/L\n");

@@ -10,6 +10,7 @@
 #include "convert/critical_results.h"
 #include "convert/csv_import.h"
 #include "convert/manual_input.h"
+#include "convert/utf8_import.h"
 #include "support/fake_dialogs.h"
 #include "text/sjis.h"
 #include "text/texts.h"
@@ -143,6 +144,19 @@ TEST(RangesRoutesTest, AnImportInPiecesGivesOneNoticeAtTheEnd) {
   EXPECT_TRUE(dialogs.shown.empty());
   importer.Finish();
   EXPECT_EQ(dialogs.shown, Messages{Notice({"K 7 mmol/L", "K 1 mmol/L"})});
+}
+
+// A UTF-8 result file goes through the same import, and gives the same one
+// notice after its last line.
+TEST(RangesRoutesTest, AUtf8ResultFileGivesOneNoticeAtTheEnd) {
+  const ItemDatabase database = Sample();
+  LineDocument document({"old"});
+  WatchingDialogs dialogs(document);
+  EXPECT_TRUE(ImportUtf8ResultFile("in.csv", "\xEF\xBB\xBFK,7\r\nHb,13.0\r\nK,1\r\n", database,
+                                   document, dialogs, ConvertOptions{true, '.', kMan}));
+  EXPECT_EQ(document.lines(), Sjis(Lines{"K 7 mmol/L ↑↑, ", "Hb 13 g/dL ↓, ", "K 1 mmol/L ↓↓, "}));
+  EXPECT_EQ(dialogs.shown, Messages{Notice({"K 7 mmol/L", "K 1 mmol/L"})});
+  EXPECT_EQ(dialogs.lines_at, std::vector<std::size_t>{3});
 }
 
 TEST(RangesRoutesTest, ConversionInPlaceChoosesLimitsAndNotesCriticalResults) {

@@ -90,6 +90,26 @@ TEST(WithNamesByCharacters, GivesTheCanonicalCodesOnlyWhereANameNeedsThem) {
   EXPECT_EQ(paired[1].Name, "\xFA\x54X");  // the database itself stays as it was
 }
 
+// The rows of the ranges follow a name that takes its canonical code; the
+// rows of other names stay.
+TEST(WithNamesByCharacters, TakesTheRowsOfTheRangesAlong) {
+  ItemDatabase paired(
+      std::vector<Item>{{"TP", "TP", "1", "", "", ""}, {"\xFA\x54X", "\xFA\x54", "1", "", "", ""}});
+  const RangeRow tp{"", "", "", "6", "8", "", ""};
+  const RangeRow male{"M", "", "", "1", "2", "", "3"};
+  paired.ranges().AddRow("TP", tp);
+  paired.ranges().AddRow("\xFA\x54X", male);
+  const std::optional<ItemDatabase> copy = WithNamesByCharacters(paired);
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(
+      std::vector<RangeRow>(copy->ranges().Rows("TP").begin(), copy->ranges().Rows("TP").end()),
+      std::vector<RangeRow>{tp});
+  const auto rows = copy->ranges().Rows("\x81\xCAX");
+  EXPECT_EQ(std::vector<RangeRow>(rows.begin(), rows.end()), std::vector<RangeRow>{male});
+  EXPECT_TRUE(copy->ranges().Rows("\xFA\x54X").empty());
+  EXPECT_EQ(paired.ranges().Rows("\xFA\x54X").size(), 1u);
+}
+
 class Utf8OpenTest : public ::testing::Test {
  protected:
   // The command with the file `bytes` chosen under `filter`.
