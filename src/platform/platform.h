@@ -228,7 +228,7 @@ struct SystemFileChoice {
   std::string filter;             // "CSV (*.csv)|*.csv|All (*.*)|*.*"
   int filter_index = 1;           // 1 for the first filter
   std::string default_extension;  // "csv", or empty for none
-  std::string initial_path;       // the path chosen last, or empty
+  std::string initial_path;       // the path to open on; a folder ends in a separator
 };
 
 // The file the user chose and the filter chosen with it (1 for the first).

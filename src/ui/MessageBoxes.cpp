@@ -14,6 +14,9 @@ namespace {
 
 // Centred on the screen in the size it takes when shown.
 class InformationBox : public QMessageBox {
+ public:
+  explicit InformationBox(QWidget* owner) : QMessageBox(owner) {}
+
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
@@ -51,8 +54,8 @@ QString InformationHtml(std::string_view message) {
   return html + QStringLiteral("</p>");
 }
 
-std::unique_ptr<QMessageBox> CreateInformationBox(std::string_view message) {
-  auto box = std::make_unique<InformationBox>();
+std::unique_ptr<QMessageBox> CreateInformationBox(std::string_view message, QWidget* owner) {
+  auto box = std::make_unique<InformationBox>(owner);
   box->setWindowTitle(ToQString(texts::kAppTitle));
   box->setIcon(QMessageBox::NoIcon);
   box->setTextFormat(Qt::RichText);
@@ -64,8 +67,8 @@ std::unique_ptr<QMessageBox> CreateInformationBox(std::string_view message) {
   return box;
 }
 
-std::unique_ptr<QMessageBox> CreateErrorReport(std::string_view message) {
-  auto box = std::make_unique<QMessageBox>();
+std::unique_ptr<QMessageBox> CreateErrorReport(std::string_view message, QWidget* owner) {
+  auto box = std::make_unique<QMessageBox>(owner);
   box->setWindowTitle(ToQString(texts::kAppTitle));
   box->setIcon(QMessageBox::Critical);
   box->setTextFormat(Qt::PlainText);

@@ -1,7 +1,9 @@
 #include "ui/QtDialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QStringList>
@@ -21,7 +23,21 @@ constexpr char kLastPathProperty[] = "qvLastPath";
 // index from 1.
 constexpr char kLastFiltersProperty[] = "qvLastFilters";
 
+// Makes `dialog` a dialog of `owner`, keeping what it has (its folder, the
+// path and filter chosen last).
+void GiveTo(QFileDialog& dialog, QWidget* owner) {
+  if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
+}
+
 }  // namespace
+
+QWidget* DialogOwner(QWidget* fallback) {
+  QWidget* window = QApplication::activeWindow();
+  while (window && !window->isVisible()) {
+    window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  }
+  return window ? window : fallback;
+}
 
 QStringList NameFilters(std::string_view filter) {
   const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
@@ -81,42 +97,64 @@ QtDialogs::QtDialogs() = default;
 QtDialogs::~QtDialogs() = default;
 
 void QtDialogs::MakeFileDialogs(QWidget& window) {
+  main_window_ = &window;
 #ifdef Q_OS_WIN
-  system_open_dialog_ = std::make_unique<SystemFileDialog>(window, false);
-  system_save_dialog_ = std::make_unique<SystemFileDialog>(window, true);
+  system_open_dialog_ = std::make_unique<SystemFileDialog>(false);
+  system_save_dialog_ = std::make_unique<SystemFileDialog>(true);
 #else
+  // Both start in the working folder, whatever a file dialog of the same
+  // program chose before.
+  const QString working_folder = QDir::currentPath();
   open_dialog_ = new QFileDialog(&window);
   open_dialog_->setObjectName(QStringLiteral("odMain"));
   SetUpSharedFileDialog(*open_dialog_, false);
+  open_dialog_->setDirectory(working_folder);
   save_dialog_ = new QFileDialog(&window);
   save_dialog_->setObjectName(QStringLiteral("sdMain"));
   SetUpSharedFileDialog(*save_dialog_, true);
+  save_dialog_->setDirectory(working_folder);
 #endif
 }
 
-void QtDialogs::Information(std::string_view message) { CreateInformationBox(message)->exec(); }
+QWidget* QtDialogs::Owner() const { return DialogOwner(main_window_); }
+
+void QtDialogs::Information(std::string_view message) {
+  CreateInformationBox(message, Owner())->exec();
+}
 
 ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
-  WarningBox box(message);
+  WarningBox box(message, Owner());
   box.exec();
   return box.answer();
 }
 
-void QtDialogs::ErrorReport(std::string_view message) { CreateErrorReport(message)->exec(); }
+void QtDialogs::ErrorReport(std::string_view message) {
+  CreateErrorReport(message, Owner())->exec();
+}
 
 std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
 #ifdef Q_OS_WIN
-  if (system_open_dialog_) return system_open_dialog_->Run(setup);
+  if (system_open_dialog_) {
+    QWidget* owner = Owner();
+    if (!owner) return std::nullopt;
+    return system_open_dialog_->Run(*owner, setup);
+  }
 #endif
   if (!open_dialog_) return std::nullopt;
+  GiveTo(*open_dialog_, Owner());
   return RunFileDialog(*open_dialog_, setup);
 }
 
 std::optional<ChosenFile> QtDialogs::ChooseSaveFile(const FileDialogSetup& setup) {
 #ifdef Q_OS_WIN
-  if (system_save_dialog_) return system_save_dialog_->Run(setup);
+  if (system_save_dialog_) {
+    QWidget* owner = Owner();
+    if (!owner) return std::nullopt;
+    return system_save_dialog_->Run(*owner, setup);
+  }
 #endif
   if (!save_dialog_) return std::nullopt;
+  GiveTo(*save_dialog_, Owner());
   return RunFileDialog(*save_dialog_, setup);
 }
 

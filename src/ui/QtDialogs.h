@@ -23,11 +23,13 @@ class QtDialogs : public Dialogs {
   QtDialogs();
   ~QtDialogs() override;
 
-  // Makes the shared open dialog odMain and save dialog sdMain as dialogs of
-  // `window` (the main window): they open over it and go with it. Each opens
-  // on the full path chosen last in it (until then no file is offered), and
-  // on the filter chosen last in it with the same filters. On Windows they
-  // are the system's own dialogs, elsewhere Qt's.
+  // Makes the shared open dialog odMain and save dialog sdMain, kept by
+  // `window` (the main window). Each opens over the window that is active
+  // when it opens, the first time in the working folder, then on the full
+  // path chosen last in it (until then no file is offered), and on the
+  // filter chosen last in it with the same filters. On Windows they are the
+  // system's own dialogs, elsewhere Qt's. The message boxes belong to the
+  // active window as well, else to `window`.
   void MakeFileDialogs(QWidget& window);
 
   void Information(std::string_view message) override;
@@ -37,11 +39,21 @@ class QtDialogs : public Dialogs {
   std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override;
 
  private:
+  // The window a box or dialog opening now belongs to.
+  QWidget* Owner() const;
+
+  QPointer<QWidget> main_window_;
   QPointer<QFileDialog> open_dialog_;
   QPointer<QFileDialog> save_dialog_;
   std::unique_ptr<SystemFileDialog> system_open_dialog_;
   std::unique_ptr<SystemFileDialog> system_save_dialog_;
 };
+
+// The window a box or dialog opening now belongs to, so that it stays in
+// front of it and goes with it: the active window, else (none is, or the one
+// that was has just been hidden) the visible window it belongs to, else
+// `fallback`.
+QWidget* DialogOwner(QWidget* fallback);
 
 // Qt name filters for a "description|pattern|..." filter. A pattern "*.*"
 // matches every file, as it does for the user.

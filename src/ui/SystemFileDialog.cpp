@@ -1,6 +1,7 @@
 #include "ui/SystemFileDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -36,11 +37,22 @@ class OtherWindowsDisabled {
   std::vector<QPointer<QWidget>> disabled_;
 };
 
+// The working folder as a path to open on. A folder given so, ending in a
+// separator, is where the dialog starts; without it the system would start
+// in the folder its own list of recent folders holds for the program.
+std::string WorkingFolderPath() {
+  QString folder = QDir::toNativeSeparators(QDir::currentPath());
+  if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
+  return folder.toStdString();
+}
+
 }  // namespace
 
-std::optional<ChosenFile> SystemFileDialog::Run(const FileDialogSetup& setup) {
+SystemFileDialog::SystemFileDialog(bool save) : save_(save), last_path_(WorkingFolderPath()) {}
+
+std::optional<ChosenFile> SystemFileDialog::Run(QWidget& owner, const FileDialogSetup& setup) {
   platform::SystemFileChoice choice;
-  choice.owner = static_cast<std::uintptr_t>(owner_.window()->winId());
+  choice.owner = static_cast<std::uintptr_t>(owner.window()->winId());
   choice.save = save_;
   choice.filter = ToQString(setup.filter).toStdString();
   // The filter chosen last with these filters, else the command's own.
@@ -52,7 +64,7 @@ std::optional<ChosenFile> SystemFileDialog::Run(const FileDialogSetup& setup) {
 
   std::optional<platform::SystemFileChosen> chosen;
   {
-    const OtherWindowsDisabled disabled(owner_);
+    const OtherWindowsDisabled disabled(owner);
     chosen = platform::ChooseFileWithSystemDialog(choice);
   }
   if (!chosen) return std::nullopt;

@@ -1,10 +1,12 @@
 // Windows' own open and save dialogs (the common file dialogs), as the shared
 // file dialogs are there: the command's default extension and filter, the
 // default title, no overwrite prompt and no existence check of their own,
-// and each dialog opening on the full path chosen last in it and on the
-// filter chosen last in it with the same filters. While one is
-// open, the program's other windows are disabled. Unlike Qt's file dialog,
-// they leave nothing of the program's in the registry.
+// each dialog opening the first time in the working folder (not in the
+// folder the system's list of recent folders holds for the program), then on
+// the full path chosen last in it, and on the filter chosen last in it with
+// the same filters. Each is a dialog of the window given when it opens;
+// while one is open, the program's other windows are disabled. Unlike Qt's
+// file dialog, they leave no settings of the program's in the registry.
 #pragma once
 
 #include <functional>
@@ -20,16 +22,18 @@ namespace qv::ui {
 
 class SystemFileDialog {
  public:
-  SystemFileDialog(QWidget& owner, bool save) : owner_(owner), save_(save) {}
+  // Made as the program starts, in its working folder.
+  explicit SystemFileDialog(bool save);
 
-  // Shows the dialog; the chosen file's full path as UTF-8 and the filter
-  // chosen, or nothing when the user cancels.
-  std::optional<ChosenFile> Run(const FileDialogSetup& setup);
+  // Shows the dialog over `owner`'s window; the chosen file's full path as
+  // UTF-8 and the filter chosen, or nothing when the user cancels.
+  std::optional<ChosenFile> Run(QWidget& owner, const FileDialogSetup& setup);
 
  private:
-  QWidget& owner_;
   bool save_;
-  std::string last_path_;  // UTF-8
+  // The path the dialog opens on: the working folder (with a separator at
+  // the end, so that no file is offered), then the path chosen last. UTF-8.
+  std::string last_path_;
   // The filter chosen last with each list of filters (as the command gives it).
   std::map<std::string, int, std::less<>> last_filters_;
 };

@@ -8,7 +8,7 @@
 
 namespace qv::ui {
 
-WarningBox::WarningBox(std::string_view message) {
+WarningBox::WarningBox(std::string_view message, QWidget* owner) : QMessageBox(owner) {
   setWindowTitle(ToQString(texts::kWarningCaption));
   setIcon(QMessageBox::Warning);
   setTextFormat(Qt::PlainText);

@@ -9,10 +9,11 @@
 namespace qv::ui {
 
 // Caption "警告", the exclamation icon, "はい(&Y)" (default, focused) and
-// "いいえ(&N)". Esc means No; the close box means Cancel.
+// "いいえ(&N)". Esc means No; the close box means Cancel. A box of `owner`
+// when one is given: it stays in front of it and has no taskbar button.
 class WarningBox : public QMessageBox {
  public:
-  explicit WarningBox(std::string_view message);
+  explicit WarningBox(std::string_view message, QWidget* owner = nullptr);
   // The answer after exec(): Yes, No, or Cancel from the close box.
   ModalResult answer() const;
   QAbstractButton* yesButton() const { return yes_; }
