@@ -4,10 +4,17 @@
 # the sample default.edb), the sample results opened with Ctrl+O and saved
 # with Ctrl+S through Windows' own file dialogs; the saved bytes must be
 # quorvantil-batch.exe's report for the same file. A screenshot of the main
-# window is kept. The program must leave nothing behind: no new file in its
-# folder, no key in the registry. The zip carries the licences of what it
-# ships that is not ours (licenses_check.py). Skipped (77) only when Xvfb or
-# Wine cannot start.
+# window is kept. Then, as a Windows user meets them: the About box and the
+# question before a file is overwritten are windows of the main window; a
+# UTF-8 copy of the results, opened with the dialog's UTF-8 filter, and a
+# spreadsheet's copy with a byte-order mark, opened with the first filter,
+# give the same report; ' WBC 5400 /µL ' pasted from the clipboard is saved
+# with μ (83 CA) and converts as quorvantil-batch.exe --from utf-8 converts
+# it. Started again, the program's first open dialog starts in its working
+# folder, whatever folder the system's dialogs visited before. The program
+# must leave nothing behind: no new file in its folder, no key in the
+# registry. The zip carries the licences of what it ships that is not ours
+# (licenses_check.py). Skipped (77) only when Xvfb or Wine cannot start.
 # Usage: program_test.sh ZIP SCREENSHOT.png
 set -u
 zip_path=$(realpath "$1")
@@ -16,7 +23,7 @@ here=$(dirname "$(realpath "$0")")
 . "$here/../e2e/x11_session.sh"
 . "$here/wine_program.sh"
 command -v wine >/dev/null 2>&1 || { echo "SKIP: wine is missing"; exit 77; }
-for tool in unzip xwd xwdtopnm pnmtopng python3; do
+for tool in unzip xwd xwdtopnm pnmtopng python3 xprop xclip iconv; do
   command -v $tool >/dev/null 2>&1 || fail "$tool is missing (make windows installs it)"
 done
 
@@ -49,6 +56,80 @@ xwd -silent -id "$main" | xwdtopnm 2>/dev/null | pnmtopng -compression 9 >"$scre
   fail "the screenshot failed"
 mv "$screenshot.tmp" "$screenshot"
 
+echo "step: the About box and the overwrite question"
+# The About box is a window of the main window: it stays in front of it.
+keys_to "$main" alt+h a
+about=$(wait_window Quorvantil 10 "$main")
+owned_by "$about" "$main" "the About box"
+keys_to "$about" Return
+wait_gone "$about"
+
+# So is the question before a file is overwritten; はい overwrites it.
+: >"$work_dir/saved.txt"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved.txt")"
+question=$(wait_window 警告 10)
+owned_by "$question" "$main" "the overwrite question"
+keys_to "$question" Return
+wait_gone "$question"
+wait_file "$work_dir/saved.txt"
+same_bytes "$work_dir/saved.txt" "$work_dir/expected.txt"
+
+echo "step: UTF-8 results through the open dialog's filters"
+# A UTF-8 copy of the results through the open dialog's UTF-8 filter (the
+# second), and a spreadsheet's copy, with a byte-order mark, through the
+# first: the report is the Shift-JIS file's.
+iconv -f CP932 -t UTF-8 results.csv >"$work_dir/results-utf8.csv"
+{ printf '\357\273\277'; cat "$work_dir/results-utf8.csv"; } >"$work_dir/results-bom.csv"
+cmp -s results.csv "$work_dir/results-utf8.csv" && fail "the sample results are not Japanese"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-utf8.txt")"
+wait_file "$work_dir/saved-utf8.txt"
+same_bytes "$work_dir/saved-utf8.txt" "$work_dir/expected.txt"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-bom.txt")"
+wait_file "$work_dir/saved-bom.txt"
+same_bytes "$work_dir/saved-bom.txt" "$work_dir/expected.txt"
+
+echo "step: a pasted micro sign"
+# A result line with the micro sign, pasted from the clipboard: saved as μ
+# (83 CA), and converted as the batch converter converts the same UTF-8 text.
+printf ' WBC 5400 /\302\265L ' >"$work_dir/wbc-utf8.txt"
+printf ' WBC 5400 /\203\312L ' >"$work_dir/wbc-pasted.txt"
+wine quorvantil-batch.exe --from utf-8 convert "$(winepath -w "$work_dir/wbc-utf8.txt")" \
+  >"$work_dir/expected-wbc.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on the micro sign: $(cat "$work_dir/batch.err")"
+xclip -quiet -selection clipboard -i <"$work_dir/wbc-utf8.txt" >/dev/null 2>&1 &
+clip_pid=$!
+sleep 0.5
+keys_to "$main" ctrl+a ctrl+v
+sleep 0.5
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-pasted.txt")"
+wait_file "$work_dir/saved-pasted.txt"
+tr -d '\r\n' <"$work_dir/saved-pasted.txt" >"$work_dir/saved-pasted-line.txt"
+same_bytes "$work_dir/saved-pasted-line.txt" "$work_dir/wbc-pasted.txt"
+keys_to "$main" alt+t c
+sleep 0.5
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-wbc.txt")"
+wait_file "$work_dir/saved-wbc.txt"
+same_bytes "$work_dir/saved-wbc.txt" "$work_dir/expected-wbc.txt"
+kill "$clip_pid" 2>/dev/null
+
+quit_program "$main" "$app_pid"
+app_pid=""
+
+echo "step: started again: the first open dialog's folder"
+# Started again, after the system's dialogs last visited another folder: the
+# first open dialog starts in the working folder, where a bare name is found.
+wine quorvantil.exe >"$work_dir/program2.log" 2>&1 &
+app_pid=$!
+main=$(wait_window Quorvantil 60)
+file_dialog "$main" ctrl+o results.csv
+sleep 1
+[ -z "$(windows_named Quorvantil | grep -v "^$main\$")" ] ||
+  fail "the first open dialog did not start in the working folder: results.csv was not found"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-again.txt")"
+wait_file "$work_dir/saved-again.txt"
+same_bytes "$work_dir/saved-again.txt" "$work_dir/expected.txt"
 quit_program "$main" "$app_pid"
 app_pid=""
 
@@ -57,4 +138,4 @@ cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
   fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
 check_no_settings
 wineserver --kill
-echo "PASS: the saved report is the batch converter's, byte for byte; screenshot $screenshot"
+echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results and pasted text; the boxes belong to the main window; screenshot $screenshot"

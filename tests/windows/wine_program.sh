@@ -2,7 +2,8 @@
 # dialogs and the end of the program. Source it after tests/e2e/x11_session.sh.
 
 # Asks for a file in the dialog that key $2 opens in window $1: types the
-# Windows path $3.
+# Windows path $3. Keys $4, if given, are pressed in the dialog first (to
+# choose a filter: alt+t Down), then the name box is typed into afresh.
 file_dialog() {
   keys_to "$1" "$2"
   i=0
@@ -14,6 +15,10 @@ file_dialog() {
   [ -n "$dialog" ] || fail "no file dialog opened for $2"
   sleep 0.5
   xdotool windowfocus --sync "$dialog" 2>/dev/null
+  if [ -n "${4:-}" ]; then
+    xdotool key --delay 150 $4 alt+n
+    sleep 0.3
+  fi
   xdotool type --delay 30 "$3"
   xdotool key Return
   wait_gone "$dialog"
@@ -25,6 +30,16 @@ open_and_save() {
   file_dialog "$1" ctrl+o "$2"
   file_dialog "$1" ctrl+s "$(winepath -w "$3")"
   wait_file "$3"
+}
+
+# Fails unless window $1 is a window of window $2 for the system: its owner,
+# as Wine gives it to X (WM_TRANSIENT_FOR), is $2. $3 names window $1.
+owned_by() {
+  owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
+  [ -n "$owner" ] || fail "$3 has no owner: it can fall behind the program's other windows"
+  [ "$(printf '%d' "$owner")" = "$2" ] ||
+    fail "$3 belongs to window $owner, not to window $(printf '0x%x' "$2")"
+  return 0
 }
 
 # Ends the program of main window $1 with ファイル(F) → 終了(X) and waits up to
