@@ -36,7 +36,10 @@ QWidget* DialogOwner(QWidget* fallback) {
   while (window && !window->isVisible()) {
     window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
   }
-  return window ? window : fallback;
+  if (window) return window;
+  // A message before the main window is on screen (as the program starts)
+  // is a window of its own, with its own taskbar button.
+  return fallback && fallback->testAttribute(Qt::WA_Mapped) ? fallback : nullptr;
 }
 
 QStringList NameFilters(std::string_view filter) {
@@ -134,11 +137,7 @@ void QtDialogs::ErrorReport(std::string_view message) {
 
 std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
 #ifdef Q_OS_WIN
-  if (system_open_dialog_) {
-    QWidget* owner = Owner();
-    if (!owner) return std::nullopt;
-    return system_open_dialog_->Run(*owner, setup);
-  }
+  if (system_open_dialog_) return system_open_dialog_->Run(Owner(), setup);
 #endif
   if (!open_dialog_) return std::nullopt;
   GiveTo(*open_dialog_, Owner());
@@ -147,11 +146,7 @@ std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup
 
 std::optional<ChosenFile> QtDialogs::ChooseSaveFile(const FileDialogSetup& setup) {
 #ifdef Q_OS_WIN
-  if (system_save_dialog_) {
-    QWidget* owner = Owner();
-    if (!owner) return std::nullopt;
-    return system_save_dialog_->Run(*owner, setup);
-  }
+  if (system_save_dialog_) return system_save_dialog_->Run(Owner(), setup);
 #endif
   if (!save_dialog_) return std::nullopt;
   GiveTo(*save_dialog_, Owner());

@@ -29,7 +29,7 @@ class QtDialogs : public Dialogs {
   // path chosen last in it (until then no file is offered), and on the
   // filter chosen last in it with the same filters. On Windows they are the
   // system's own dialogs, elsewhere Qt's. The message boxes belong to the
-  // active window as well, else to `window`.
+  // active window as well, else to `window` once it is on screen.
   void MakeFileDialogs(QWidget& window);
 
   void Information(std::string_view message) override;
@@ -52,7 +52,7 @@ class QtDialogs : public Dialogs {
 // The window a box or dialog opening now belongs to, so that it stays in
 // front of it and goes with it: the active window, else (none is, or the one
 // that was has just been hidden) the visible window it belongs to, else
-// `fallback`.
+// `fallback` once it is on screen, else none.
 QWidget* DialogOwner(QWidget* fallback);
 
 // Qt name filters for a "description|pattern|..." filter. A pattern "*.*"

@@ -19,9 +19,9 @@ namespace {
 // every modal window, and enabled again afterwards.
 class OtherWindowsDisabled {
  public:
-  explicit OtherWindowsDisabled(const QWidget& owner) {
+  explicit OtherWindowsDisabled(const QWidget* owner) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window != owner.window() && window->isVisible() && window->isEnabled()) {
+      if ((!owner || window != owner->window()) && window->isVisible() && window->isEnabled()) {
         window->setEnabled(false);
         disabled_.emplace_back(window);
       }
@@ -50,9 +50,9 @@ std::string WorkingFolderPath() {
 
 SystemFileDialog::SystemFileDialog(bool save) : save_(save), last_path_(WorkingFolderPath()) {}
 
-std::optional<ChosenFile> SystemFileDialog::Run(QWidget& owner, const FileDialogSetup& setup) {
+std::optional<ChosenFile> SystemFileDialog::Run(QWidget* owner, const FileDialogSetup& setup) {
   platform::SystemFileChoice choice;
-  choice.owner = static_cast<std::uintptr_t>(owner.window()->winId());
+  choice.owner = owner ? static_cast<std::uintptr_t>(owner->window()->winId()) : 0;
   choice.save = save_;
   choice.filter = ToQString(setup.filter).toStdString();
   // The filter chosen last with these filters, else the command's own.

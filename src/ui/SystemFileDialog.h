@@ -25,9 +25,10 @@ class SystemFileDialog {
   // Made as the program starts, in its working folder.
   explicit SystemFileDialog(bool save);
 
-  // Shows the dialog over `owner`'s window; the chosen file's full path as
-  // UTF-8 and the filter chosen, or nothing when the user cancels.
-  std::optional<ChosenFile> Run(QWidget& owner, const FileDialogSetup& setup);
+  // Shows the dialog over `owner`'s window (none: a window of its own); the
+  // chosen file's full path as UTF-8 and the filter chosen, or nothing when
+  // the user cancels.
+  std::optional<ChosenFile> Run(QWidget* owner, const FileDialogSetup& setup);
 
  private:
   bool save_;

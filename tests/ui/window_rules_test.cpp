@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <functional>
+#include <vector>
 
 #include "support/forms_fixture.h"
 #include "text/texts.h"
@@ -102,6 +103,23 @@ TEST_F(WindowRulesTest, ABoxOpenedAsTheActiveWindowClosesBelongsToTheMainWindow)
   Activate(fmDataBase);
   fmDataBase->close();
   EXPECT_EQ(OwnerOfWhatOpens([&] { qt_dialogs_.Information(texts::kAboutText); }), fmMain);
+}
+
+// Where the program starts without its database, the two messages come
+// before the main window is on screen: they are windows of their own, each
+// with its taskbar button, not windows of a window not yet shown.
+TEST_F(WindowRulesTest, MessagesBeforeTheMainWindowIsOnScreenAreWindowsOfTheirOwn) {
+  UseDialogs(&qt_dialogs_);
+  std::vector<QWidget*> owners;
+  std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+    owners.push_back(modal->parentWidget());
+    if (owners.size() < 2) WhenModalOpens(answer);
+    static_cast<QDialog*>(modal)->reject();
+  };
+  WhenModalOpens(answer);
+  Start();
+  EXPECT_EQ(owners, (std::vector<QWidget*>{nullptr, nullptr}));
+  EXPECT_EQ(OwnerOfWhatOpens([&] { Action(fmMain, "miAbout")->trigger(); }), fmMain);
 }
 
 // As the user meets it: the About box over the main window, and the editor's
