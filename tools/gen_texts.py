@@ -11,6 +11,8 @@ TEXTS = [
     ("kYesButton", "はい(&Y)"),
     ("kNoButton", "いいえ(&N)"),
     ("kOkButton", "OK"),
+    # The progress window of a long command
+    ("kStopButton", "中止"),
     ("kAboutText", "      Quorvantil\r\n                Ver. 2.1.1.0      "),
     ("kVersion", "2.1.1.0"),
     # Fonts

@@ -24,7 +24,7 @@ struct Candidate {
 }  // namespace
 
 void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                     const ConvertOptions& options) {
+                     const ConvertOptions& options, Progress& progress) {
   if (document.LineCount() == 0) return;
 
   const NameIndex index(database);
@@ -37,8 +37,11 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
   std::string output;
   std::string message;
   CriticalResults critical;
+  // A line costs more here than in an import: a step every thousand lines.
+  ProgressSteps steps(progress, document.LineCount(), 1024);
 
   for (std::size_t i = 0; i < document.LineCount(); ++i) {
+    steps.Count(i);
     const std::string text = document.Line(i);
     const std::string_view line = text;
 

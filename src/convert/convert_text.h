@@ -6,6 +6,7 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "platform/dialogs.h"
+#include "platform/progress.h"
 
 namespace qv {
 
@@ -26,8 +27,10 @@ namespace qv {
 // Name (ChooseLimits). Once every line is replaced, the notice
 // "危険値があります。" lists each result beyond a critical limit, in document
 // order, when there is one (CriticalResults).
-// Errors throw; the lines already replaced stay replaced.
+// Errors throw; the lines already replaced stay replaced. Steps `progress`
+// every thousand lines or so, by the lines done; when the user stops it there
+// (Cancelled), the lines replaced so far stay, for the caller to put back.
 void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                     const ConvertOptions& options);
+                     const ConvertOptions& options, Progress& progress = Progress::None());
 
 }  // namespace qv

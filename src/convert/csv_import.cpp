@@ -12,13 +12,13 @@
 namespace qv {
 
 void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                    const ConvertOptions& options) {
+                    const ConvertOptions& options, Progress& progress) {
   const std::optional<ChosenFile> chosen =
       dialogs.ChooseOpenFile({texts::kCsvExtension, texts::kCsvFilter, 1});
   if (!chosen) return;
   const TextEncoding encoding =
       chosen->filter_index == kCsvUtf8Filter ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
-  ImportResultFile(chosen->path, encoding, database, document, dialogs, options);
+  ImportResultFile(chosen->path, encoding, database, document, dialogs, options, progress);
 }
 
 namespace {
@@ -143,10 +143,13 @@ bool Exists(const std::string& path, Dialogs& dialogs) {
 
 // Clears the document, then reads the open file and imports it as Shift-JIS.
 void ImportShiftJis(InputFile& file, const ItemDatabase& database, Document& document,
-                    Dialogs& dialogs, const ConvertOptions& options) {
+                    Dialogs& dialogs, const ConvertOptions& options, Progress& progress) {
   document.Clear();
   const FileBytes bytes = file.ReadAll();
-  ImportCsvLines(bytes, database, document, dialogs, options);
+  CsvImporter importer(database, document, dialogs, options);
+  ProgressSteps steps(progress, bytes.size());
+  importer.Import(bytes, steps);
+  importer.Finish();
 }
 
 }  // namespace
@@ -155,24 +158,25 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
                    Dialogs& dialogs, const ConvertOptions& options) {
   if (!Exists(path, dialogs)) return false;
   InputFile file(path);  // a file that cannot be opened leaves the document as it was
-  ImportShiftJis(file, database, document, dialogs, options);
+  ImportShiftJis(file, database, document, dialogs, options, Progress::None());
   return true;
 }
 
 bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
-                      Document& document, Dialogs& dialogs, const ConvertOptions& options) {
+                      Document& document, Dialogs& dialogs, const ConvertOptions& options,
+                      Progress& progress) {
   if (!Exists(path, dialogs)) return false;
   InputFile file(path);
   if (encoding == TextEncoding::kShiftJis) {
     // A file that cannot be read twice (a pipe) has no mark to look at.
     const std::optional<std::string> start = file.Peek(kUtf8ByteOrderMark.size());
     if (!start || *start != kUtf8ByteOrderMark) {
-      ImportShiftJis(file, database, document, dialogs, options);
+      ImportShiftJis(file, database, document, dialogs, options, progress);
       return true;
     }
   }
   const FileBytes bytes = file.ReadAll();
-  return ImportUtf8ResultFile(path, bytes, database, document, dialogs, options);
+  return ImportUtf8ResultFile(path, bytes, database, document, dialogs, options, progress);
 }
 
 void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,
@@ -194,6 +198,15 @@ CsvImporter::~CsvImporter() = default;
 
 void CsvImporter::Import(std::string_view bytes) {
   ForEachLine(bytes, [&](std::string_view text) { lines_->Add(text); });
+  lines_->Flush();
+}
+
+void CsvImporter::Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset) {
+  const char* const start = bytes.data();
+  ForEachLine(bytes, [&](std::string_view text) {
+    steps.Count(offset + static_cast<std::uint64_t>(text.data() - start));
+    lines_->Add(text);
+  });
   lines_->Flush();
 }
 

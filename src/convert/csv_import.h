@@ -2,6 +2,7 @@
 // of the document, a report line for a known test or a note for an unknown one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "platform/dialogs.h"
+#include "platform/progress.h"
 #include "text/textfile.h"
 
 namespace qv {
@@ -25,9 +27,11 @@ inline constexpr int kCsvUtf8Filter = 2;
 
 // The file command "開く(&O)...": asks for the file with the shared open
 // dialog, then imports it (ImportResultFile), as UTF-8 when the UTF-8 filter
-// was chosen. Does nothing when the user cancels.
+// was chosen. Does nothing when the user cancels. Tells `progress` how
+// much of the file is read; when the user stops it there (Cancelled), the
+// document holds part of the report, which the caller puts back.
 void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                    const ConvertOptions& options);
+                    const ConvertOptions& options, Progress& progress = Progress::None());
 
 // Imports the result file `path` as "開く(&O)..." does: as Shift-JIS
 // (ImportCsvFile) or as UTF-8 (ImportUtf8ResultFile: UTF-8 that cannot
@@ -35,9 +39,10 @@ void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& d
 // begins with the UTF-8 byte-order mark is UTF-8 whichever was chosen:
 // spreadsheets write one, and those bytes are no Shift-JIS character. A
 // missing file shows its two messages. False when the document was left as
-// it was.
+// it was. Steps `progress` by the bytes of the file done.
 bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
-                      Document& document, Dialogs& dialogs, const ConvertOptions& options);
+                      Document& document, Dialogs& dialogs, const ConvertOptions& options,
+                      Progress& progress = Progress::None());
 
 // Imports the result file `path`: a missing file shows its two messages and
 // leaves the document unchanged (false); otherwise the file is opened, the
@@ -72,6 +77,9 @@ class CsvImporter {
   CsvImporter& operator=(const CsvImporter&) = delete;
 
   void Import(std::string_view bytes);
+  // Import, stepping `steps` every few thousand lines by the bytes of
+  // `bytes` done, plus `offset`.
+  void Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset = 0);
   // The critical notice for every piece imported, when there is a result
   // beyond a critical limit.
   void Finish();

@@ -76,14 +76,14 @@ void StagedDocument::MarkWritten() {
   changed_begin_ = changed_end_ = 0;
 }
 
-void SaveDocumentCommand(const Document& document, Dialogs& dialogs) {
+void SaveDocumentCommand(const Document& document, Dialogs& dialogs, Progress& progress) {
   const std::optional<ChosenFile> chosen =
       dialogs.ChooseSaveFile({texts::kTextExtension, texts::kTextFilter, 1});
   if (!chosen || !ConfirmOverwrite(dialogs, chosen->path)) return;
   if (chosen->filter_index == kTextUtf8Filter) {
-    WriteUtf8TextFile(chosen->path, document.Lines());
+    WriteUtf8TextFile(chosen->path, document.Lines(), progress);
   } else {
-    WriteTextFile(chosen->path, document.Lines());
+    WriteTextFile(chosen->path, document.Lines(), progress);
   }
 }
 

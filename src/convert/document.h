@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/progress.h"
 
 namespace qv {
 
@@ -115,6 +116,9 @@ inline constexpr int kTextUtf8Filter = 3;
 // every line of `document` followed by CR LF through the safe writer: its
 // bytes (WriteTextFile), or UTF-8 when the UTF-8 filter was chosen
 // (WriteUtf8TextFile). An empty document gives an empty file. Errors throw.
-void SaveDocumentCommand(const Document& document, Dialogs& dialogs);
+// Steps `progress` by the lines written; when the user stops it (Cancelled)
+// the file stays as it was.
+void SaveDocumentCommand(const Document& document, Dialogs& dialogs,
+                         Progress& progress = Progress::None());
 
 }  // namespace qv

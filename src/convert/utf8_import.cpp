@@ -20,8 +20,9 @@ namespace {
 // with each one's Shift-JIS form. No UTF-8 character holds a CR byte, so a
 // piece converts as it would inside the whole text; the line end is a CR
 // with what follows it that becomes LF (an LF, or U+240A), so that a CR LF
-// of the Shift-JIS form is never split. False at the first refusal, with its
-// offset in `text`.
+// of the Shift-JIS form is never split. `take` is given the offset in `text`
+// where the piece ends, too. False at the first refusal, with its offset in
+// `text`.
 template <class Take>
 bool ForEachSjisPiece(std::string_view text, Utf8Refusal& refusal, Take&& take) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -46,7 +47,7 @@ bool ForEachSjisPiece(std::string_view text, Utf8Refusal& refusal, Take&& take) 
       refusal.offset += start;
       return false;
     }
-    take(piece);
+    take(piece, end);
     start = end;
   }
   return true;
@@ -101,15 +102,21 @@ std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database) 
   return copy;
 }
 
-bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal) {
-  return ForEachSjisPiece(text, refusal, [](std::string&) {});
+bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal, Progress& progress,
+                         std::uint64_t total) {
+  if (total == 0) total = text.size();
+  return ForEachSjisPiece(text, refusal,
+                          [&](std::string&, std::size_t end) { progress.Step(end, total); });
 }
 
 bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Document& document,
-                        Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal) {
+                        Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal,
+                        Progress& progress, std::uint64_t offset, std::uint64_t total) {
+  if (total == 0) total = text.size();
   CsvImporter importer(database, document, dialogs, options);
   bool ended = false;
-  const bool whole = ForEachSjisPiece(text, refusal, [&](std::string& piece) {
+  const bool whole = ForEachSjisPiece(text, refusal, [&](std::string& piece, std::size_t end) {
+    progress.Step(offset + end, total);
     if (ended) return;  // the rest is only checked
     // U+F71A becomes the end-of-file byte, which ends the Shift-JIS form of
     // the whole file, not only of its piece.
@@ -150,17 +157,18 @@ std::string Utf8RefusalMessage(std::string_view path, std::string_view text,
 
 bool ImportUtf8ResultFile(std::string_view path, std::string_view bytes,
                           const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                          const ConvertOptions& options) {
+                          const ConvertOptions& options, Progress& progress) {
   const std::string_view text = Utf8ResultText(bytes);
   Utf8Refusal refusal;
-  if (!CheckUtf8ResultText(text, refusal)) {
+  const std::uint64_t total = std::uint64_t{2} * text.size();
+  if (!CheckUtf8ResultText(text, refusal, progress, total)) {
     dialogs.Information(Utf8RefusalMessage(path, text, refusal));
     return false;
   }
   const std::optional<ItemDatabase> by_characters = WithNamesByCharacters(database);
   document.Clear();
   if (!ImportUtf8CsvLines(text, by_characters ? *by_characters : database, document, dialogs,
-                          options, refusal)) {
+                          options, refusal, progress, text.size(), total)) {
     throw std::logic_error("UTF-8 that the check let through was refused");
   }
   return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "platform/dialogs.h"
+#include "platform/progress.h"
 #include "text/sjis.h"
 
 namespace qv {
@@ -44,8 +46,11 @@ TextPosition PositionInUtf8(std::string_view text, std::size_t offset);
 std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database);
 
 // True when the UTF-8 `text` converts (Utf8ToSjisStrict) whole; otherwise
-// false, with the first refusal (its offset in `text`).
-bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal);
+// false, with the first refusal (its offset in `text`). Steps `progress`
+// after each piece of about a megabyte, by the bytes of `text` done, of
+// `total` (text.size() when 0).
+bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal,
+                         Progress& progress = Progress::None(), std::uint64_t total = 0);
 
 // Imports the UTF-8 result file `text` (Utf8ResultText) as ImportCsvLines
 // imports its Shift-JIS form, with every NEC or IBM pair in its canonical
@@ -58,9 +63,12 @@ bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal);
 // offset in `text`): what the pieces before it appended and showed stays, so
 // a caller that must change nothing checks the text first
 // (CheckUtf8ResultText). After the whole text, the critical notice, as
-// ImportCsvLines shows it.
+// ImportCsvLines shows it. Steps `progress` after each piece, by the bytes
+// of `text` done plus `offset`, of `total` (text.size() when 0).
 bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Document& document,
-                        Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal);
+                        Dialogs& dialogs, const ConvertOptions& options, Utf8Refusal& refusal,
+                        Progress& progress = Progress::None(), std::uint64_t offset = 0,
+                        std::uint64_t total = 0);
 
 // The window's message for a refused UTF-8 result file: the file's name (the
 // last part of `path`, UTF-8), the place in `text` and what was refused, then
@@ -74,9 +82,10 @@ std::string Utf8RefusalMessage(std::string_view path, std::string_view text,
 // the UTF-8 filter: UTF-8 that cannot become Shift-JIS shows
 // Utf8RefusalMessage for the file `path` and leaves the document as it was
 // (false); only otherwise is the document cleared and the file imported
-// (true). Errors throw; the lines appended so far stay.
+// (true). Errors throw; the lines appended so far stay. `progress` counts
+// the text twice, once for the check and once for the import.
 bool ImportUtf8ResultFile(std::string_view path, std::string_view bytes,
                           const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                          const ConvertOptions& options);
+                          const ConvertOptions& options, Progress& progress = Progress::None());
 
 }  // namespace qv

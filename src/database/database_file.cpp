@@ -124,7 +124,7 @@ std::string JoinRecord(const Item& item) {
 }
 
 bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                      char separator) {
+                      char separator, Progress& progress) {
   if (!FileExists(path)) {
     dialogs.Information(texts::kDataBaseNotFound);
     dialogs.Information(texts::kReadFailed);
@@ -163,8 +163,10 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   Loader loader(database);
   loader.Reserve(LineCountBound(records));
   std::string message;
+  ProgressSteps steps(progress, records.size());
   try {
     ForEachLine(records, [&](std::string_view line) {
+      steps.Count(static_cast<std::uint64_t>(line.data() - records.data()));
       Fields fields = SplitFields(line);
       for (const int column : kNumberColumns) {
         std::string_view& field = fields[column];
@@ -192,8 +194,8 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
 }
 
 bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                            char separator, RangesJoin join) {
-  if (!LoadDataBaseFile(path, database, dialogs, separator)) return false;
+                            char separator, RangesJoin join, Progress& progress) {
+  if (!LoadDataBaseFile(path, database, dialogs, separator, progress)) return false;
   RangeTable& ranges = database.ranges();
   if (join == RangesJoin::kReplace) ranges.Clear();
   const std::string ranges_path = CompanionRangesPath(path);
@@ -208,16 +210,28 @@ bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dia
   return true;
 }
 
-void SaveDataBaseFile(const std::string& path, const ItemDatabase& database) {
-  SafeFileWriter writer(path);
+namespace {
+
+// The database file's bytes, through `writer`, which is not committed.
+void WriteDataBase(SafeFileWriter& writer, const ItemDatabase& database, Progress& progress) {
   writer.WriteLine(texts::kDataBaseHeader);
+  ProgressSteps steps(progress, database.size());
+  std::uint64_t done = 0;
   std::string line;
   for (const Item& item : database.items()) {
+    steps.Count(done++);
     line.clear();
     AppendRecord(line, item);
     line += "\r\n";
     writer.Write(line);
   }
+}
+
+}  // namespace
+
+void SaveDataBaseFile(const std::string& path, const ItemDatabase& database) {
+  SafeFileWriter writer(path);
+  WriteDataBase(writer, database, Progress::None());
   writer.Commit();
 }
 
@@ -226,20 +240,37 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
   LoadDataBaseWithRanges("default.edb", database, dialogs, separator, RangesJoin::kReplace);
 }
 
-void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
+void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
+                         Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
-  database.Clear();
-  LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
+  // Emptied as Clear empties it, the old list and rows kept for a stop.
+  ItemDatabase::Contents previous = database.TakeContents();
+  try {
+    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace,
+                           progress);
+  } catch (const Cancelled&) {
+    database.RestoreContents(std::move(previous));
+    throw;
+  }
 }
 
-void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator) {
+void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
+                          Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
-  LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kMerge);
+  // A merge only appends items, and changes the rows after its last step.
+  const std::size_t size = database.size();
+  try {
+    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kMerge,
+                           progress);
+  } catch (const Cancelled&) {
+    database.Truncate(size);
+    throw;
+  }
 }
 
-void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs) {
+void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseSaveFile(kDataBaseDialog);
   if (!chosen) return;
   const std::string& path = chosen->path;
@@ -256,8 +287,22 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs) {
       (ranges.WasRefused(ranges_path) || !HasRangesHeader(ranges_path))) {
     write_ranges = dialogs.WarningConfirmation(texts::kConfirmOverwriteRanges) == ModalResult::Yes;
   }
-  SaveDataBaseFile(path, database);
-  if (write_ranges) SaveRangesFile(ranges_path, database.ranges());
+  // Both files are written before either replaces the file there, so that a
+  // stop leaves both as they were. A failure while the ranges file is written
+  // still lets the database file take its place, as when each is saved alone.
+  SafeFileWriter writer(path);
+  WriteDataBase(writer, database, progress);
+  if (!write_ranges) return writer.Commit();
+  std::optional<SafeFileWriter> ranges_writer;
+  try {
+    ranges_writer.emplace(ranges_path);
+    WriteRanges(*ranges_writer, database.ranges());
+  } catch (const Error&) {
+    writer.Commit();
+    throw;
+  }
+  writer.Commit();
+  ranges_writer->Commit();
 }
 
 }  // namespace qv

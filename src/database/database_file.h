@@ -9,6 +9,7 @@
 
 #include "database/item_database.h"
 #include "platform/dialogs.h"
+#include "platform/progress.h"
 
 namespace qv {
 
@@ -27,9 +28,11 @@ std::string JoinRecord(const Item& item);
 // messages for a missing file, a wrong header and each duplicate Name.
 // Non-numeric Order, Low and High are emptied silently. I/O failures throw
 // IoError; items read before the failure stay. True when the file was read
-// (it exists and its header is right), false after the messages.
+// (it exists and its header is right), false after the messages. Steps
+// `progress` every few thousand lines by the bytes read; when the user stops
+// it there (Cancelled), the items read so far stay, for the caller to drop.
 bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                      char separator);
+                      char separator, Progress& progress = Progress::None());
 
 // How the rows of a ranges file join the database's rows.
 enum class RangesJoin {
@@ -47,24 +50,31 @@ enum class RangesJoin {
 //   x.edb + x.edr, kReplace: items of x.edb (appended), rows of x.edr
 //   x.edb alone,   kReplace: items of x.edb, no rows
 //   x.edb missing          : the two messages; x.edr not read, rows untouched
+// `progress` as LoadDataBaseFile; the rows change only after its last step.
 bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                            char separator, RangesJoin join);
+                            char separator, RangesJoin join, Progress& progress = Progress::None());
 
 // Writes the header and every item through the safe writer. Throws IoError.
 void SaveDataBaseFile(const std::string& path, const ItemDatabase& database);
 
 // The main window's database commands. They ask for files and show messages
 // through `dialogs`; unexpected failures throw Error for the command boundary.
+// The three commands step `progress` through the database file; when the
+// user stops one (Cancelled, passed on), the items, their rows and the files
+// are as they were before it: a load or merge puts the list and rows back
+// (the messages it showed stay shown), a save commits neither file.
 //
 // Start-up: the database emptied (items and rows), then default.edb and
 // default.edr beside it (LoadDataBaseWithRanges, kReplace).
 void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separator);
 // "データベース読込(&B)...": the open dialog; the database emptied (items and
 // rows), then the chosen file and its ranges file (kReplace).
-void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator);
+void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
+                         Progress& progress = Progress::None());
 // "データベース追加(&A)...": the open dialog; the chosen file's items added
 // and its ranges file's rows for names that have none (kMerge).
-void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator);
+void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
+                          Progress& progress = Progress::None());
 // "データベース保存(&D)...": the save dialog for X.edb, then X.edb and, when
 // there are rows or kept lines or X.edr exists, X.edr beside it, both through
 // the safe writer:
@@ -74,7 +84,10 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
 //      run or does not begin with the ranges header now: the warning
 //      confirmation "既存の基準値ファイル(.edr)は読み込めない形式です。上書きしますか？";
 //      anything but Yes keeps that file as it is (X.edb is still written).
-//   3. X.edb is written, then X.edr (header only when there are no rows).
-void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs);
+//   3. X.edb is written, then X.edr (header only when there are no rows);
+//      X.edb takes its place once X.edr is written too (or failed), X.edr
+//      after it.
+void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs,
+                         Progress& progress = Progress::None());
 
 }  // namespace qv

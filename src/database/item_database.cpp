@@ -53,6 +53,33 @@ void ItemDatabase::Clear() {
   if (observer_) observer_->Reset();
 }
 
+ItemDatabase::Contents ItemDatabase::TakeContents() {
+  if (observer_) observer_->AboutToReset();
+  Contents contents{std::move(items_), std::move(names_), std::move(carriers_), ranges_.TakeRows()};
+  items_ = {};
+  names_ = NameTable();
+  carriers_ = {};
+  if (observer_) observer_->Reset();
+  return contents;
+}
+
+void ItemDatabase::RestoreContents(Contents contents) {
+  if (observer_) observer_->AboutToReset();
+  items_ = std::move(contents.items);
+  names_ = std::move(contents.names);
+  carriers_ = std::move(contents.carriers);
+  ranges_ = std::move(contents.ranges);
+  if (observer_) observer_->Reset();
+}
+
+void ItemDatabase::Truncate(std::size_t size) {
+  if (size >= items_.size()) return;
+  if (observer_) observer_->AboutToReset();
+  for (std::size_t i = size; i < items_.size(); ++i) Dropped(items_[i].Name);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(size), items_.end());
+  if (observer_) observer_->Reset();
+}
+
 void ItemDatabase::Append(Item item) {
   if (observer_) observer_->AboutToInsert(items_.size(), 1);
   Carried(item.Name);

@@ -73,6 +73,22 @@ class ItemDatabase {
 
   // Empties the list and forgets every row of ranges().
   void Clear();
+
+  // The list and its rows, taken out whole so that a command the user may
+  // stop can put them back as they were.
+  struct Contents {
+    std::vector<Item> items;
+    NameTable names;
+    std::vector<std::size_t> carriers;
+    RangeTable ranges;
+  };
+  // Empties the list and its rows as Clear does, and gives them.
+  Contents TakeContents();
+  // Puts back what TakeContents gave, in place of the list and rows there are.
+  void RestoreContents(Contents contents);
+  // Drops the items from `size` on (those appended since the list had `size`
+  // items); the rows stay.
+  void Truncate(std::size_t size);
   void Append(Item item);
   void Append(std::vector<Item> items);
   // Replaces item `i` in its place (the item dialog's change, an in-place rename).

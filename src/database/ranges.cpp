@@ -199,6 +199,13 @@ void RangeTable::Clear() {
   row_count_ = 0;
 }
 
+RangeTable RangeTable::TakeRows() {
+  RangeTable taken = std::move(*this);
+  *this = RangeTable();
+  refused_files_ = taken.refused_files_;
+  return taken;
+}
+
 void RangeTable::RememberRefusedFile(const std::string& path) {
   if (!WasRefused(path)) refused_files_.push_back(path);
 }

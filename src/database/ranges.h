@@ -150,6 +150,9 @@ class RangeTable {
   void Merge(const RangeTable& other);
   // Forgets every row and kept line.
   void Clear();
+  // Gives the rows and kept lines, as Clear forgets them; the refused files
+  // stay known in both tables.
+  RangeTable TakeRows();
 
   // Every line in file order; `f(const Line&)`.
   template <class F>

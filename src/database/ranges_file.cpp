@@ -110,6 +110,11 @@ RangesFileRead LoadRangesFile(const std::string& path, RangeTable& table, Dialog
 
 void SaveRangesFile(const std::string& path, const RangeTable& table) {
   SafeFileWriter writer(path);
+  WriteRanges(writer, table);
+  writer.Commit();
+}
+
+void WriteRanges(SafeFileWriter& writer, const RangeTable& table) {
   writer.WriteLine(texts::kRangesHeader);
   std::string line;
   table.ForEachLine([&](const RangeTable::Line& entry) {
@@ -120,7 +125,6 @@ void SaveRangesFile(const std::string& path, const RangeTable& table) {
       writer.WriteLine(entry.text);
     }
   });
-  writer.Commit();
 }
 
 bool HasRangesHeader(const std::string& path) {

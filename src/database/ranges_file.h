@@ -12,6 +12,7 @@
 
 #include "database/ranges.h"
 #include "platform/dialogs.h"
+#include "text/textfile.h"
 
 namespace qv {
 
@@ -58,6 +59,8 @@ RangesFileRead LoadRangesFile(const std::string& path, RangeTable& table, Dialog
 // writer: a file of CR LF lines, loaded and saved unchanged, gives the same
 // bytes, the lines that could not be read included. Throws IoError.
 void SaveRangesFile(const std::string& path, const RangeTable& table);
+// SaveRangesFile's bytes through `writer`, which is not committed.
+void WriteRanges(SafeFileWriter& writer, const RangeTable& table);
 
 // Whether the existing file `path` begins with the ranges header line. False
 // when it cannot be read.

@@ -53,12 +53,19 @@ class Dialogs {
 // True when `path` does not exist or the answer is Yes.
 bool ConfirmOverwrite(Dialogs& dialogs, const std::string& path);
 
+// Thrown when the user stopped a long command (Progress::Step). It is not a
+// failure: the command puts back what it changed (the document, the item
+// database, the files) and the command boundary shows nothing.
+struct Cancelled {};
+
 // Runs a command to its end. An Error it throws is shown in the error report
-// and the command stops there; what it already did stays done.
+// and the command stops there; what it already did stays done. A command the
+// user stopped (Cancelled) has put everything back and ends without a word.
 template <class F>
 void RunCommand(Dialogs& dialogs, F&& command) {
   try {
     command();
+  } catch (const Cancelled&) {
   } catch (const Error& e) {
     dialogs.ErrorReport(e.message());
   } catch (const std::bad_alloc&) {

@@ -237,16 +237,26 @@ void SafeFileWriter::Commit() {
   file_.Commit();
 }
 
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
+                   Progress& progress) {
   SafeFileWriter writer(path);
-  for (const std::string& line : lines) writer.WriteLine(line);
+  ProgressSteps steps(progress, lines.size());
+  std::uint64_t done = 0;
+  for (const std::string& line : lines) {
+    steps.Count(done++);
+    writer.WriteLine(line);
+  }
   writer.Commit();
 }
 
-void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines) {
+void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
+                       Progress& progress) {
   SafeFileWriter writer(path);
+  ProgressSteps steps(progress, lines.size());
+  std::uint64_t done = 0;
   std::string utf8;
   for (const std::string& line : lines) {
+    steps.Count(done++);
     utf8.clear();
     AppendSjisToUtf8(utf8, line);
     writer.WriteLine(utf8);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/progress.h"
 
 namespace qv {
 
@@ -204,8 +205,11 @@ class SafeFileWriter {
   std::string buffer_;
 };
 
-// Writes `lines`, each followed by CR LF, through SafeFileWriter.
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+// Writes `lines`, each followed by CR LF, through SafeFileWriter. Steps
+// `progress` every few thousand lines, by the lines written; when the user
+// stops it there (Cancelled) nothing is committed: the file stays as it was.
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
+                   Progress& progress = Progress::None());
 
 // How a file's text is encoded: the program's own Shift-JIS bytes, or UTF-8.
 enum class TextEncoding { kShiftJis, kUtf8 };
@@ -214,7 +218,9 @@ enum class TextEncoding { kShiftJis, kUtf8 };
 // lossless codec (SjisToUtf8: a byte that is not Shift-JIS becomes U+F700
 // plus its value, a CR or LF inside a line U+240D or U+240A) and followed by
 // CR LF, through SafeFileWriter.
+// Steps `progress` as WriteTextFile does.
 //   {"\x83\x41", "\x80"} -> "ア\r\n\uF780\r\n"
-void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines);
+void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
+                       Progress& progress = Progress::None());
 
 }  // namespace qv

@@ -17,6 +17,8 @@ inline constexpr std::string_view kYesButton = "\x82\xCD\x82\xA2(&Y)";
 inline constexpr std::string_view kNoButton = "\x82\xA2\x82\xA2\x82\xA6(&N)";
 // OK
 inline constexpr std::string_view kOkButton = "OK";
+// 中止
+inline constexpr std::string_view kStopButton = "\x92\x86\x8E~";
 //       Quorvantil\r\n                Ver. 2.1.1.0      
 inline constexpr std::string_view kAboutText = "      Quorvantil\x0D\x0A                Ver. 2.1.1.0      ";
 // 2.1.1.0

@@ -280,7 +280,12 @@ void Check(const Case& c, Route route) {
   EXPECT_EQ(error, c.error);
 }
 
-TEST_P(ConvertTextTest, Shipped) { Check(GetParam(), ConvertDocument); }
+TEST_P(ConvertTextTest, Shipped) {
+  Check(GetParam(), [](const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                       const ConvertOptions& options) {
+    ConvertDocument(database, document, dialogs, options);
+  });
+}
 
 TEST_P(ConvertTextTest, Reference) { Check(GetParam(), testing::reference::ConvertDocument); }
 
