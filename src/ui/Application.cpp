@@ -15,6 +15,7 @@
 #include "ui/ItemDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ManualEntryWindow.h"
+#include "ui/ProgressWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/RangesDialog.h"
 #include "ui/ValueDialog.h"
@@ -31,8 +32,9 @@ Application::Application(Dialogs* dialogs)
       item_dialog_(std::make_unique<TfmEditItem>(items_, dialogs_, separator_, *ranges_dialog_)),
       editor_(std::make_unique<TfmDataBase>(items_, *item_dialog_, dialogs_)),
       age_dialog_(std::make_unique<TfmAge>(dialogs_, separator_)),
+      progress_window_(std::make_unique<ProgressWindow>()),
       main_window_(std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_,
-                                             *age_dialog_)) {
+                                             *age_dialog_, *progress_window_)) {
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
 }

@@ -1,4 +1,4 @@
-// The program: what every window shares, and the seven windows.
+// The program: what every window shares, and the eight windows.
 #pragma once
 
 #include <memory>
@@ -18,12 +18,14 @@ class TfmInputData;
 namespace qv::ui {
 
 class QtDialogs;
+class ProgressWindow;
 
 // Owns the item database, the Dialogs the commands talk to and the decimal
-// separator, and creates the seven windows once, each given what it uses:
+// separator, and creates the eight windows once, each given what it uses:
 //
 //   main window fmMain        items, dialogs, separator, the editor, manual
-//                             entry, the age dialog
+//                             entry, the age dialog, the progress window
+//   progress window fmProgress  (nothing)
 //   age dialog fmAge            dialogs, separator
 //   database editor fmDataBase  items, the item dialog, dialogs
 //   item dialog fmEditItem      items (their names), dialogs, separator, the
@@ -59,6 +61,7 @@ class Application {
   std::unique_ptr<TfmEditItem> item_dialog_;
   std::unique_ptr<TfmDataBase> editor_;
   std::unique_ptr<TfmAge> age_dialog_;
+  std::unique_ptr<ProgressWindow> progress_window_;
   std::unique_ptr<TfmMain> main_window_;
 };
 

@@ -43,8 +43,9 @@ class FlushingDialogs : public Dialogs {
 
 }  // namespace
 
-void ChangeDocument(MemoDocument& document, Dialogs& dialogs,
-                    const std::function<void(Document&, Dialogs&)>& command) {
+void ChangeDocument(MemoDocument& memo_document, Dialogs& dialogs,
+                    const std::function<void(Document&, Dialogs&)>& command, Progress& progress) {
+  MemoDocument document(memo_document, progress);
   std::vector<int> paragraphs;  // the paragraph of each line, as the command found them
   StagedDocument staged([&] {
     paragraphs = document.LineParagraphs();
@@ -100,8 +101,20 @@ void ChangeDocument(MemoDocument& document, Dialogs& dialogs,
     written_lines = lines.size();
   };
   FlushingDialogs flushing(dialogs, flush);
-  RunCommand(flushing, [&] { command(staged, flushing); });
-  RunCommand(dialogs, flush);  // even writing the memo can fail
+  bool stopped = false;
+  const auto stoppable = [&](const std::function<void()>& run) {
+    return [&stopped, &run] {
+      try {
+        run();
+      } catch (const Cancelled&) {
+        stopped = true;
+      }
+    };
+  };
+  RunCommand(flushing, stoppable([&] { command(staged, flushing); }));
+  if (!stopped) RunCommand(dialogs, stoppable(flush));  // even writing the memo can fail
+  // A stopped command takes back what it wrote before its messages, or of its end.
+  if (stopped && document.UndoSteps() > undo_steps) document.UndoLastStep();
 }
 
 }  // namespace qv::ui

@@ -5,6 +5,7 @@
 
 #include "convert/document.h"
 #include "platform/dialogs.h"
+#include "platform/progress.h"
 #include "ui/MemoDocument.h"
 
 namespace qv::ui {
@@ -17,7 +18,12 @@ namespace qv::ui {
 // when it starts, and each line it replaces takes that line's place in its
 // paragraph. Each write puts only what changed since the last one into the
 // memo: a command that shows many messages over a long text stays fast.
+// Reading the memo's lines and writing them steps `progress`. A command the
+// user stopped (Cancelled, from the command or from that reading and
+// writing) leaves the memo as it was: what was written of it is taken back,
+// and it leaves no step to redo.
 void ChangeDocument(MemoDocument& document, Dialogs& dialogs,
-                    const std::function<void(Document&, Dialogs&)>& command);
+                    const std::function<void(Document&, Dialogs&)>& command,
+                    Progress& progress = Progress::None());
 
 }  // namespace qv::ui

@@ -27,6 +27,7 @@
 #include "ui/Memo.h"
 #include "ui/MemoDocument.h"
 #include "ui/MenuItems.h"
+#include "ui/ProgressWindow.h"
 
 using qv::ui::AddMenu;
 using qv::ui::AddMenuItem;
@@ -55,13 +56,14 @@ void HideFontEffects(QFontDialog& dialog) {
 }  // namespace
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-                 TfmManualInput& manual_entry, TfmAge& age_dialog)
+                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
       editor_(editor),
       manual_entry_(manual_entry),
       age_dialog_(age_dialog),
+      progress_(progress),
       memMain(new qv::ui::Memo(this)),
       fdMain(new QFontDialog(this)) {
   setObjectName(QStringLiteral("fmMain"));
@@ -219,17 +221,37 @@ void TfmMain::Change(F&& command) {
   qv::ui::ChangeDocument(document, dialogs_, std::forward<F>(command));
 }
 
+template <class F>
+void TfmMain::RunLong(F&& command) {
+  qv::ui::WithProgress(progress_, [&](qv::Progress& progress) {
+    // The time the user takes over a message or a file dialog is not the command's.
+    qv::ProgressDialogs dialogs(dialogs_, progress);
+    command(dialogs, progress);
+  });
+}
+
+template <class F>
+void TfmMain::ChangeLong(F&& command) {
+  RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::ui::MemoDocument document(*memMain);
+    qv::ui::ChangeDocument(
+        document, dialogs,
+        [&](qv::Document& staged, qv::Dialogs& flushing) { command(staged, flushing, progress); },
+        progress);
+  });
+}
+
 // The conversions.
 
 void TfmMain::miOpenClick() {
-  Change([&](qv::Document& document, qv::Dialogs& dialogs) {
-    qv::OpenCsvCommand(items_, document, dialogs, convertOptions());
+  ChangeLong([&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::OpenCsvCommand(items_, document, dialogs, convertOptions(), progress);
   });
 }
 
 void TfmMain::miConvertClick() {
-  Change([&](qv::Document& document, qv::Dialogs& dialogs) {
-    qv::ConvertDocument(items_, document, dialogs, convertOptions());
+  ChangeLong([&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::ConvertDocument(items_, document, dialogs, convertOptions(), progress);
   });
 }
 
@@ -249,21 +271,33 @@ void TfmMain::miDataBaseClick() { miAddDataBase->setEnabled(!items_.empty()); }
 void TfmMain::miEditDataBaseClick() { editor_.Present(); }
 
 void TfmMain::miSaveDataBaseClick() {
-  Run([&] { qv::SaveDataBaseCommand(items_, dialogs_); });
+  RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::RunCommand(dialogs, [&] { qv::SaveDataBaseCommand(items_, dialogs, progress); });
+  });
 }
 
 void TfmMain::miLoadDataBaseClick() {
-  Run([&] { qv::LoadDataBaseCommand(items_, dialogs_, separator_); });
+  RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::RunCommand(dialogs,
+                   [&] { qv::LoadDataBaseCommand(items_, dialogs, separator_, progress); });
+  });
 }
 
 void TfmMain::miAddDataBaseClick() {
-  Run([&] { qv::MergeDataBaseCommand(items_, dialogs_, separator_); });
+  RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::RunCommand(dialogs,
+                   [&] { qv::MergeDataBaseCommand(items_, dialogs, separator_, progress); });
+  });
 }
 
 // The document as plain text.
 
 void TfmMain::miSaveClick() {
-  Run([&] { qv::SaveDocumentCommand(qv::ui::MemoDocument(*memMain), dialogs_); });
+  RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+    qv::RunCommand(dialogs, [&] {
+      qv::SaveDocumentCommand(qv::ui::MemoDocument(*memMain, &progress), dialogs, progress);
+    });
+  });
 }
 
 void TfmMain::miEditClick() {

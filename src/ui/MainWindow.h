@@ -20,7 +20,8 @@ class TfmManualInput;
 
 namespace qv::ui {
 class Memo;
-}
+class ProgressWindow;
+}  // namespace qv::ui
 
 class TfmMain : public QMainWindow {
   Q_OBJECT
@@ -29,9 +30,10 @@ class TfmMain : public QMainWindow {
   // `items`: the item database the commands work on; `dialogs`: where they
   // show messages and ask for files; `separator`: the decimal separator;
   // `editor`: the database editor it shows; `manual_entry`: the window that
-  // takes values typed by hand; `age_dialog`: where the patient's age is typed.
+  // takes values typed by hand; `age_dialog`: where the patient's age is typed;
+  // `progress`: the window that shows how far a long command has come.
   TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-          TfmManualInput& manual_entry, TfmAge& age_dialog);
+          TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress);
   ~TfmMain() override;
 
   // The patient the conversions run for, as the Tools menu has it: neither
@@ -85,6 +87,15 @@ class TfmMain : public QMainWindow {
   // Runs a command that changes the document (see ChangeDocument).
   template <class F>
   void Change(F&& command);
+  // Runs a command that reads or converts much: `command(dialogs, progress)`
+  // under the progress window, which shows when it runs long; stopped, it
+  // has put everything back and ends without a word.
+  template <class F>
+  void RunLong(F&& command);
+  // Change for such a command: `command(document, dialogs, progress)`; a
+  // stop leaves the memo as it was.
+  template <class F>
+  void ChangeLong(F&& command);
 
   qv::ItemDatabase& items_;
   qv::Dialogs& dialogs_;
@@ -92,6 +103,7 @@ class TfmMain : public QMainWindow {
   TfmDataBase& editor_;
   TfmManualInput& manual_entry_;
   TfmAge& age_dialog_;
+  qv::ui::ProgressWindow& progress_;
 
   // Main menu.
   QMenu* miFile;

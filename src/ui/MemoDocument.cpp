@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "ui/Bridge.h"
 
@@ -107,8 +108,13 @@ std::vector<std::string> MemoDocument::Lines() const {
   }
   const int blocks = UsedBlockCount();
   lines.reserve(static_cast<std::size_t>(blocks));
+  ProgressSteps steps(progress_ ? *progress_ : Progress::None(),
+                      static_cast<std::uint64_t>(blocks));
   QTextBlock block = document->begin();
-  for (int b = 0; b < blocks; ++b, block = block.next()) lines.push_back(FromQString(block.text()));
+  for (int b = 0; b < blocks; ++b, block = block.next()) {
+    steps.Count(static_cast<std::uint64_t>(b));
+    lines.push_back(FromQString(block.text()));
+  }
   return lines;
 }
 
@@ -139,18 +145,34 @@ void MemoDocument::Replace(int first, int last, const std::vector<std::string>& 
   const auto position = [&](int paragraph) {
     return paragraph < used ? document->findBlockByNumber(paragraph).position() : end_of_text;
   };
-  QString text;
+  // With a progress the text goes in in pieces, each its own edit joined to
+  // the first, so that the windows can repaint and the user can stop between
+  // them; without one it goes in whole.
+  constexpr std::size_t kPieceParagraphs = 8192;
+  const std::size_t piece_paragraphs = progress_ ? kPieceParagraphs : SIZE_MAX;
+  std::vector<QString> pieces(1);
   // Adding after a last line without a line break first ends that line;
   // replacing that line, and no more than it, keeps it without one.
   const bool open_end = used > 0 && used == document->blockCount();
-  if (first >= used && open_end && !paragraphs.empty()) text += QLatin1Char('\n');
+  if (first >= used && open_end && !paragraphs.empty()) pieces.back() += QLatin1Char('\n');
   keep_open_end = keep_open_end && open_end && first < used && last >= used &&
                   paragraphs.size() <= static_cast<std::size_t>(used - first);
+  // Making the text and putting it in count as one paragraph each.
+  const std::uint64_t total = std::uint64_t{2} * paragraphs.size();
+  ProgressSteps steps(progress_ ? *progress_ : Progress::None(), total);
+  std::uint64_t done = 0;
+  std::size_t in_piece = 0;
   for (const std::string& paragraph : paragraphs) {
-    text += ToQString(paragraph);
-    text += QLatin1Char('\n');
+    steps.Count(done++);
+    if (in_piece == piece_paragraphs) {
+      pieces.emplace_back();
+      in_piece = 0;
+    }
+    ++in_piece;
+    pieces.back() += ToQString(paragraph);
+    pieces.back() += QLatin1Char('\n');
   }
-  if (keep_open_end && !text.isEmpty()) text.chop(1);
+  if (keep_open_end && !pieces.back().isEmpty()) pieces.back().chop(1);
   QTextCursor cursor(document);
   if (join) {
     cursor.joinPreviousEditBlock();
@@ -159,14 +181,27 @@ void MemoDocument::Replace(int first, int last, const std::vector<std::string>& 
   }
   cursor.setPosition(position(first));
   cursor.setPosition(position(std::max(first, last)), QTextCursor::KeepAnchor);
-  if (text.isEmpty()) {
+  if (pieces.front().isEmpty()) {
     cursor.removeSelectedText();
   } else {
-    cursor.insertText(text);
+    cursor.insertText(pieces.front());
   }
   cursor.endEditBlock();
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    steps.Now(paragraphs.size() + i * piece_paragraphs);
+    cursor.joinPreviousEditBlock();
+    cursor.insertText(pieces[i]);
+    cursor.endEditBlock();
+    pieces[i] = QString();
+  }
 }
 
 int MemoDocument::UndoSteps() const { return memo_.document()->availableUndoSteps(); }
+
+void MemoDocument::UndoLastStep() {
+  QTextDocument* document = memo_.document();
+  document->undo();
+  document->clearUndoRedoStacks(QTextDocument::RedoStack);
+}
 
 }  // namespace qv::ui

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/document.h"
+#include "platform/progress.h"
 
 namespace qv::ui {
 
@@ -15,9 +16,18 @@ namespace qv::ui {
 // lines; with it on, every displayed line of a wrapped paragraph is a line of
 // its own. A final empty line after the last line break does not count, and
 // the lines the commands write each end with a line break.
+//
+// Given a Progress, reading every line (Lines) and writing many lines
+// (SetLines, ReplaceParagraphs) step it by the lines done; a stop while
+// writing leaves part of the lines written, in the same undo step, which
+// UndoLastStep takes back.
 class MemoDocument : public Document {
  public:
-  explicit MemoDocument(QPlainTextEdit& memo) : memo_(memo) {}
+  explicit MemoDocument(QPlainTextEdit& memo, Progress* progress = nullptr)
+      : memo_(memo), progress_(progress) {}
+  // The same memo, stepping `progress`.
+  MemoDocument(const MemoDocument& other, Progress& progress)
+      : memo_(other.memo_), progress_(&progress) {}
 
   std::size_t LineCount() const override;
   std::string WholeLine(std::size_t i) const override;
@@ -42,6 +52,8 @@ class MemoDocument : public Document {
                          bool join);
   // The undo steps the text holds.
   int UndoSteps() const;
+  // Takes back the last undo step, for good: it cannot be redone.
+  void UndoLastStep();
 
  private:
   struct Position {
@@ -62,6 +74,7 @@ class MemoDocument : public Document {
   std::vector<Position> DisplayedLines() const;
 
   QPlainTextEdit& memo_;
+  Progress* progress_;
 };
 
 }  // namespace qv::ui

@@ -1,0 +1,75 @@
+// The progress window of a long command: a bar and a stop button, shown once
+// a command has run for about half a second.
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <cstdint>
+
+#include "platform/progress.h"
+
+class QProgressBar;
+class QPushButton;
+
+namespace qv::ui {
+
+// A small modal window, title "Quorvantil", with a bar of how far the command
+// has come and the button "中止". It stays hidden for a command that ends
+// within ShowAfter: quick commands show nothing. Once shown, every Step
+// draws the bar and lets the windows repaint and the button and Esc work,
+// while every other window is blocked: no other command can start. After
+// 中止, Esc or the close box, the next Step throws Cancelled.
+class ProgressWindow : public QDialog, public Progress {
+  Q_OBJECT
+
+ public:
+  // How long a command runs before the window shows, and how often, once
+  // shown, it lets the windows take their events.
+  static constexpr int kShowAfterMs = 500;
+  static constexpr int kEventsEveryMs = 30;
+
+  ProgressWindow();
+
+  // Other timings, for tests that drive the window with short commands.
+  void SetTimings(int show_after_ms, int events_every_ms);
+
+  // A command begins: the window hidden, not stopped, its time from now.
+  void Begin();
+  // The command ended, whatever way: the window hides.
+  void End();
+  bool stopped() const { return stopped_; }
+
+  void Step(std::uint64_t done, std::uint64_t total) override;
+  void Waited() override;
+
+ public slots:
+  // 中止, Esc and the close box: the command stops at its next step.
+  void btnStopClick();
+  void reject() override;
+
+ private:
+  void Appear();
+
+  QProgressBar* pbProgress;
+  QPushButton* btnStop;
+
+  int show_after_ms_ = kShowAfterMs;
+  int events_every_ms_ = kEventsEveryMs;
+  QElapsedTimer timer_;
+  qint64 last_events_ = 0;
+  bool running_ = false;
+  bool stopped_ = false;
+};
+
+// Runs `command` (given the progress window) between Begin and End.
+template <class F>
+void WithProgress(ProgressWindow& window, F&& command) {
+  struct Ending {
+    ProgressWindow& window;
+    ~Ending() { window.End(); }
+  } ending{window};
+  window.Begin();
+  command(static_cast<Progress&>(window));
+}
+
+}  // namespace qv::ui
