@@ -2,11 +2,16 @@
 // with Progress::None() and with the progress window, in the same run
 // (offscreen), once in the core alone and once through the main window's
 // route (the memo written at the end). The window variants show it as the
-// program does (after half a second) and from the first step.
+// program does (after half a second) and from the first step; their counter
+// in_steps_ms is the time spent inside the window's steps. With other work
+// on the machine, compare the best of several repetitions:
+//   progress_bench --benchmark_repetitions=7 --benchmark_format=json
 #include <unistd.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,23 +82,47 @@ const qv::ConvertOptions kOptions{true, '.'};
 
 enum Variant { kNone, kWindow, kWindowAtOnce };
 
+// The time spent in the window's own steps (drawing the bar, taking the
+// windows' events): its direct cost, reported as a counter beside the
+// whole time.
+class TimedProgress : public qv::Progress {
+ public:
+  explicit TimedProgress(qv::Progress& progress) : progress_(progress) {}
+  void Step(std::uint64_t done, std::uint64_t total) override {
+    const auto start = std::chrono::steady_clock::now();
+    progress_.Step(done, total);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  void Waited() override { progress_.Waited(); }
+
+  double seconds = 0;
+
+ private:
+  qv::Progress& progress_;
+};
+
 // The import in the core, into a list of lines.
 void BM_ImportCore(benchmark::State& state) {
   Data& data = Generated();
   BenchDialogs dialogs(data.csv_path);
   qv::ui::ProgressWindow window;
   if (state.range(0) == kWindowAtOnce) window.SetTimings(0, qv::ui::ProgressWindow::kEventsEveryMs);
+  double in_steps = 0;
   for (auto _ : state) {
     qv::LineDocument document;
     if (state.range(0) == kNone) {
       qv::OpenCsvCommand(data.items, document, dialogs, kOptions);
     } else {
       qv::ui::WithProgress(window, [&](qv::Progress& progress) {
-        qv::OpenCsvCommand(data.items, document, dialogs, kOptions, progress);
+        TimedProgress timed(progress);
+        qv::OpenCsvCommand(data.items, document, dialogs, kOptions, timed);
+        in_steps += timed.seconds;
       });
     }
     benchmark::DoNotOptimize(document.LineCount());
   }
+  state.counters["in_steps_ms"] =
+      benchmark::Counter(in_steps * 1000, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
 }
 BENCHMARK(BM_ImportCore)
@@ -111,7 +140,14 @@ void BM_ImportIntoMemo(benchmark::State& state) {
   if (state.range(0) == kWindowAtOnce) window.SetTimings(0, qv::ui::ProgressWindow::kEventsEveryMs);
   qv::ui::Memo memo;
   memo.setLineWrapMode(QPlainTextEdit::NoWrap);
-  const auto open = [&](qv::Progress& progress) {
+  double in_steps = 0;
+  const auto open = [&](qv::Progress& window_progress) {
+    TimedProgress progress(window_progress);
+    struct Count {
+      TimedProgress& progress;
+      double& in_steps;
+      ~Count() { in_steps += progress.seconds; }
+    } count{progress, in_steps};
     qv::ui::MemoDocument document(memo);
     qv::ui::ChangeDocument(
         document, dialogs,
@@ -131,6 +167,8 @@ void BM_ImportIntoMemo(benchmark::State& state) {
     memo.document()->clearUndoRedoStacks();
     state.ResumeTiming();
   }
+  state.counters["in_steps_ms"] =
+      benchmark::Counter(in_steps * 1000, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
 }
 BENCHMARK(BM_ImportIntoMemo)
@@ -139,7 +177,7 @@ BENCHMARK(BM_ImportIntoMemo)
     ->Arg(kWindow)
     ->Arg(kWindowAtOnce)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
 
 }  // namespace
 
