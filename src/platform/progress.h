@@ -18,9 +18,11 @@ class Progress {
   virtual ~Progress() = default;
 
   // The command has done `done` of `total` units (bytes or lines, its own
-  // choice); `done` never goes back within one command. Called every few
-  // thousand lines or every piece of about a megabyte, so each call may
-  // take a little time. Throws Cancelled when the user stopped the command.
+  // choice). `done` never goes back within one pass over the data; a command
+  // that reads, converts and then writes the window's text makes a pass of
+  // each, and the bar starts again with each. Called every few thousand
+  // lines or every piece of about a megabyte, so each call may take a little
+  // time. Throws Cancelled when the user stopped the command.
   virtual void Step(std::uint64_t done, std::uint64_t total) = 0;
   // The command waited for the user (a message, a question, a file dialog):
   // that time was not spent working.

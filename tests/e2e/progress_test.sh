@@ -16,7 +16,7 @@ printf 'keep me\r\n' >expected.txt
 
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
-main=$(wait_window Quorvantil 20)
+main=$(wait_window Quorvantil 20) || exit 1
 keys_to "$main" k e e p space m e
 
 # Asks for the file $2 in the dialog that key $1 opens.
@@ -31,7 +31,7 @@ file_dialog() {
 }
 
 file_dialog ctrl+o "$work_dir/big.csv"
-progress=$(wait_other_window "$app_pid" "$main")
+progress=$(wait_other_window "$app_pid" "$main") || exit 1
 [ "$(window_size "$progress")" = "300x92" ] || fail "the window that showed is $(window_size "$progress")"
 keys_to "$progress" Escape
 wait_gone "$progress"
