@@ -1,6 +1,5 @@
 #include "ui/ProgressWindow.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include "text/texts.h"
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
+#include "ui/QtDialogs.h"
 
 namespace qv::ui {
 
@@ -82,16 +82,14 @@ void ProgressWindow::Step(std::uint64_t done, std::uint64_t total) {
 }
 
 void ProgressWindow::Appear() {
-  // Over the window the command was chosen in, as every dialog opens.
-  QWidget* active = QApplication::activeWindow();
-  if (active == this) active = nullptr;
-  if (active) {
-    // The position is the window's own: centred over the active window.
-    move(active->geometry().center() - rect().center());
-  }
+  // Over the window the command was chosen in, and owned by it, as every box
+  // and dialog is.
+  QWidget* owner = DialogOwner(nullptr);
+  if (owner == this) owner = nullptr;
+  if (owner) move(owner->geometry().center() - rect().center());
   winId();  // the native window, so that it can be given its owner
   if (QWindow* window = windowHandle()) {
-    window->setTransientParent(active ? active->windowHandle() : nullptr);
+    window->setTransientParent(owner ? owner->windowHandle() : nullptr);
   }
   show();
   activateWindow();
