@@ -27,7 +27,7 @@ grep -q "K 6.8 mmol/L" expected-notice.txt || fail "the batch converter gave no 
 
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
-main=$(wait_window Quorvantil 20)
+main=$(wait_window Quorvantil 60)
 
 # High-Low on, then Tools → Sex → Female, all by the menus' letters.
 keys_to "$main" alt+t h

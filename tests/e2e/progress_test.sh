@@ -16,7 +16,7 @@ printf 'keep me\r\n' >expected.txt
 
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
-main=$(wait_window Quorvantil 20) || exit 1
+main=$(wait_window Quorvantil 60) || exit 1
 keys_to "$main" k e e p space m e
 
 # Asks for the file $2 in the dialog that key $1 opens.

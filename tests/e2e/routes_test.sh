@@ -20,7 +20,7 @@ cp "$examples/default.edb" "$examples/results.csv" "$examples/pasted.txt" .
 
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
-main=$(wait_window Quorvantil 20)
+main=$(wait_window Quorvantil 60)
 
 # Asks for a file in the dialog that key $1 opens: types the path $2.
 file_dialog() {

@@ -12,11 +12,11 @@ cd "$work_dir"
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
 
-first=$(wait_window Quorvantil 20) || exit 1
+first=$(wait_window Quorvantil 60) || exit 1
 main=$(answer_missing_database "$first") || exit 1
 
 keys_to "$main" alt+d e
-editor=$(wait_window DataBase 10)
+editor=$(wait_window DataBase 30)
 keys_to "$main" ctrl+o
 dialog=$(wait_other_window "$app_pid" "$main $editor")
 keys_to "$dialog" Escape

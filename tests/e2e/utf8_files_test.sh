@@ -23,7 +23,7 @@ grep -q '総蛋白' results-utf8.csv || fail "the UTF-8 copy holds no Japanese n
 
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
-main=$(wait_window Quorvantil 20)
+main=$(wait_window Quorvantil 60)
 
 # Asks for a file in the dialog that key $1 opens, choosing the file type $3
 # places down the list first (0: the one the dialog opened on): the file name

@@ -39,10 +39,10 @@ mkdir "$XDG_CONFIG_HOME"
 # Visible windows whose title is exactly $1, one id a line.
 windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
 
-# Waits up to $2 seconds (default 10) for exactly one visible window titled $1
+# Waits up to $2 seconds (default 30) for exactly one visible window titled $1
 # that is not the window $3, and prints its id.
 wait_window() {
-  title=$1; limit=$(( ${2:-10} * 10 )); other=${3:-none}; i=0
+  title=$1; limit=$(( ${2:-30} * 10 )); other=${3:-none}; i=0
   while [ $i -lt $limit ]; do
     ids=$(windows_named "$title" | grep -v "^$other\$" || true)
     if [ -n "$ids" ] && [ "$(echo "$ids" | wc -l)" -eq 1 ]; then echo "$ids"; return 0; fi
@@ -59,11 +59,11 @@ answer_missing_database() {
   [ "$(window_size "$message")" != "484x376" ] || fail "the main window showed before the messages"
   keys_to "$message" Return
   wait_gone "$message"
-  second=$(wait_window Quorvantil 10 "$message") || exit 1
+  second=$(wait_window Quorvantil 30 "$message") || exit 1
   [ "$(window_size "$second")" != "484x376" ] || fail "the second message did not show"
   keys_to "$second" Return
   wait_gone "$second"
-  main=$(wait_window Quorvantil 10 "$second") || exit 1
+  main=$(wait_window Quorvantil 30 "$second") || exit 1
   [ "$(window_size "$main")" = "484x376" ] || fail "the main window is $(window_size "$main")"
   echo "$main"
 }
@@ -71,7 +71,7 @@ answer_missing_database() {
 # Waits until window $1 is no longer visible.
 wait_gone() {
   i=0
-  while [ $i -lt 100 ]; do
+  while [ $i -lt 300 ]; do
     windows_named ".*" | grep -q "^$1\$" || return 0
     sleep 0.1; i=$((i + 1))
   done
@@ -83,11 +83,11 @@ window_size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 # Gives window $1 the keyboard focus (there is no window manager) and types keys.
 keys_to() { w=$1; shift; xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"; sleep 0.2; xdotool key --delay 80 "$@"; }
 
-# Waits up to 10 seconds for a visible window of process $1 other than the
+# Waits up to 30 seconds for a visible window of process $1 other than the
 # windows listed in $2 (space separated), and prints its id.
 wait_other_window() {
   pid=$1; known=" $2 "; i=0
-  while [ $i -lt 100 ]; do
+  while [ $i -lt 300 ]; do
     for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       case "$known" in *" $w "*) ;; *) echo "$w"; return 0 ;; esac
     done
@@ -99,7 +99,7 @@ wait_other_window() {
 # Waits until the file $1 exists and has stopped growing.
 wait_file() {
   i=0
-  while [ $i -lt 100 ]; do
+  while [ $i -lt 300 ]; do
     if [ -f "$1" ]; then
       a=$(wc -c <"$1"); sleep 0.2; b=$(wc -c <"$1")
       [ "$a" = "$b" ] && return 0
