@@ -37,6 +37,7 @@ Application::Application(Dialogs* dialogs)
                                              *age_dialog_, *progress_window_)) {
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
+  progress_window_->SetMainWindow(*main_window_);
 }
 
 // The windows go in the reverse order, the main window first.

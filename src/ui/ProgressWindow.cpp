@@ -83,8 +83,8 @@ void ProgressWindow::Step(std::uint64_t done, std::uint64_t total) {
 
 void ProgressWindow::Appear() {
   // Over the window the command was chosen in, and owned by it, as every box
-  // and dialog is.
-  QWidget* owner = DialogOwner(nullptr);
+  // and dialog is; over the main window when no window is active.
+  QWidget* owner = DialogOwner(main_window_);
   if (owner == this) owner = nullptr;
   if (owner) move(owner->geometry().center() - rect().center());
   winId();  // the native window, so that it can be given its owner

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <cstdint>
 
 #include "platform/progress.h"
@@ -33,6 +34,11 @@ class ProgressWindow : public QDialog, public Progress {
   // Other timings, for tests that drive the window with short commands.
   void SetTimings(int show_after_ms, int events_every_ms);
 
+  // The window it belongs to when the program has no active window (right
+  // after the system's file dialog closed, before the window it was opened
+  // over is active again).
+  void SetMainWindow(QWidget& window) { main_window_ = &window; }
+
   // A command begins: the window hidden, not stopped, its time from now.
   void Begin();
   // The command ended, whatever way: the window hides.
@@ -52,6 +58,7 @@ class ProgressWindow : public QDialog, public Progress {
 
   QProgressBar* pbProgress;
   QPushButton* btnStop;
+  QPointer<QWidget> main_window_;
 
   int show_after_ms_ = kShowAfterMs;
   int events_every_ms_ = kEventsEveryMs;
