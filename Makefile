@@ -81,7 +81,8 @@ windows:
 	$(MAKE) --no-print-directory windows-test
 
 # Unpacks the zip, runs the program under Wine on Xvfb, opens and saves the
-# sample results and compares them with the batch converter's report; then
+# sample results and compares them with the batch converter's report, stops
+# a long import with Esc in the progress window and saves what was there; then
 # installs the .msi under Wine, runs the program from its shortcut, upgrades
 # it with a later build of the same files and removes it. The later build is
 # made from the program's build folder.

@@ -10,11 +10,13 @@
 # spreadsheet's copy with a byte-order mark, opened with the first filter,
 # give the same report; ' WBC 5400 /µL ' pasted from the clipboard is saved
 # with μ (83 CA) and converts as quorvantil-batch.exe --from utf-8 converts
-# it. Started again, the program's first open dialog starts in its working
-# folder, whatever folder the system's dialogs visited before. The program
-# must leave nothing behind: no new file in its folder, no key in the
-# registry. The zip carries the licences of what it ships that is not ours
-# (licenses_check.py). Skipped (77) only when Xvfb or Wine cannot start.
+# it. A result file of a million lines, opened the same way, shows the
+# progress window, a window of the main window; Esc in it stops the import
+# and the report saved then is the one that was there. Started again, the
+# program's first open dialog starts in its working folder, whatever folder
+# the system's dialogs visited before. The program must leave nothing
+# behind: no new file in its folder, no key in the registry. The zip carries
+# the licences of what it ships that is not ours (licenses_check.py). Skipped (77) only when Xvfb or Wine cannot start.
 # Usage: program_test.sh ZIP SCREENSHOT.png
 set -u
 zip_path=$(realpath "$1")
@@ -55,6 +57,22 @@ mkdir -p "$(dirname "$screenshot")"
 xwd -silent -id "$main" | xwdtopnm 2>/dev/null | pnmtopng -compression 9 >"$screenshot.tmp" ||
   fail "the screenshot failed"
 mv "$screenshot.tmp" "$screenshot"
+
+echo "step: a long import stopped with Esc"
+# A million result lines take seconds: the progress window shows over the main
+# window, which owns it; Esc stops the import and the text area keeps the
+# report that was there, saved byte for byte as before.
+awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "TP,%d.%d\r\n", i % 10, i % 7 }' >"$work_dir/big.csv"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/big.csv")"
+progress=$(wait_window Quorvantil 60 "$main")
+[ "$(window_size "$progress")" = "300x92" ] ||
+  fail "the window that showed is $(window_size "$progress"), not the progress window"
+owned_by "$progress" "$main" "the progress window"
+keys_to "$progress" Escape
+wait_gone "$progress"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-stopped.txt")"
+wait_file "$work_dir/saved-stopped.txt"
+same_bytes "$work_dir/saved-stopped.txt" "$work_dir/expected.txt"
 
 echo "step: the About box and the overwrite question"
 # The About box is a window of the main window: it stays in front of it.
@@ -138,4 +156,4 @@ cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
   fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
 check_no_settings
 wineserver --kill
-echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results and pasted text; the boxes belong to the main window; screenshot $screenshot"
+echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results and pasted text, and after a long import stopped with Esc; the boxes and the progress window belong to the main window; screenshot $screenshot"
