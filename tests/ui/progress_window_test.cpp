@@ -1,14 +1,16 @@
 // The progress window of the long commands: a quick command never shows it;
 // each of the six long commands, stopped from it with 中止 or Esc, leaves the
 // memo (and its undo steps), the item list, its rows and the files as they
-// were. The window is made to show at the first step, so that the commands
-// stay small.
+// were; the window belongs to the window active when it shows, or else to the
+// main window. The window is made to show at the first step, so that the
+// commands stay small.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <map>
 
@@ -228,6 +230,53 @@ TEST_F(ProgressWindowTest, AStoppedDataBaseSaveKeepsBothOldFiles) {
     dialogs.save_files = {dir / "old.edb"};
     dialogs.confirmations = {ModalResult::Yes};
   });
+}
+
+// Over the window in front, owned by it; with none active (so right after
+// the system's file dialog closed, before the window it opened over is
+// active again) over the main window.
+TEST_F(ProgressWindowTest, ItBelongsToTheActiveWindowOrElseTheMainWindow) {
+  std::string csv;
+  for (int i = 0; i < 20000; ++i) csv += "TP,7.2\r\n";
+  WriteBytes(dir / "big.csv", csv);
+  Action(fmMain, "miEditDataBase")->trigger();
+  const auto activate = [](QWidget* w) {
+    w->show();
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> arrange;
+    QWidget* owner;
+  };
+  const Case cases[] = {
+      {"the editor active", [&] { return activate(fmDataBase); }, fmDataBase},
+      {"no window active",
+       [&] {
+         const bool active = activate(fmDataBase);
+         fmDataBase->close();
+         return active && QApplication::activeWindow() != fmMain;
+       },
+       fmMain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.arrange());
+    QWindow* owner = nullptr;
+    QPoint centre;
+    window->SetTimings(0, 0);
+    QTimer::singleShot(0, [&] {
+      owner = window->windowHandle() ? window->windowHandle()->transientParent() : nullptr;
+      centre = window->geometry().center();
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    dialogs.open_files = {dir / "big.csv"};
+    Action(fmMain, "miOpen")->trigger();
+    EXPECT_EQ(owner, c.owner->windowHandle());
+    // Centred over it, give or take a frame's margins.
+    EXPECT_LE((centre - c.owner->geometry().center()).manhattanLength(), 8);
+  }
 }
 
 // After a stop the next command runs as ever, and its result is one undo step.
