@@ -33,10 +33,18 @@ open_and_save() {
 }
 
 # Fails unless window $1 is a window of window $2 for the system: its owner,
-# as Wine gives it to X (WM_TRANSIENT_FOR), is $2. $3 names window $1.
+# as Wine gives it to X (WM_TRANSIENT_FOR), is $2. $3 names window $1. The
+# owner is waited for up to 5 seconds, as a window is.
 owned_by() {
-  owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
-  [ -n "$owner" ] || fail "$3 has no owner: it can fall behind the program's other windows"
+  i=0
+  owner=""
+  while [ -z "$owner" ] && [ $i -lt 50 ]; do
+    [ $i -gt 0 ] && sleep 0.1
+    owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
+    i=$((i + 1))
+  done
+  [ -n "$owner" ] ||
+    fail "$3 (window $1, $(window_size "$1")) has no owner: it can fall behind the program's other windows"
   [ "$(printf '%d' "$owner")" = "$2" ] ||
     fail "$3 belongs to window $owner, not to window $(printf '0x%x' "$2")"
   return 0
