@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf8.h"
 #include "text/sjis.h"
 
 namespace qv {
@@ -28,25 +29,7 @@ std::u16string Utf16(char32_t c) {
           static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
 }
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string Utf8(char32_t c) { return qv::testing::WrittenOutUtf8(c); }
 
 // The WCTABLE entries of Windows' published best-fit file for the characters
 // the codec has no form of its own for: character -> bytes.

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utf8.h"
+
 namespace qv {
 namespace {
 
@@ -92,19 +94,7 @@ std::u32string Widen(std::u16string_view text) { return std::u32string(text.begi
 std::string ReferenceUtf8(std::u32string_view text) {
 #ifdef _WIN32
   std::string utf8;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    } else if (c < 0x10000) {
-      utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-               static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      utf8 += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
-  }
+  for (const char32_t c : text) utf8 += qv::testing::WrittenOutUtf8(c);
   return utf8;
 #else
   static Iconv utf32_to_utf8("UTF-8", "UTF-32LE");
