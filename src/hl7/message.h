@@ -185,7 +185,8 @@ class Segment {
 
 // The segments of a file of messages, one at a time, in order: each is read,
 // decoded and split when it is asked for, into the same Segment, so that a
-// file of any size is read with the memory of its longest segment.
+// file of any size is read with the memory of its longest segment. The bytes
+// must outlive the reader.
 //   MessageReader reader(bytes);
 //   while (reader.Next()) { const Segment& s = reader.segment(); ... }
 // A refusal (MessageRefusal) can come at any segment; a caller that must
