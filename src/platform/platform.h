@@ -174,6 +174,21 @@ class FileReplacement {
 void RemoveTemporaryFilesOnInterrupt();
 
 // ---------------------------------------------------------------------------
+// Folders
+
+// An entry of a folder: its name (the file system's bytes; UTF-8 on Windows)
+// and whether it is a folder itself (for a link: whether it leads to one).
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+};
+
+// The entries of the folder `path`, in no particular order, without "." and
+// "..": nothing when there is no such folder (no entry of that name, or one
+// that is not a folder). Other failures (no right to read it) throw IoError.
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);
+
+// ---------------------------------------------------------------------------
 // Memory
 
 // At least `bytes` bytes of fresh memory for one large buffer, which the

@@ -1,4 +1,5 @@
 // The system seam on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -436,6 +437,36 @@ void RemoveTemporaryFilesOnInterrupt() {
     const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
     if (!ignored) ::sigaction(signal, &action, nullptr);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Folders
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    ThrowErrno();
+  }
+  std::vector<FolderEntry> entries;
+  const int fd = ::dirfd(folder);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      is_folder = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back({std::string(name), is_folder});
+  }
+  const int error = errno;
+  ::closedir(folder);
+  if (error != 0) throw IoError(error);
+  return entries;
 }
 
 // ---------------------------------------------------------------------------

@@ -588,6 +588,44 @@ void RemoveTemporaryFilesOnInterrupt() {
 }
 
 // ---------------------------------------------------------------------------
+// Folders
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  const std::wstring name = SystemName(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) {
+      return std::nullopt;
+    }
+    throw IoError(static_cast<int>(error));
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  std::wstring pattern = name;
+  if (pattern.empty() || !IsSeparator(pattern.back())) pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  std::vector<FolderEntry> entries;
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return entries;  // a drive's root with nothing in it
+    throw IoError(static_cast<int>(error));
+  }
+  do {
+    const std::wstring_view entry = data.cFileName;
+    if (entry == L"." || entry == L"..") continue;
+    entries.push_back({Utf8(entry), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (::FindNextFileW(find, &data));
+  const DWORD error = ::GetLastError();
+  ::FindClose(find);
+  if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error));
+  return entries;
+}
+
+// ---------------------------------------------------------------------------
 // Memory
 
 void* AllocateLarge(std::size_t bytes) {
