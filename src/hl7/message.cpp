@@ -71,6 +71,29 @@ std::size_t FindPrivateByteCharacter(std::string_view text, char32_t& character)
   return std::string_view::npos;
 }
 
+// Appends the Shift-JIS form of the UTF-8 `text` (Utf8ToSjisStrict) to
+// `out`. False at the first of what it refuses and of the characters
+// U+F700..U+F7FF, with its offset and the reason; `out` then as it was.
+bool AppendUtf8(std::string& out, std::string_view text, std::size_t& at, std::string& reason) {
+  char32_t private_character = 0;
+  const std::size_t private_at = FindPrivateByteCharacter(text, private_character);
+  Utf8Refusal refusal;
+  const std::size_t size = out.size();
+  const bool converted = AppendUtf8ToSjisStrict(out, text, refusal);
+  if (converted && private_at == std::string_view::npos) return true;
+  out.resize(size);
+  if (!converted && refusal.offset < private_at) {
+    at = refusal.offset;
+    reason = refusal.character == 0
+                 ? std::string(texts::kNotUtf8)
+                 : CodePoint(refusal.character) + std::string(texts::kNoShiftJisFormSuffix);
+  } else {
+    at = private_at;
+    reason = CodePoint(private_character) + std::string(texts::kHl7NotTextSuffix);
+  }
+  return false;
+}
+
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -421,16 +444,9 @@ void Segment::AppendHexBytes(std::string& out, std::string_view content, int fie
       break;
     }
     case CharacterSet::kUtf8: {
-      char32_t private_character = 0;
-      if (FindPrivateByteCharacter(bytes, private_character) != std::string_view::npos) {
-        Refuse(field, CodePoint(private_character) + std::string(texts::kHl7NotTextSuffix));
-      }
-      Utf8Refusal refusal;
-      if (!AppendUtf8ToSjisStrict(out, bytes, refusal)) {
-        Refuse(field, refusal.character == 0 ? std::string(texts::kNotUtf8)
-                                             : CodePoint(refusal.character) +
-                                                   std::string(texts::kNoShiftJisFormSuffix));
-      }
+      std::size_t at = 0;
+      std::string reason;
+      if (!AppendUtf8(out, bytes, at, reason)) Refuse(field, reason);
       break;
     }
   }
@@ -565,22 +581,9 @@ void MessageReader::Decode(std::string_view line, CharacterSet set, std::string&
     }
     case CharacterSet::kUtf8: {
       out.clear();
-      char32_t private_character = 0;
-      const std::size_t private_at = FindPrivateByteCharacter(line, private_character);
-      Utf8Refusal refusal;
-      const bool converted = AppendUtf8ToSjisStrict(out, line, refusal);
-      if (converted && private_at == std::string_view::npos) return;
-      std::string reason;
       std::size_t at = 0;
-      if (!converted && refusal.offset < private_at) {
-        at = refusal.offset;
-        reason = refusal.character == 0
-                     ? std::string(texts::kNotUtf8)
-                     : CodePoint(refusal.character) + std::string(texts::kNoShiftJisFormSuffix);
-      } else {
-        at = private_at;
-        reason = CodePoint(private_character) + std::string(texts::kHl7NotTextSuffix);
-      }
+      std::string reason;
+      if (AppendUtf8(out, line, at, reason)) return;
       // ASCII bytes are never inside a UTF-8 character.
       int separators = 0;
       for (std::size_t i = 0; i < at; ++i) separators += line[i] == delimiters_.field ? 1 : 0;
