@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -104,13 +105,12 @@ const std::array<std::uint16_t, 0x10000>& JisTable() {
     for (unsigned lead = 0x81; lead <= 0xEF; ++lead) {
       if (lead > 0x9F && lead < 0xE0) continue;
       for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        if (trail == 0x7F || !Together(static_cast<unsigned char>(lead),
-                                       static_cast<unsigned char>(trail))) {
+        if (trail == 0x7F ||
+            !Together(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))) {
           continue;
         }
         const unsigned row = (lead - (lead <= 0x9F ? 0x70 : 0xB0)) * 2 - (trail < 0x9F ? 1 : 0);
-        const unsigned cell =
-            trail < 0x9F ? trail - (trail >= 0x80 ? 0x20 : 0x1F) : trail - 0x7E;
+        const unsigned cell = trail < 0x9F ? trail - (trail >= 0x80 ? 0x20 : 0x1F) : trail - 0x7E;
         t[row << 8 | cell] = static_cast<std::uint16_t>(lead << 8 | trail);
       }
     }
@@ -201,6 +201,8 @@ struct RefSegment {
   qv::hl7::Delimiters delimiters;
   CharacterSet set = CharacterSet::kAsIs;
   std::vector<Chars> fields;  // fields[n] is field n; fields[0] the name
+  // The places found so far, as Place finds them.
+  mutable std::map<std::array<int, 4>, std::optional<Chars>> places;
 };
 
 RefSegment SplitSegment(std::string_view bytes, bool header, const qv::hl7::Delimiters& d) {
@@ -224,9 +226,8 @@ RefSegment SplitSegment(std::string_view bytes, bool header, const qv::hl7::Deli
   return s;
 }
 
-// The characters of a place; nothing when it is not there.
-std::optional<Chars> Place(const RefSegment& s, int field, int repetition, int component,
-                           int subcomponent) {
+std::optional<Chars> FindPlace(const RefSegment& s, int field, int repetition, int component,
+                               int subcomponent) {
   if (field < 1 || field >= static_cast<int>(s.fields.size())) return std::nullopt;
   Chars part = s.fields[static_cast<std::size_t>(field)];
   if (s.header && field <= 2) {
@@ -247,10 +248,21 @@ std::optional<Chars> Place(const RefSegment& s, int field, int repetition, int c
   return nth(*c, s.delimiters.subcomponent, subcomponent);
 }
 
+// The characters of a place; nothing when it is not there.
+const std::optional<Chars>& Place(const RefSegment& s, int field, int repetition, int component,
+                                  int subcomponent) {
+  const std::array<int, 4> key = {field, repetition, component, subcomponent};
+  auto found = s.places.find(key);
+  if (found == s.places.end()) {
+    found = s.places.emplace(key, FindPlace(s, field, repetition, component, subcomponent)).first;
+  }
+  return found->second;
+}
+
 // The text of a place; a refusal's reason in `refused`.
 std::string Text(const RefSegment& s, int field, int repetition, int component, int subcomponent,
                  std::optional<Refused>& refused) {
-  const std::optional<Chars> place = Place(s, field, repetition, component, subcomponent);
+  const std::optional<Chars>& place = Place(s, field, repetition, component, subcomponent);
   if (!place) return {};
   if (s.header && field <= 2) return Join(*place);
   const Chars& chars = *place;
@@ -321,7 +333,8 @@ std::string Text(const RefSegment& s, int field, int repetition, int component, 
         if (decoded[k] == '\r' && k + 1 < decoded.size() && decoded[k + 1] == '\n') continue;
         out += decoded[k] == '\r' ? '\n' : decoded[k];
       }
-    } else if (content == ".br" || (content.starts_with(".sp") && digits(content.substr(3), false))) {
+    } else if (content == ".br" ||
+               (content.starts_with(".sp") && digits(content.substr(3), false))) {
       out += '\n';
     } else if (content.starts_with(".sk") && digits(content.substr(3), false)) {
       out += ' ';
@@ -350,8 +363,8 @@ std::optional<std::string> Decode(std::string_view line, std::size_t number, Cha
   if (set == CharacterSet::kAsIs) return std::string(line);
   if (set == CharacterSet::kIso2022Jp) {
     if (ReferenceJis(line, out)) return out;
-    refused = Refused{number, name, FieldOf(out, separator, header),
-                      std::string(qv::texts::kHl7NotJis)};
+    refused =
+        Refused{number, name, FieldOf(out, separator, header), std::string(qv::texts::kHl7NotJis)};
     return std::nullopt;
   }
   std::size_t at = 0;
@@ -427,7 +440,8 @@ Reading ReadFile(std::string_view bytes) {
       for (const CharacterSet candidate :
            {CharacterSet::kUtf8, CharacterSet::kIso2022Jp, CharacterSet::kAsIs}) {
         std::optional<Refused> ignored;
-        const std::optional<std::string> decoded = Decode(line, number, candidate, d.field, ignored);
+        const std::optional<std::string> decoded =
+            Decode(line, number, candidate, d.field, ignored);
         if (decoded && qv::hl7::CharacterSetOf(declared_in(*decoded), d.repetition) == candidate) {
           chosen = candidate;
           break;
@@ -493,7 +507,7 @@ RefResults ReadResults(const Reading& reading) {
   std::string specimen, order, time;
   const auto count = [](const RefSegment& s) { return static_cast<int>(s.fields.size()) - 1; };
   const auto raw = [](const RefSegment& s, int f, int r = 0, int c = 0) {
-    const std::optional<Chars> place = Place(s, f, r, c, 0);
+    const std::optional<Chars>& place = Place(s, f, r, c, 0);
     return place ? Join(*place) : std::string();
   };
   for (const RefSegment& s : reading.segments) {
@@ -515,8 +529,8 @@ RefResults ReadResults(const Reading& reading) {
       // Each place as the reader reads it, in its order, so that a refusal
       // of one comes where the reader's does.
       (void)text(s, 3, 1, 1);
-      const int names = static_cast<int>(SplitAt(
-          s.fields.size() > 5 ? s.fields[5] : Chars{}, s.delimiters.repetition).size());
+      const int names = static_cast<int>(
+          SplitAt(s.fields.size() > 5 ? s.fields[5] : Chars{}, s.delimiters.repetition).size());
       for (int r = 1; !refused && r <= (s.fields.size() > 5 && !s.fields[5].empty() ? names : 0);
            ++r) {
         const std::string family = text(s, 5, r, 1);
@@ -570,9 +584,8 @@ RefResults ReadResults(const Reading& reading) {
       if (refused) return out.refused = refused, out;
       const std::vector<Chars> reps =
           SplitAt(s.fields.size() > 5 ? s.fields[5] : Chars{}, s.delimiters.repetition);
-      const int repetitions = s.fields.size() > 5 && !s.fields[5].empty()
-                                  ? static_cast<int>(reps.size())
-                                  : 0;
+      const int repetitions =
+          s.fields.size() > 5 && !s.fields[5].empty() ? static_cast<int>(reps.size()) : 0;
       if ((type == "NM" || type == "SN") && repetitions > 1) {
         return stop(s, 5, std::string(qv::texts::kHl7RepeatedNumber)), out;
       }
@@ -625,7 +638,8 @@ RefResults ReadResults(const Reading& reading) {
       if (refused) return out.refused = refused, out;
       const std::vector<Chars> flags =
           SplitAt(s.fields.size() > 8 ? s.fields[8] : Chars{}, s.delimiters.repetition);
-      for (std::size_t i = 0; i < flags.size() && s.fields.size() > 8 && !s.fields[8].empty(); ++i) {
+      for (std::size_t i = 0; i < flags.size() && s.fields.size() > 8 && !s.fields[8].empty();
+           ++i) {
         if (flags[i].empty()) continue;
         r.flags.push_back(text(s, 8, static_cast<int>(i + 1)));
       }
@@ -653,9 +667,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (qv::hl7::MessageReader reader(input); reader.Next(); ++index) {
       const qv::hl7::Segment& segment = reader.segment();
-      FUZZ_CHECK(index < reading.segments.size(),
-                 "a segment the reference does not read, line " + std::to_string(segment.line()) +
-                     " in " + Quoted(input));
+      FUZZ_CHECK(index < reading.segments.size(), "a segment the reference does not read, line " +
+                                                      std::to_string(segment.line()) + " in " +
+                                                      Quoted(input));
       const RefSegment& ref = reading.segments[index];
       const std::string where = "line " + std::to_string(ref.line) + " of " + Quoted(input);
       FUZZ_CHECK(segment.line() == ref.line && segment.name() == ref.name &&
@@ -665,12 +679,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(segment.field_count() == static_cast<int>(ref.fields.size()) - 1,
                  "another field count at " + where);
       const auto check = [&](int f, int r, int c, int s) {
-        const std::optional<Chars> place = Place(ref, f, r, c, s);
+        const std::optional<Chars>& place = Place(ref, f, r, c, s);
         const std::string raw = place ? Join(*place) : std::string();
         const std::string at = std::to_string(f) + "." + std::to_string(r) + "." +
                                std::to_string(c) + "." + std::to_string(s) + " at " + where;
-        FUZZ_CHECK(segment.Raw(f, r, c, s) == raw,
-                   "raw " + Quoted(segment.Raw(f, r, c, s)) + ", expected " + Quoted(raw) + ", " + at);
+        FUZZ_CHECK(segment.Raw(f, r, c, s) == raw, "raw " + Quoted(segment.Raw(f, r, c, s)) +
+                                                       ", expected " + Quoted(raw) + ", " + at);
         std::optional<Refused> refused;
         const std::string text = Text(ref, f, r, c, s, refused);
         try {
@@ -688,15 +702,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int fields = static_cast<int>(ref.fields.size());
       for (int f = 0; f <= fields; ++f) {
         check(f, 0, 0, 0);
-        const int reps = f < fields ? static_cast<int>(SplitAt(ref.fields[f], ref.delimiters.repetition).size()) : 0;
+        const int reps =
+            f < fields ? static_cast<int>(SplitAt(ref.fields[f], ref.delimiters.repetition).size())
+                       : 0;
         for (int r = 1; r <= reps + 1; ++r) {
           check(f, r, 0, 0);
-          const std::optional<Chars> rep = Place(ref, f, r, 0, 0);
-          const int comps = rep ? static_cast<int>(SplitAt(*rep, ref.delimiters.component).size()) : 0;
+          const std::optional<Chars>& rep = Place(ref, f, r, 0, 0);
+          const int comps =
+              rep ? static_cast<int>(SplitAt(*rep, ref.delimiters.component).size()) : 0;
           for (int c = 1; c <= comps + 1; ++c) {
             check(f, r, c, 0);
-            const std::optional<Chars> comp = Place(ref, f, r, c, 0);
-            const int subs = comp ? static_cast<int>(SplitAt(*comp, ref.delimiters.subcomponent).size()) : 0;
+            const std::optional<Chars>& comp = Place(ref, f, r, c, 0);
+            const int subs =
+                comp ? static_cast<int>(SplitAt(*comp, ref.delimiters.subcomponent).size()) : 0;
             for (int s = 1; s <= subs + 1; ++s) check(f, r, c, s);
           }
         }
@@ -721,7 +739,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t grouped = 0;
   try {
     qv::hl7::ResultReader reader(input);
-    while (const qv::hl7::Result* result = reader.Next()) results.push_back(*result);
+    while (const qv::hl7::ResultView* result = reader.Next()) {
+      results.push_back(qv::hl7::ToResult(*result));
+    }
     for (const qv::hl7::ResultGroup& group : qv::hl7::ReadResultGroups(input)) {
       grouped += group.results.size();
     }

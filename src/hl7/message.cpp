@@ -14,7 +14,15 @@ namespace qv::hl7 {
 namespace {
 
 // What a byte is to Segment::Split.
-enum Class : unsigned char { kPlain, kField, kRepetition, kComponent, kSubcomponent, kEscape, kHigh };
+enum Class : unsigned char {
+  kPlain,
+  kField,
+  kRepetition,
+  kComponent,
+  kSubcomponent,
+  kEscape,
+  kHigh
+};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -47,7 +55,9 @@ int CountSeparators(std::string_view text, char separator) {
 }
 
 // The field that the byte after `separators` field separators belongs to.
-int FieldAfter(int separators, bool header) { return header && separators > 0 ? separators + 1 : separators; }
+int FieldAfter(int separators, bool header) {
+  return header && separators > 0 ? separators + 1 : separators;
+}
 
 std::string CodePoint(char32_t c) {
   char code[16];
@@ -200,6 +210,27 @@ std::string RefusalMessage(std::string_view path, const MessageRefusal& refusal)
 // ---------------------------------------------------------------------------
 // Segments
 
+Segment::Segment(const Segment& other) { *this = other; }
+
+Segment& Segment::operator=(const Segment& other) {
+  if (this == &other) return *this;
+  own_.assign(other.bytes_);
+  bytes_ = own_;
+  line_ = other.line_;
+  name_end_ = other.name_end_;
+  header_ = other.header_;
+  delimiters_ = other.delimiters_;
+  character_set_ = other.character_set_;
+  std::memcpy(classes_, other.classes_, sizeof classes_);
+  // Only what the fields use.
+  field_count_ = other.field_count_;
+  fields_.assign(other.fields_.begin(), other.fields_.begin() + field_count_);
+  const std::uint32_t marks = field_count_ == 0 ? 0 : fields_.back().end_mark;
+  marks_.assign(other.marks_.begin(), other.marks_.begin() + marks);
+  has_escape_ = other.has_escape_;
+  return *this;
+}
+
 void Segment::SetDelimiters(const Delimiters& delimiters) {
   delimiters_ = delimiters;
   std::memset(classes_, kPlain, sizeof classes_);
@@ -213,68 +244,69 @@ void Segment::SetDelimiters(const Delimiters& delimiters) {
 
 void Segment::Split(bool header) {
   header_ = header;
-  marks_.clear();
-  fields_.clear();
   has_escape_ = false;
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes_.data());
   const auto* const end = begin + bytes_.size();
+  // Room for a mark and a field at every byte, so that the loop below
+  // writes without checking; the vectors only ever grow.
+  const std::size_t room = bytes_.size() + 2;
+  if (marks_.size() < room) marks_.resize(room);
+  if (fields_.size() < room) fields_.resize(room);
+  Mark* const marks = marks_.data();
+  Span* const fields = fields_.data();
+  std::uint32_t mark_count = 0;
+  std::uint32_t field_count = 0;
   const auto* p = begin;
   Span field;
   if (header) {
     // "MSH", then MSH-2 from 4 to 8; the reader has checked both.
-    fields_.push_back({0, 3, 0, 0});
+    fields[field_count++] = {0, 3, 0, 0};
     field.begin = 4;
     p = begin + 8;
   }
-  const auto offset = [&](const unsigned char* at) { return static_cast<std::uint32_t>(at - begin); };
+  const auto offset = [&](const unsigned char* at) {
+    return static_cast<std::uint32_t>(at - begin);
+  };
   while (p < end) {
     const unsigned char c = classes_[*p];
     if (c == kPlain) {
       ++p;
-      continue;
+    } else if (c == kField) {
+      field.end = offset(p);
+      field.end_mark = mark_count;
+      fields[field_count++] = field;
+      field.begin = offset(p) + 1;
+      field.first_mark = mark_count;
+      ++p;
+    } else if (c == kHigh) {
+      p += end - p >= 2 && IsSjisPair(p[0], p[1]) ? 2 : 1;
+    } else if (c == kEscape) {
+      has_escape_ = true;
+      ++p;
+    } else {
+      marks[mark_count++] = {offset(p), c};
+      ++p;
     }
-    switch (c) {
-      case kHigh:
-        p += end - p >= 2 && IsSjisPair(p[0], p[1]) ? 2 : 1;
-        continue;
-      case kField:
-        field.end = offset(p);
-        field.end_mark = static_cast<std::uint32_t>(marks_.size());
-        fields_.push_back(field);
-        field.begin = offset(p) + 1;
-        field.first_mark = field.end_mark;
-        break;
-      case kRepetition:
-        marks_.push_back({offset(p), 'r'});
-        break;
-      case kComponent:
-        marks_.push_back({offset(p), 'c'});
-        break;
-      case kSubcomponent:
-        marks_.push_back({offset(p), 's'});
-        break;
-      default:
-        has_escape_ = true;
-        break;
-    }
-    ++p;
   }
   field.end = offset(end);
-  field.end_mark = static_cast<std::uint32_t>(marks_.size());
-  fields_.push_back(field);
-  name_end_ = fields_[0].end;
+  field.end_mark = mark_count;
+  fields[field_count++] = field;
+  field_count_ = field_count;
+  name_end_ = fields[0].end;
 }
 
-int Segment::field_count() const {
-  return static_cast<int>(fields_.size()) - (header_ ? 0 : 1);
-}
+int Segment::field_count() const { return static_cast<int>(field_count_) - (header_ ? 0 : 1); }
 
 Segment::Span Segment::Place(int field, int repetition, int component, int subcomponent) const {
   const int index = header_ ? field - 1 : field;
-  if (field < 1 || index < 1 || index >= static_cast<int>(fields_.size())) return {};
+  if (field < 1 || index < 1 || index >= static_cast<int>(field_count_)) return {};
   Span span = fields_[static_cast<std::size_t>(index)];
+  if (span.first_mark == span.end_mark) {
+    // Most fields: one repetition of one component of one subcomponent.
+    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? span : Span{};
+  }
   // The n-th part of `span` between the marks of `kind`, or an empty span.
-  const auto part = [&](Span outer, char kind, int n) -> Span {
+  const auto part = [&](Span outer, unsigned char kind, int n) -> Span {
     int number = 1;
     Span inner{outer.begin, outer.end, outer.first_mark, outer.end_mark};
     for (std::uint32_t m = outer.first_mark; m < outer.end_mark; ++m) {
@@ -291,31 +323,31 @@ Segment::Span Segment::Place(int field, int repetition, int component, int subco
     return number == n ? inner : Span{};
   };
   if (repetition == 0) return span;
-  span = part(span, 'r', repetition);
+  span = part(span, kRepetition, repetition);
   if (component == 0) return span;
-  span = part(span, 'c', component);
+  span = part(span, kComponent, component);
   if (subcomponent == 0) return span;
-  return part(span, 's', subcomponent);
+  return part(span, kSubcomponent, subcomponent);
 }
 
 int Segment::RepetitionCount(int field) const {
+  if (header_ && field == 1) return 1;  // the field separator itself
   const Span span = Place(field, 0, 0, 0);
   if (span.begin == span.end) return 0;
   int count = 1;
   for (std::uint32_t m = span.first_mark; m < span.end_mark; ++m) {
-    if (marks_[m].kind == 'r') ++count;
+    if (marks_[m].kind == kRepetition) ++count;
   }
   return count;
 }
 
 std::string_view Segment::Raw(int field, int repetition, int component, int subcomponent) const {
   if (header_ && field == 1) {
-    return repetition <= 1 && component <= 1 && subcomponent <= 1
-               ? std::string_view(bytes_).substr(3, 1)
-               : std::string_view();
+    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? bytes_.substr(3, 1)
+                                                                  : std::string_view();
   }
   const Span span = Place(field, repetition, component, subcomponent);
-  return std::string_view(bytes_).substr(span.begin, span.end - span.begin);
+  return bytes_.substr(span.begin, span.end - span.begin);
 }
 
 std::string Segment::Text(int field, int repetition, int component, int subcomponent) const {
@@ -326,7 +358,27 @@ std::string Segment::Text(int field, int repetition, int component, int subcompo
 
 void Segment::AssignText(std::string& out, int field, int repetition, int component,
                          int subcomponent) const {
-  const std::string_view raw = Raw(field, repetition, component, subcomponent);
+  AssignTextOf(out, Raw(field, repetition, component, subcomponent), field);
+}
+
+void Segment::Components(int field, int repetition, std::string_view* parts, int count) const {
+  if (header_ && field <= 2) {
+    for (int i = 0; i < count; ++i) parts[i] = Raw(field, repetition, i + 1);
+    return;
+  }
+  const Span span = Place(field, repetition, 0, 0);
+  int number = 0;
+  std::uint32_t begin = span.begin;
+  for (std::uint32_t m = span.first_mark; m < span.end_mark && number < count; ++m) {
+    if (marks_[m].kind != kComponent) continue;
+    parts[number++] = bytes_.substr(begin, marks_[m].offset - begin);
+    begin = marks_[m].offset + 1;
+  }
+  if (number < count) parts[number++] = bytes_.substr(begin, span.end - begin);
+  for (; number < count; ++number) parts[number] = {};
+}
+
+void Segment::AssignTextOf(std::string& out, std::string_view raw, int field) const {
   // MSH-1 and MSH-2 are the delimiters themselves.
   if (!has_escape_ || (header_ && field <= 2) ||
       raw.find(delimiters_.escape) == std::string_view::npos) {
@@ -335,6 +387,16 @@ void Segment::AssignText(std::string& out, int field, int repetition, int compon
   }
   out.clear();
   Unescape(out, raw, field);
+}
+
+std::string_view Segment::TextOf(std::string_view raw, int field, std::string& scratch) const {
+  if (!has_escape_ || (header_ && field <= 2) ||
+      raw.find(delimiters_.escape) == std::string_view::npos) {
+    return raw;
+  }
+  const std::size_t start = scratch.size();
+  Unescape(scratch, raw, field);
+  return std::string_view(scratch).substr(start);
 }
 
 void Segment::Unescape(std::string& out, std::string_view raw, int field) const {
@@ -500,7 +562,7 @@ bool MessageReader::Next() {
     if (!named || (line.size() > 3 && line[3] != delimiters_.field)) {
       throw MessageRefusal(line_, "", 0, texts::kHl7NotASegment);
     }
-    Decode(line, character_set_, segment_.bytes_);
+    segment_.bytes_ = Decode(line, character_set_);
     segment_.Split(false);
     return true;
   }
@@ -525,7 +587,7 @@ void MessageReader::ReadHeader(std::string_view line) {
   segment_.SetDelimiters(delimiters_);
 
   if (IsPlainAscii(line)) {
-    segment_.bytes_.assign(line);
+    segment_.bytes_ = line;
     segment_.Split(true);
     const std::string_view msh18 = segment_.Raw(18);
     const std::optional<CharacterSet> set = CharacterSetOf(msh18, delimiters_.repetition);
@@ -541,7 +603,7 @@ void MessageReader::ReadHeader(std::string_view line) {
   for (const CharacterSet set :
        {CharacterSet::kUtf8, CharacterSet::kIso2022Jp, CharacterSet::kAsIs}) {
     try {
-      Decode(line, set, segment_.bytes_);
+      segment_.bytes_ = Decode(line, set);
     } catch (const MessageRefusal&) {
       continue;
     }
@@ -554,21 +616,21 @@ void MessageReader::ReadHeader(std::string_view line) {
   }
   // None declares itself: the set that the bytes as they come declare, and
   // what reading in it refuses.
-  segment_.bytes_.assign(line);
+  segment_.bytes_ = line;
   segment_.Split(true);
   const std::string msh18(segment_.Raw(18));
   const std::optional<CharacterSet> declared = CharacterSetOf(msh18, delimiters_.repetition);
-  if (declared) Decode(line, *declared, segment_.bytes_);
+  if (declared) Decode(line, *declared);
   refuse(18, msh18 + std::string(texts::kHl7UnknownCharacterSetSuffix));
 }
 
-void MessageReader::Decode(std::string_view line, CharacterSet set, std::string& out) const {
+std::string_view MessageReader::Decode(std::string_view line, CharacterSet set) {
   const bool header = line.starts_with("MSH");
   const std::string_view name = line.substr(0, 3);
+  std::string& out = segment_.own_;
   switch (set) {
     case CharacterSet::kAsIs:
-      out.assign(line);
-      return;
+      return line;
     case CharacterSet::kIso2022Jp: {
       out.clear();
       std::size_t refused_at = 0;
@@ -577,19 +639,20 @@ void MessageReader::Decode(std::string_view line, CharacterSet set, std::string&
                              FieldAfter(CountSeparators(out, delimiters_.field), header),
                              texts::kHl7NotJis);
       }
-      return;
+      return out;
     }
     case CharacterSet::kUtf8: {
       out.clear();
       std::size_t at = 0;
       std::string reason;
-      if (AppendUtf8(out, line, at, reason)) return;
+      if (AppendUtf8(out, line, at, reason)) return out;
       // ASCII bytes are never inside a UTF-8 character.
       int separators = 0;
       for (std::size_t i = 0; i < at; ++i) separators += line[i] == delimiters_.field ? 1 : 0;
       throw MessageRefusal(line_, name, FieldAfter(separators, header), reason);
     }
   }
+  return line;
 }
 
 std::vector<Message> ReadMessages(std::string_view bytes) {

@@ -102,9 +102,14 @@ inline constexpr char kLineBreak = '\n';
 //     field_count()   -> 6                    RepetitionCount(5) -> 2
 class Segment {
  public:
+  Segment() = default;
+  // A copy holds its own bytes.
+  Segment(const Segment& other);
+  Segment& operator=(const Segment& other);
+
   std::size_t line() const { return line_; }
   // The three characters before the first field separator: "PID".
-  std::string_view name() const { return std::string_view(bytes_).substr(0, name_end_); }
+  std::string_view name() const { return bytes_.substr(0, name_end_); }
   // The whole segment, decoded, without its line end.
   std::string_view bytes() const { return bytes_; }
   const Delimiters& delimiters() const { return delimiters_; }
@@ -145,13 +150,27 @@ class Segment {
   void AssignText(std::string& out, int field, int repetition = 0, int component = 0,
                   int subcomponent = 0) const;
 
+  // The first `count` components of a repetition as Raw gives them, in one
+  // pass, into `parts` (empty where the repetition has fewer).
+  //   "OBX|1|CWE|NEG^陰性^99Z01", Components(3, 1, parts, 2) -> {"NEG", "陰性"}
+  void Components(int field, int repetition, std::string_view* parts, int count) const;
+  // Text for `raw`, a place of this segment (from Raw or Components) in the
+  // field `field`, into `out`.
+  void AssignTextOf(std::string& out, std::string_view raw, int field) const;
+  // The same without a copy where none is needed: `raw` itself when it holds
+  // no escape; otherwise its text appended to `scratch` and that part of
+  // `scratch` (never longer than `raw`), which stays valid as long as
+  // `scratch` keeps its room.
+  std::string_view TextOf(std::string_view raw, int field, std::string& scratch) const;
+
  private:
   friend class MessageReader;
 
-  // A delimiter found in the bytes: its offset and which of the three it is.
+  // A delimiter found in the bytes: its offset and which of the three it is
+  // (a class of Split's: repetition, component or subcomponent).
   struct Mark {
     std::uint32_t offset;
-    char kind;  // 'r' repetition, 'c' component, 's' subcomponent
+    unsigned char kind;
   };
   // Where a place's bytes are, bytes_ [begin, end), and which of marks_ fall
   // inside it, [first_mark, end_mark).
@@ -171,16 +190,22 @@ class Segment {
   void AppendHexBytes(std::string& out, std::string_view hex, int field) const;
   [[noreturn]] void Refuse(int field, std::string_view reason) const;
 
-  std::string bytes_;
+  std::string_view bytes_;  // the file's own bytes, or own_
+  std::string own_;         // the bytes decoded, where they differ from the file's
   std::size_t line_ = 0;
   std::size_t name_end_ = 0;
   bool header_ = false;
   Delimiters delimiters_;
   CharacterSet character_set_ = CharacterSet::kAsIs;
   unsigned char classes_[256] = {};  // what each byte is to Split
-  std::vector<Mark> marks_;          // the repetition, component and subcomponent marks
-  std::vector<Span> fields_;         // fields_[0] is the name; in MSH fields_[1] is MSH-2
-  bool has_escape_ = false;          // an escape character somewhere in the bytes
+  // The repetition, component and subcomponent marks, and the fields:
+  // fields_[0] is the name; in MSH fields_[1] is MSH-2. Only the first
+  // field_count_ fields are the segment's; the marks are those the fields
+  // name.
+  std::vector<Mark> marks_;
+  std::vector<Span> fields_;
+  std::uint32_t field_count_ = 0;
+  bool has_escape_ = false;  // an escape character somewhere in the bytes
 };
 
 // The segments of a file of messages, one at a time, in order: each is read,
@@ -218,7 +243,9 @@ class MessageReader {
 
  private:
   void ReadHeader(std::string_view line);
-  void Decode(std::string_view line, CharacterSet set, std::string& out) const;
+  // The segment's bytes in `set`: `line` itself, or its form decoded into
+  // the segment's own bytes.
+  std::string_view Decode(std::string_view line, CharacterSet set);
 
   std::string_view rest_;
   std::size_t line_ = 0;  // the line read last
@@ -227,7 +254,6 @@ class MessageReader {
   Delimiters delimiters_;
   CharacterSet character_set_ = CharacterSet::kAsIs;
   Segment segment_;
-  std::string scratch_;
 };
 
 // A message's segments, each a copy, for tests and small files.

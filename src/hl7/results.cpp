@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -36,7 +37,8 @@ long long DayNumber(const Date& date) {
   const long long year_of_era = y - era * 400;
   const long long month = date.month > 2 ? date.month - 3 : date.month + 9;
   const long long day_of_year = (153 * month + 2) / 5 + date.day - 1;
-  const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const long long day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
 }
 
@@ -159,7 +161,7 @@ ValueKind ValueKindOf(std::string_view value_type) {
 
 ResultReader::ResultReader(std::string_view bytes) : messages_(bytes) {}
 
-const Result* ResultReader::Next() {
+const ResultView* ResultReader::Next() {
   while (messages_.Next()) {
     const Segment& segment = messages_.segment();
     const std::string_view name = segment.name();
@@ -260,40 +262,49 @@ void ResultReader::ReadCollectionTime(const Segment& segment, int field, bool sp
   subject_.age = age;
 }
 
+std::string_view ResultReader::Text(const Segment& segment, std::string_view raw, int field) {
+  return segment.TextOf(raw, field, text_);
+}
+
 void ResultReader::ReadResult(const Segment& segment) {
   if (!has_patient_) throw MessageRefusal(segment.line(), "OBX", 0, texts::kHl7NoPatient);
   if (segment.field_count() < 11) {
     throw MessageRefusal(segment.line(), "OBX", 11, texts::kHl7Truncated);
   }
-  Result& r = result_;
+  // Every text of the result that is not the file's bytes as they are goes
+  // to text_: never more than twice the segment, so that it never moves
+  // and the views into it stay good.
+  text_.clear();
+  if (text_.capacity() < 2 * segment.bytes().size()) text_.reserve(2 * segment.bytes().size());
+  const char* const room = text_.data();
+  ResultView& r = result_;
   r.line = segment.line();
-  segment.AssignText(r.value_type, 2);
+  r.value_type = Text(segment, segment.Raw(2), 2);
   r.kind = ValueKindOf(r.value_type);
-  segment.AssignText(r.code, 3, 1, 1);
-  segment.AssignText(r.text, 3, 1, 2);
-  segment.AssignText(r.coding_system, 3, 1, 3);
-  segment.AssignText(r.alternate_code, 3, 1, 4);
-  segment.AssignText(r.alternate_text, 3, 1, 5);
-  segment.AssignText(r.alternate_system, 3, 1, 6);
+  std::string_view parts[6];
+  segment.Components(3, 1, parts, 6);
+  std::string_view* const item[] = {&r.code,           &r.text,           &r.coding_system,
+                                    &r.alternate_code, &r.alternate_text, &r.alternate_system};
+  for (int i = 0; i < 6; ++i) *item[i] = Text(segment, parts[i], 3);
   ReadValue(segment);
-  segment.AssignText(r.unit_code, 6, 1, 1);
-  segment.AssignText(r.unit_text, 6, 1, 2);
-  segment.AssignText(r.reference_range, 7);
-  std::size_t flags = 0;
+  segment.Components(6, 1, parts, 2);
+  r.unit_code = Text(segment, parts[0], 6);
+  r.unit_text = Text(segment, parts[1], 6);
+  r.reference_range = Text(segment, segment.Raw(7), 7);
+  r.abnormal_flags.clear();
   for (int i = 1, n = segment.RepetitionCount(8); i <= n; ++i) {
-    if (segment.Raw(8, i).empty()) continue;
-    if (flags == r.abnormal_flags.size()) r.abnormal_flags.emplace_back();
-    segment.AssignText(r.abnormal_flags[flags++], 8, i);
+    const std::string_view flag = segment.Raw(8, i);
+    if (!flag.empty()) r.abnormal_flags.push_back(Text(segment, flag, 8));
   }
-  r.abnormal_flags.resize(flags);
-  segment.AssignText(r.status, 11);
+  r.status = Text(segment, segment.Raw(11), 11);
   r.status_group = StatusGroupOf(r.status);
+  if (text_.data() != room) throw std::logic_error("the texts of a result outgrew their room");
 }
 
 void ResultReader::ReadValue(const Segment& segment) {
-  Result& r = result_;
-  r.comparator.clear();
-  r.number.clear();
+  ResultView& r = result_;
+  r.comparator = {};
+  r.number = {};
   const int repetitions = segment.RepetitionCount(5);
   switch (r.kind) {
     case ValueKind::kNumber:
@@ -308,15 +319,17 @@ void ResultReader::ReadValue(const Segment& segment) {
   switch (r.kind) {
     case ValueKind::kNumber:
     case ValueKind::kOther:
-      segment.AssignText(r.value, 5);
+      r.value = Text(segment, segment.Raw(5), 5);
       return;
     case ValueKind::kStructuredNumber: {
-      std::string parts[4];
-      for (int c = 0; c < 4; ++c) segment.AssignText(parts[c], 5, 1, c + 1);
-      const std::string& comparator = parts[0];
-      const std::string& first = parts[1];
-      const std::string& separator = parts[2];
-      const std::string& second = parts[3];
+      std::string_view raw[5];
+      segment.Components(5, 1, raw, 5);
+      std::string_view parts[4];
+      for (int c = 0; c < 4; ++c) parts[c] = Text(segment, raw[c], 5);
+      const std::string_view comparator = parts[0];
+      const std::string_view first = parts[1];
+      const std::string_view separator = parts[2];
+      const std::string_view second = parts[3];
       static constexpr std::string_view kComparators[] = {"", "<", ">", "<=", ">=", "=", "<>"};
       static constexpr std::string_view kSeparators[] = {"", "-", "+", "/", ".", ":"};
       const bool readable =
@@ -326,35 +339,49 @@ void ResultReader::ReadValue(const Segment& segment) {
               std::end(kSeparators) &&
           (first.empty() || IsHl7Number(first)) && (second.empty() || IsHl7Number(second)) &&
           (!first.empty() || (comparator.empty() && separator.empty() && second.empty())) &&
-          (second.empty() || !separator.empty()) && segment.Raw(5, 1, 5).empty();
+          (second.empty() || !separator.empty()) && raw[4].empty();
       if (!readable) {
         throw MessageRefusal(
             segment.line(), "OBX", 5,
             std::string(segment.Raw(5)) + std::string(texts::kHl7NotStructuredNumericSuffix));
       }
-      r.value = comparator + first + separator + second;
+      // The parts one after the other, in text_.
+      const std::size_t start = text_.size();
+      for (const std::string_view part : parts) text_ += part;
+      r.value = std::string_view(text_).substr(start);
       if (separator.empty()) {
-        r.comparator = comparator;
-        r.number = first;
+        r.comparator = r.value.substr(0, comparator.size());
+        r.number = r.value.substr(comparator.size());
       }
       return;
     }
     case ValueKind::kText:
-    case ValueKind::kCoded:
-      r.value.clear();
-      for (int i = 1; i <= repetitions; ++i) {
-        if (i > 1) r.value += kLineBreak;
-        if (r.kind == ValueKind::kText) {
-          segment.AssignText(scratch_, 5, i);
-        } else {
-          for (const int component : {2, 5, 9, 1, 4}) {
-            segment.AssignText(scratch_, 5, i, component);
-            if (!scratch_.empty()) break;
-          }
+    case ValueKind::kCoded: {
+      const auto one = [&](int i) {
+        if (r.kind == ValueKind::kText) return Text(segment, segment.Raw(5, i), 5);
+        std::string_view parts[9];
+        segment.Components(5, i, parts, 9);
+        for (const int component : {2, 5, 9, 1, 4}) {
+          if (!parts[component - 1].empty()) return Text(segment, parts[component - 1], 5);
         }
-        r.value += scratch_;
+        return std::string_view();
+      };
+      if (repetitions <= 1) {
+        r.value = one(1);
+        return;
       }
+      // The repetitions as lines, in text_: each repetition's text first (it
+      // may go to text_ itself), then the lines one after the other.
+      lines_.clear();
+      for (int i = 1; i <= repetitions; ++i) lines_.push_back(one(i));
+      const std::size_t start = text_.size();
+      for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) text_ += kLineBreak;
+        text_ += lines_[i];
+      }
+      r.value = std::string_view(text_).substr(start);
       return;
+    }
   }
 }
 
@@ -371,11 +398,13 @@ void Collect(std::string_view bytes, std::vector<Group>& groups, Take&& take) {
   std::uint64_t version = 0;
   std::size_t index = 0;
   bool any = false;
-  while (const Result* result = reader.Next()) {
+  while (const ResultView* result = reader.Next()) {
     if (!any || version != reader.subject_version()) {
       any = true;
       version = reader.subject_version();
-      const auto same = [&](const Group& group) { return SameGroup(group.subject, reader.subject()); };
+      const auto same = [&](const Group& group) {
+        return SameGroup(group.subject, reader.subject());
+      };
       const auto found = std::find_if(groups.rbegin(), groups.rend(), same);
       if (found == groups.rend()) {
         groups.emplace_back();
@@ -394,8 +423,8 @@ void Collect(std::string_view bytes, std::vector<Group>& groups, Take&& take) {
 void ResultGrouper::Add(std::string_view bytes) {
   // Read whole before any of it is added: a refused file adds nothing.
   std::vector<ResultGroup> read;
-  Collect(bytes, read, [](ResultGroup& group, const Result& result) {
-    group.results.push_back(result);
+  Collect(bytes, read, [](ResultGroup& group, const ResultView& result) {
+    group.results.push_back(ToResult(result));
   });
   for (ResultGroup& group : read) {
     const auto same = [&](const ResultGroup& g) { return SameGroup(g.subject, group.subject); };
@@ -410,15 +439,15 @@ void ResultGrouper::Add(std::string_view bytes) {
 
 std::vector<ResultGroup> ReadResultGroups(std::string_view bytes) {
   std::vector<ResultGroup> groups;
-  Collect(bytes, groups, [](ResultGroup& group, const Result& result) {
-    group.results.push_back(result);
+  Collect(bytes, groups, [](ResultGroup& group, const ResultView& result) {
+    group.results.push_back(ToResult(result));
   });
   return groups;
 }
 
 std::vector<GroupSummary> ListResultGroups(std::string_view bytes) {
   std::vector<GroupSummary> groups;
-  Collect(bytes, groups, [](GroupSummary& group, const Result& result) {
+  Collect(bytes, groups, [](GroupSummary& group, const ResultView& result) {
     ++group.row_count;
     if (result.status_group == StatusGroup::kFinal ||
         result.status_group == StatusGroup::kUnverified) {
@@ -428,20 +457,27 @@ std::vector<GroupSummary> ListResultGroups(std::string_view bytes) {
   return groups;
 }
 
-std::vector<std::string_view> LookupNames(const Result& result) {
-  std::vector<std::string_view> names;
-  for (const std::string* name : {&result.code, &result.alternate_code, &result.text}) {
-    if (!name->empty() && std::find(names.begin(), names.end(), *name) == names.end()) {
-      names.push_back(*name);
-    }
-  }
-  return names;
-}
-
-std::string ReportValue(const Result& result) {
-  std::string value = result.value;
-  std::replace(value.begin(), value.end(), kLineBreak, ' ');
-  return value;
+Result ToResult(const ResultView& view) {
+  Result result;
+  result.line = view.line;
+  result.value_type = view.value_type;
+  result.kind = view.kind;
+  result.code = view.code;
+  result.text = view.text;
+  result.coding_system = view.coding_system;
+  result.alternate_code = view.alternate_code;
+  result.alternate_text = view.alternate_text;
+  result.alternate_system = view.alternate_system;
+  result.value = view.value;
+  result.comparator = view.comparator;
+  result.number = view.number;
+  result.unit_code = view.unit_code;
+  result.unit_text = view.unit_text;
+  result.reference_range = view.reference_range;
+  result.abnormal_flags.assign(view.abnormal_flags.begin(), view.abnormal_flags.end());
+  result.status = view.status;
+  result.status_group = view.status_group;
+  return result;
 }
 
 AbnormalFlag AbnormalFlagOf(std::string_view flag) {
@@ -450,10 +486,14 @@ AbnormalFlag AbnormalFlagOf(std::string_view flag) {
     AbnormalFlag meaning;
   };
   static constexpr Entry kFlags[] = {
-      {"N", AbnormalFlag::kNormal},        {"L", AbnormalFlag::kLow},
-      {"H", AbnormalFlag::kHigh},          {"LL", AbnormalFlag::kCriticalLow},
-      {"HH", AbnormalFlag::kCriticalHigh}, {"<", AbnormalFlag::kBelowScale},
-      {">", AbnormalFlag::kAboveScale},    {"A", AbnormalFlag::kAbnormal},
+      {"N", AbnormalFlag::kNormal},
+      {"L", AbnormalFlag::kLow},
+      {"H", AbnormalFlag::kHigh},
+      {"LL", AbnormalFlag::kCriticalLow},
+      {"HH", AbnormalFlag::kCriticalHigh},
+      {"<", AbnormalFlag::kBelowScale},
+      {">", AbnormalFlag::kAboveScale},
+      {"A", AbnormalFlag::kAbnormal},
       {"AA", AbnormalFlag::kCriticalAbnormal},
   };
   for (const Entry& entry : kFlags) {

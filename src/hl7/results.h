@@ -53,11 +53,11 @@ std::optional<long double> AgeInYears(Date birth, Date on);
 
 // Whose results they are, from the PID segment.
 struct PatientIdentity {
-  std::string id;           // PID-3: the first repetition's first component
-  std::string family_name;  // PID-5: of the first repetition that has a name, component 1
-  std::string given_name;   //   and component 2
-  std::string birth_date;   // PID-7's date, YYYYMMDD; "" when not given
-  std::string sex_code;     // PID-8 as written
+  std::string id;              // PID-3: the first repetition's first component
+  std::string family_name;     // PID-5: of the first repetition that has a name, component 1
+  std::string given_name;      //   and component 2
+  std::string birth_date;      // PID-7's date, YYYYMMDD; "" when not given
+  std::string sex_code;        // PID-8 as written
   Sex sex = Sex::Unspecified;  // M: male, F: female; O, U, A, N and "" not given
 
   // The name as a list shows it: the family and given names with a
@@ -107,14 +107,18 @@ StatusGroup StatusGroupOf(std::string_view status);
 enum class ValueKind { kNumber, kStructuredNumber, kText, kCoded, kOther };
 ValueKind ValueKindOf(std::string_view value_type);
 
-// One OBX segment's result, text in Shift-JIS with escapes resolved.
-struct Result {
-  std::size_t line = 0;    // the OBX's line in the file
-  std::string value_type;  // OBX-2 as written: "NM"
+// One OBX segment's result, text in Shift-JIS with escapes resolved. The
+// texts are std::string in a Result, which holds its own, and
+// std::string_view in the ResultView that the reader gives, which look into
+// the file and the reader and last until its next result.
+template <class Text>
+struct BasicResult {
+  std::size_t line = 0;  // the OBX's line in the file
+  Text value_type;       // OBX-2 as written: "NM"
   ValueKind kind = ValueKind::kOther;
   // OBX-3: code^text^coding system^alternate code^alternate text^alternate system
-  std::string code, text, coding_system;  // "3A015000002327101", "総蛋白", "JC10"
-  std::string alternate_code, alternate_text, alternate_system;  // "0001", "TP", "99Z01"
+  Text code, text, coding_system;  // "3A015000002327101", "総蛋白", "JC10"
+  Text alternate_code, alternate_text, alternate_system;  // "0001", "TP", "99Z01"
   // OBX-5 as a report prints it:
   //   NM   the number as written                        "7.2"
   //   SN   the parts one after the other                "<^0.1" -> "<0.1", "^1^:^2" -> "1:2",
@@ -125,25 +129,32 @@ struct Result {
   //   others  the field as written, escapes resolved
   // Repetitions of a text or coded value are lines; lines (kLineBreak) stay
   // in the value (ReportValue puts spaces for them).
-  std::string value;
+  Text value;
   // SN with one number, as judged: the comparator ("<", ">", "<=", ">=",
   // "=", "<>" or "") and the number as written. Both empty otherwise: a
   // ratio or a range ("1:2", "10-20"), a grade ("2+"), and every other kind.
-  std::string comparator, number;
-  std::string unit_code, unit_text;      // OBX-6 components 1 and 2: "mg/dL", "mg/dL"
-  std::string reference_range;           // OBX-7: "6.6-8.1"
-  std::vector<std::string> abnormal_flags;  // OBX-8, each repetition that is not empty
-  std::string status;                    // OBX-11 as written: "F"
+  Text comparator, number;
+  Text unit_code, unit_text;         // OBX-6 components 1 and 2: "mg/dL", "mg/dL"
+  Text reference_range;              // OBX-7: "6.6-8.1"
+  std::vector<Text> abnormal_flags;  // OBX-8, each repetition that is not empty
+  Text status;                       // OBX-11 as written: "F"
   StatusGroup status_group = StatusGroup::kUnverified;
 };
+using Result = BasicResult<std::string>;
+using ResultView = BasicResult<std::string_view>;
+
+// A result that holds its own texts.
+Result ToResult(const ResultView& view);
 
 // The results of every message of a file, one at a time, in file order,
 // each with its subject:
 //   ResultReader reader(bytes);
-//   while (const Result* result = reader.Next()) { reader.subject() ... }
+//   while (const ResultView* result = reader.Next()) { reader.subject() ... }
 // Each result and subject is overwritten by the next call, so a file of any
-// size is read with little memory; the bytes must outlive the reader. Throws MessageRefusal for what the
-// message reader refuses (MessageReader::Next) and for:
+// size is read with little memory and nothing is copied that needs no
+// copy; the bytes must outlive the reader.
+// Throws MessageRefusal for what the message reader refuses
+// (MessageReader::Next) and for:
 //   - an MSH-9 other than OUL^R22 and ORU^R01 ("ADT^A08 は検査結果のメッセージではありません。"),
 //     and an MSH without MSH-9 ("セグメントが途中で切れています。");
 //   - a PID-7, SPM-17 or OBR-7 that does not begin with a date
@@ -161,8 +172,8 @@ class ResultReader {
  public:
   explicit ResultReader(std::string_view bytes);
 
-  // The next OBX's result, or null after the last.
-  const Result* Next();
+  // The next OBX's result, or null after the last; valid until the next call.
+  const ResultView* Next();
   // Whose the result is: valid after Next() gave one.
   const Subject& subject() const { return subject_; }
   // Changes whenever subject() may have: a new message, patient, specimen or order.
@@ -174,6 +185,8 @@ class ResultReader {
   void ReadCollectionTime(const Segment& segment, int field, bool specimen);
   void ReadResult(const Segment& segment);
   void ReadValue(const Segment& segment);
+  // TextOf, into text_.
+  std::string_view Text(const Segment& segment, std::string_view raw, int field);
 
   MessageReader messages_;
   bool has_patient_ = false;
@@ -182,7 +195,9 @@ class ResultReader {
   std::string order_time_;     // the last OBR-7 since that SPM
   Subject subject_;
   std::uint64_t subject_version_ = 0;
-  Result result_;
+  ResultView result_;
+  std::string text_;  // the result's texts that are not the file's bytes as they are
+  std::vector<std::string_view> lines_;  // a value's repetitions
   std::string scratch_;
 };
 
@@ -221,11 +236,27 @@ std::vector<GroupSummary> ListResultGroups(std::string_view bytes);
 // The names to find a result's item by in the item database, in order: the
 // OBX-3 code, the alternate code, the text; each once, none empty.
 //   "3A015^総蛋白^JC10^TP^総蛋白^99Z01" -> {"3A015", "TP", "総蛋白"}
-std::vector<std::string_view> LookupNames(const Result& result);
+template <class Text>
+std::vector<std::string_view> LookupNames(const BasicResult<Text>& result) {
+  std::vector<std::string_view> names;
+  for (const std::string_view name :
+       {std::string_view(result.code), std::string_view(result.alternate_code),
+        std::string_view(result.text)}) {
+    bool seen = false;
+    for (const std::string_view earlier : names) seen = seen || earlier == name;
+    if (!name.empty() && !seen) names.push_back(name);
+  }
+  return names;
+}
 
 // The value as one line of a report: every line break a space.
 //   "1\n2" -> "1 2"
-std::string ReportValue(const Result& result);
+template <class Text>
+std::string ReportValue(const BasicResult<Text>& result) {
+  std::string value(result.value);
+  for (char& c : value) c = c == kLineBreak ? ' ' : c;
+  return value;
+}
 
 // What an OBX-8 flag says:
 //   L H          kLow, kHigh

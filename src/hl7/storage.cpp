@@ -69,8 +69,8 @@ struct FileName {
 
 std::optional<FileName> ReadFileName(std::string_view name, std::string_view id,
                                      std::string_view date) {
-  const std::string start = std::string(id) + "_" + std::string(date) + "_" +
-                            std::string(kResultsKind) + "_";
+  const std::string start =
+      std::string(id) + "_" + std::string(date) + "_" + std::string(kResultsKind) + "_";
   if (!name.starts_with(start)) return std::nullopt;
   std::string_view rest = name.substr(start.size());
   // From the end: _TIME_DEPT_FLAG; the order number is what is left, "_" and all.
@@ -83,8 +83,8 @@ std::optional<FileName> ReadFileName(std::string_view name, std::string_view id,
   }
   const std::string_view time = parts[0];
   const std::string_view flag = parts[2];
-  if (time.size() != 17 || !std::all_of(time.begin(), time.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; })) {
+  if (time.size() != 17 ||
+      !std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   if (flag != "0" && flag != "1") return std::nullopt;
