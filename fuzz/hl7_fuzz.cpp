@@ -689,6 +689,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string text = Text(ref, f, r, c, s, refused);
         try {
           const std::string shipped = segment.Text(f, r, c, s);
+          std::string scratch = "x";
+          FUZZ_CHECK(segment.TextOf(segment.Raw(f, r, c, s), f, scratch) == shipped &&
+                         scratch.size() <= 1 + segment.Raw(f, r, c, s).size(),
+                     "TextOf is not Text, " + at);
           FUZZ_CHECK(!refused, "text " + Quoted(shipped) + " where the reference refuses " +
                                    Describe(refused) + ", " + at);
           FUZZ_CHECK(shipped == text,
@@ -710,7 +714,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const std::optional<Chars>& rep = Place(ref, f, r, 0, 0);
           const int comps =
               rep ? static_cast<int>(SplitAt(*rep, ref.delimiters.component).size()) : 0;
+          std::vector<std::string_view> parts(static_cast<std::size_t>(comps + 1));
+          segment.Components(f, r, parts.data(), comps + 1);
           for (int c = 1; c <= comps + 1; ++c) {
+            FUZZ_CHECK(parts[static_cast<std::size_t>(c - 1)] == segment.Raw(f, r, c),
+                       "component " + std::to_string(c) + " of " + std::to_string(f) + "." +
+                           std::to_string(r) + " is " +
+                           Quoted(parts[static_cast<std::size_t>(c - 1)]) + ", not " +
+                           Quoted(segment.Raw(f, r, c)) + " at " + where);
             check(f, r, c, 0);
             const std::optional<Chars>& comp = Place(ref, f, r, c, 0);
             const int subs =

@@ -70,7 +70,7 @@ TEST(JisToSjis, GivesTheCharactersOfJisX0208) {
       {0x2121, "\u3000"}, {0x215D, "－"}, {0x215E, "±"},  {0x215F, "×"},  {0x2160, "÷"},
       {0x2330, "０"},     {0x2341, "Ａ"}, {0x2422, "あ"}, {0x2473, "ん"}, {0x2521, "ァ"},
       {0x253D, "ソ"},     {0x2621, "Α"},  {0x2721, "А"},  {0x3021, "亜"}, {0x416D, "総"},
-      {0x4F53, "腕"},     {0x5021, "弌"}, {0x7426, "熙"}, {0x2D21, "①"}, {0x2D62, "№"},
+      {0x4F53, "腕"},     {0x5021, "弌"}, {0x7426, "熙"}, {0x2D21, "①"},  {0x2D62, "№"},
       {0x7921, "纊"},  // an NEC-selected IBM code (ED40), as Windows writes FA5C
   };
   for (const Case& c : cases) {
@@ -84,29 +84,29 @@ TEST(Iso2022Jp, DecodesTheShiftsAndRefusesWhatBreaksTheRules) {
   struct Case {
     std::string text;
     bool read;
-    std::string sjis;   // what was appended (up to the refusal)
-    std::size_t at;     // the refusal's offset
+    std::string sjis;  // what was appended (up to the refusal)
+    std::size_t at;    // the refusal's offset
   };
   const Case cases[] = {
       {"TP 7.2", true, "TP 7.2", 0},
       {"", true, "", 0},
       {"\x1B$B!^\x1B(B", true, "\x81\x7D", 0},  // ±, whose code holds "^"
       {"\x1B$BAmCAGr\x1B(B g/dL", true, Sjis("総蛋白 g/dL"), 0},
-      {"a\x1B$B\x1B(Bb", true, "ab", 0},                       // an empty run
-      {"\x1B$B$\"\x1B$B$$\x1B(B", true, Sjis("あい"), 0},    // ESC $ B twice
-      {"\x1B(J\\~\x1B(B", true, "\\~", 0},                    // Roman as ASCII's bytes
-      {"\x1B$B-!\x1B(B", true, Sjis("①"), 0},                // NEC row 13
-      {"\x1B$By!\x1B(B", true, "\xED\x40", 0},               // 纊 in row 89
+      {"a\x1B$B\x1B(Bb", true, "ab", 0},                   // an empty run
+      {"\x1B$B$\"\x1B$B$$\x1B(B", true, Sjis("あい"), 0},  // ESC $ B twice
+      {"\x1B(J\\~\x1B(B", true, "\\~", 0},                 // Roman as ASCII's bytes
+      {"\x1B$B-!\x1B(B", true, Sjis("①"), 0},              // NEC row 13
+      {"\x1B$By!\x1B(B", true, "\xED\x40", 0},             // 纊 in row 89
       {"a\x80", false, "a", 1},
-      {"\x83\x5C", false, "", 0},                              // Shift-JIS is no ISO-2022-JP
-      {"\x1B$B!", false, "", 3},                               // half a code
-      {"\x1B$B!!", false, "\x81\x40", 5},                      // the end in JIS X 0208
-      {"\x1B$B!\x1B(B", false, "", 3},                         // a code cut by an escape
+      {"\x83\x5C", false, "", 0},          // Shift-JIS is no ISO-2022-JP
+      {"\x1B$B!", false, "", 3},           // half a code
+      {"\x1B$B!!", false, "\x81\x40", 5},  // the end in JIS X 0208
+      {"\x1B$B!\x1B(B", false, "", 3},     // a code cut by an escape
       {"\x1B$B!\r\x1B(B", false, "", 3},
-      {"\x1B$B)!\x1B(B", false, "", 3},                        // row 9 is empty
-      {"\x1B$Bu!\x1B(B", false, "", 3},                        // row 85 too
-      {"\x1B$@!!\x1B(B", false, "", 0},                        // JIS C 6226-1978
-      {"\x1B(I1\x1B(B", false, "", 0},                         // JIS X 0201 katakana
+      {"\x1B$B)!\x1B(B", false, "", 3},  // row 9 is empty
+      {"\x1B$Bu!\x1B(B", false, "", 3},  // row 85 too
+      {"\x1B$@!!\x1B(B", false, "", 0},  // JIS C 6226-1978
+      {"\x1B(I1\x1B(B", false, "", 0},   // JIS X 0201 katakana
       {"ab\x1B", false, "ab", 2},
   };
   for (const Case& c : cases) {
@@ -167,6 +167,15 @@ TEST(Segment, NumbersItsPlacesAsHl7Does) {
        {std::tuple{9, 0, 0}, {3, 1, 7}, {5, 3, 0}, {3, 2, 1}, {0, 0, 0}}) {
     EXPECT_EQ(s.Raw(field, repetition, component), "") << field << repetition << component;
   }
+  std::string_view parts[4];
+  s.Components(3, 1, parts, 4);
+  EXPECT_EQ(std::vector<std::string_view>(parts, parts + 4),
+            (std::vector<std::string_view>{"3A010", "TP", "JC10", ""}));
+  s.Components(5, 2, parts, 2);
+  EXPECT_EQ(std::vector<std::string_view>(parts, parts + 2),
+            (std::vector<std::string_view>{"x", ""}));
+  s.Components(9, 1, parts, 1);
+  EXPECT_EQ(parts[0], "");
   const Segment subcomponents = Second(WithHeader("", {"PID|||a&b^c&&d"}));
   EXPECT_EQ(subcomponents.Raw(3, 1, 1, 2), "b");
   EXPECT_EQ(subcomponents.Raw(3, 1, 2, 3), "d");
@@ -214,8 +223,8 @@ TEST(Segment, IsSplitOnlyBetweenCharacters) {
       {"~ISO IR87", jis},
   };
   for (const auto& c : cases) {
-    const Segment s = Second(WithHeader(c.charset, {"OBX|1|ST|" + c.field + "^" + c.field + "|" +
-                                                 c.field + "~" + c.field + "&x"}));
+    const Segment s = Second(WithHeader(
+        c.charset, {"OBX|1|ST|" + c.field + "^" + c.field + "|" + c.field + "~" + c.field + "&x"}));
     SCOPED_TRACE(c.charset);
     EXPECT_EQ(s.field_count(), 4);
     EXPECT_EQ(s.Raw(3, 1, 1), sjis);
@@ -246,7 +255,7 @@ TEST(Segment, ResolvesEscapes) {
       {"~ISO IR87", "\\X1B2442215E1B2842\\", "\x81\x7D"},
       {"", "\\Zlocal\\", "\\Zlocal\\"},
       {"", "\\X\\ \\X4\\ \\XG1\\ \\.xy\\ \\.br2\\", "\\X\\ \\X4\\ \\XG1\\ \\.xy\\ \\.br2\\"},
-      {"", "a\\b", "a\\b"},            // no end
+      {"", "a\\b", "a\\b"},  // no end
       {"", "a\\", "a\\"},
       {"", "\\\\", "\\\\"},            // nothing between
       {"", "\x83\\F\\", "\x83\\F\\"},  // ソ, then "F\": one escape character, alone
@@ -256,6 +265,14 @@ TEST(Segment, ResolvesEscapes) {
     const Segment s = Second(WithHeader(c.charset, {"NTE|||" + c.raw}));
     EXPECT_EQ(s.Text(3), c.text) << c.charset << " " << c.raw;
   }
+  // Without an escape the text is the bytes themselves; with one it goes
+  // to the scratch text, after what is there.
+  const Segment plain = Second(WithHeader("", {"NTE|||a^b|c\\T\\d"}));
+  std::string scratch = "x";
+  const std::string_view raw = plain.Raw(3, 1, 2);
+  EXPECT_EQ(plain.TextOf(raw, 3, scratch).data(), raw.data());
+  EXPECT_EQ(plain.TextOf(plain.Raw(4), 4, scratch), "c&d");
+  EXPECT_EQ(scratch, "xc&d");
   // The delimiters are the message's own.
   const std::vector<Message> own = ReadMessages("MSH#$%@!\rNTE#@F@@S@@E@");
   EXPECT_EQ(own.at(0).segments.at(1).Text(1), "#$@");
@@ -287,19 +304,28 @@ TEST(MessageReader, RefusesWhatItCannotReadWithItsPlace) {
       {kHeader + "\rpid|1", "2行目: セグメントとして読めません。"},
       {kHeader + "\r \r", "2行目: セグメントとして読めません。"},
       {header + "ISO IR159", "1行目 MSH-18: ISO IR159 は対応していない文字セットです。"},
-      {header + "~ISO IR87\rPID|1|\x1B$B!\x1B(B", "2行目 PID-2: ISO IR87(JISコード)として読めないデータがあります。"},
-      {header + "~ISO IR87\rPID|1|a|\x1B$B!^", "2行目 PID-3: ISO IR87(JISコード)として読めないデータがあります。"},
-      {header + "~ISO IR87\rPID|1|\x83\x41", "2行目 PID-2: ISO IR87(JISコード)として読めないデータがあります。"},
-      {header + "UNICODE UTF-8\rPID|1|a|\xFF", "2行目 PID-3: UTF-8として読めないデータがあります。"},
+      {header + "~ISO IR87\rPID|1|\x1B$B!\x1B(B",
+       "2行目 PID-2: ISO IR87(JISコード)として読めないデータがあります。"},
+      {header + "~ISO IR87\rPID|1|a|\x1B$B!^",
+       "2行目 PID-3: ISO IR87(JISコード)として読めないデータがあります。"},
+      {header + "~ISO IR87\rPID|1|\x83\x41",
+       "2行目 PID-2: ISO IR87(JISコード)として読めないデータがあります。"},
+      {header + "UNICODE UTF-8\rPID|1|a|\xFF",
+       "2行目 PID-3: UTF-8として読めないデータがあります。"},
       {header + "UNICODE UTF-8\rPID|1|😀", "2行目 PID-2: U+1F600 はShift-JISで表せません。"},
-      {header + "UNICODE UTF-8\rPID|1|a\xEF\x9E\x81|", "2行目 PID-2: U+F781 は文字として読めません。"},
-      {header + "\rNTE|1|\\Cxxyy\\", "2行目 NTE-2: 文字セットを切り替えるエスケープには対応していません。"},
-      {header + "UNICODE UTF-8\rNTE|1|\\XFF\\", "2行目 NTE-2: UTF-8として読めないデータがあります。"},
-      {header + "~ISO IR87\rNTE|||\\X1B2442\\", "2行目 NTE-3: ISO IR87(JISコード)として読めないデータがあります。"},
+      {header + "UNICODE UTF-8\rPID|1|a\xEF\x9E\x81|",
+       "2行目 PID-2: U+F781 は文字として読めません。"},
+      {header + "\rNTE|1|\\Cxxyy\\",
+       "2行目 NTE-2: 文字セットを切り替えるエスケープには対応していません。"},
+      {header + "UNICODE UTF-8\rNTE|1|\\XFF\\",
+       "2行目 NTE-2: UTF-8として読めないデータがあります。"},
+      {header + "~ISO IR87\rNTE|||\\X1B2442\\",
+       "2行目 NTE-3: ISO IR87(JISコード)として読めないデータがあります。"},
       // MSH itself, read in the set it names.
       {"MSH|^~\\&|\x1B$B!\x1B(B" + std::string(15, '|') + "~ISO IR87",
        "1行目 MSH-3: ISO IR87(JISコード)として読めないデータがあります。"},
-      {"MSH|^~\\&|\xFF" + std::string(15, '|') + "UNICODE UTF-8", "1行目 MSH-3: UTF-8として読めないデータがあります。"},
+      {"MSH|^~\\&|\xFF" + std::string(15, '|') + "UNICODE UTF-8",
+       "1行目 MSH-3: UTF-8として読めないデータがあります。"},
   };
   for (const Case& c : cases) {
     try {
@@ -333,8 +359,8 @@ TEST(MessageReader, FindsTheCharacterSetThatTheHeaderReadInItDeclares) {
 }
 
 TEST(ReadMessages, GivesEachMessageItsOwnDelimitersAndCharacterSet) {
-  const std::string bytes = WithHeader("~ISO IR87", {"NTE|||\x1B$B$\"\x1B(B^b"}) +
-                            "MSH#$%@!" + std::string(16, '#') + "UNICODE UTF-8\nNTE###あ$b\n" +
+  const std::string bytes = WithHeader("~ISO IR87", {"NTE|||\x1B$B$\"\x1B(B^b"}) + "MSH#$%@!" +
+                            std::string(16, '#') + "UNICODE UTF-8\nNTE###あ$b\n" +
                             WithHeader("", {"NTE|||" + Sjis("あ") + "^b"});
   const std::vector<Message> messages = ReadMessages(bytes);
   ASSERT_EQ(messages.size(), 3u);

@@ -51,10 +51,26 @@ TEST(ParseDate, TakesTheDateAtTheStartOfAnHl7DateAndTime) {
   }
   EXPECT_EQ(ParseDate("20240229"), (Date{2024, 2, 29}));
   EXPECT_EQ(ParseDate("20000229"), (Date{2000, 2, 29}));
-  for (const char* text : {"", "2024", "202401", "2024011", "20230229", "19000229", "20241301",
-                           "20240100", "20240132", "00000101", "2024011525", "202401151060",
-                           "20240115103061", "20240115 1030", "20240115.5", "20240115103000.",
-                           "20240115103000.12345", "20240115+09", "20240115+0900x", "2024-01-15",
+  for (const char* text : {"",
+                           "2024",
+                           "202401",
+                           "2024011",
+                           "20230229",
+                           "19000229",
+                           "20241301",
+                           "20240100",
+                           "20240132",
+                           "00000101",
+                           "2024011525",
+                           "202401151060",
+                           "20240115103061",
+                           "20240115 1030",
+                           "20240115.5",
+                           "20240115103000.",
+                           "20240115103000.12345",
+                           "20240115+09",
+                           "20240115+0900x",
+                           "2024-01-15",
                            "２０２４０１１５"}) {
     EXPECT_FALSE(ParseDate(text).has_value()) << text;
   }
@@ -68,20 +84,15 @@ TEST(AgeInYears, CountsCompletedMonthsAndDaysInHundredthsRoundedDown) {
   const Case cases[] = {
       {{2023, 3, 15}, {2024, 1, 15}, "0.83"},  // ten months
       {{2023, 3, 15}, {2023, 4, 14}, "0.08"},  // 30 of the month's 31 days
-      {{2023, 3, 15}, {2023, 3, 15}, "0"},
-      {{2023, 3, 15}, {2024, 3, 14}, "0.99"},
-      {{2023, 3, 15}, {2024, 3, 15}, "1"},
-      {{1979, 6, 1}, {2024, 6, 1}, "45"},
-      {{1979, 6, 1}, {2024, 5, 31}, "44.99"},
-      {{1979, 6, 1}, {2024, 12, 1}, "45.5"},
+      {{2023, 3, 15}, {2023, 3, 15}, "0"},    {{2023, 3, 15}, {2024, 3, 14}, "0.99"},
+      {{2023, 3, 15}, {2024, 3, 15}, "1"},    {{1979, 6, 1}, {2024, 6, 1}, "45"},
+      {{1979, 6, 1}, {2024, 5, 31}, "44.99"}, {{1979, 6, 1}, {2024, 12, 1}, "45.5"},
       {{2000, 1, 31}, {2000, 2, 29}, "0.08"},  // February's last day is the 31st's anniversary
       {{2000, 1, 31}, {2000, 2, 28}, "0.08"},  // 28 of the 29 days to it
-      {{2020, 2, 29}, {2021, 2, 28}, "1"},
-      {{2020, 2, 29}, {2021, 2, 27}, "0.99"},
-      {{2020, 2, 29}, {2024, 2, 29}, "4"},
-      {{1874, 1, 1}, {2024, 1, 1}, "150"},
-      {{2023, 12, 31}, {2024, 1, 1}, "0"},     // one day: 1/31 of a month
-      {{2023, 12, 1}, {2023, 12, 4}, "0"},     // three days: 0.008 years
+      {{2020, 2, 29}, {2021, 2, 28}, "1"},    {{2020, 2, 29}, {2021, 2, 27}, "0.99"},
+      {{2020, 2, 29}, {2024, 2, 29}, "4"},    {{1874, 1, 1}, {2024, 1, 1}, "150"},
+      {{2023, 12, 31}, {2024, 1, 1}, "0"},  // one day: 1/31 of a month
+      {{2023, 12, 1}, {2023, 12, 4}, "0"},  // three days: 0.008 years
   };
   for (const Case& c : cases) {
     const std::optional<long double> age = AgeInYears(c.birth, c.on);
@@ -153,7 +164,7 @@ TEST(ResultReader, ReadsAnOruR01ForTwoPatients) {
   EXPECT_EQ(child.patient.id, "0000000011");
   EXPECT_EQ(child.patient.sex, Sex::Male);
   EXPECT_EQ(child.collection_time, "20240115103000");  // OBR-7: there is no SPM
-  EXPECT_EQ(child.age, ParseAge("0.83", '.'));          // ten months
+  EXPECT_EQ(child.age, ParseAge("0.83", '.'));         // ten months
   const std::vector<Result>& first = groups[0].results;
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(Shown(first[0].unit_text), "/μL");
@@ -171,7 +182,7 @@ TEST(ResultReader, ReadsAnOruR01ForTwoPatients) {
   ASSERT_EQ(second.size(), 3u);
   EXPECT_EQ(second[0].abnormal_flags, std::vector<std::string>{"H"});
   EXPECT_EQ(second[1].value, "1:2");
-  EXPECT_EQ(second[1].number, "");  // a ratio: no one number to judge
+  EXPECT_EQ(second[1].number, "");                         // a ratio: no one number to judge
   EXPECT_EQ(second[1].status_group, StatusGroup::kFinal);  // C, corrected
   EXPECT_EQ(second[2].value, "");
   EXPECT_EQ(second[2].status_group, StatusGroup::kNoResult);
@@ -230,24 +241,37 @@ TEST(ResultReader, PrintsEachKindOfValue) {
 }
 
 TEST(ResultReader, SortsStatusesAndFlags) {
-  for (const auto& [status, group] : std::vector<std::pair<std::string, StatusGroup>>{
-           {"F", StatusGroup::kFinal},        {"C", StatusGroup::kFinal},
-           {"U", StatusGroup::kFinal},        {"P", StatusGroup::kUnverified},
-           {"R", StatusGroup::kUnverified},   {"S", StatusGroup::kUnverified},
-           {"", StatusGroup::kUnverified},    {"Q", StatusGroup::kUnverified},
-           {"FF", StatusGroup::kUnverified},  {"X", StatusGroup::kNoResult},
-           {"I", StatusGroup::kNoResult},     {"O", StatusGroup::kNoResult},
-           {"N", StatusGroup::kNoResult},     {"W", StatusGroup::kNeverUsed},
-           {"D", StatusGroup::kNeverUsed}}) {
+  for (const auto& [status, group] :
+       std::vector<std::pair<std::string, StatusGroup>>{{"F", StatusGroup::kFinal},
+                                                        {"C", StatusGroup::kFinal},
+                                                        {"U", StatusGroup::kFinal},
+                                                        {"P", StatusGroup::kUnverified},
+                                                        {"R", StatusGroup::kUnverified},
+                                                        {"S", StatusGroup::kUnverified},
+                                                        {"", StatusGroup::kUnverified},
+                                                        {"Q", StatusGroup::kUnverified},
+                                                        {"FF", StatusGroup::kUnverified},
+                                                        {"X", StatusGroup::kNoResult},
+                                                        {"I", StatusGroup::kNoResult},
+                                                        {"O", StatusGroup::kNoResult},
+                                                        {"N", StatusGroup::kNoResult},
+                                                        {"W", StatusGroup::kNeverUsed},
+                                                        {"D", StatusGroup::kNeverUsed}}) {
     EXPECT_EQ(StatusGroupOf(status), group) << status;
   }
-  for (const auto& [flag, meaning] : std::vector<std::pair<std::string, AbnormalFlag>>{
-           {"N", AbnormalFlag::kNormal},         {"L", AbnormalFlag::kLow},
-           {"H", AbnormalFlag::kHigh},           {"LL", AbnormalFlag::kCriticalLow},
-           {"HH", AbnormalFlag::kCriticalHigh},  {"<", AbnormalFlag::kBelowScale},
-           {">", AbnormalFlag::kAboveScale},     {"A", AbnormalFlag::kAbnormal},
-           {"AA", AbnormalFlag::kCriticalAbnormal}, {"", AbnormalFlag::kOther},
-           {"h", AbnormalFlag::kOther},          {"HHH", AbnormalFlag::kOther}}) {
+  for (const auto& [flag, meaning] :
+       std::vector<std::pair<std::string, AbnormalFlag>>{{"N", AbnormalFlag::kNormal},
+                                                         {"L", AbnormalFlag::kLow},
+                                                         {"H", AbnormalFlag::kHigh},
+                                                         {"LL", AbnormalFlag::kCriticalLow},
+                                                         {"HH", AbnormalFlag::kCriticalHigh},
+                                                         {"<", AbnormalFlag::kBelowScale},
+                                                         {">", AbnormalFlag::kAboveScale},
+                                                         {"A", AbnormalFlag::kAbnormal},
+                                                         {"AA", AbnormalFlag::kCriticalAbnormal},
+                                                         {"", AbnormalFlag::kOther},
+                                                         {"h", AbnormalFlag::kOther},
+                                                         {"HHH", AbnormalFlag::kOther}}) {
     EXPECT_EQ(AbnormalFlagOf(flag), meaning) << flag;
   }
   const Result flagged = OnlyResult(Obx("NM", "X", "9", "F", "H~~LL"));
@@ -271,9 +295,12 @@ TEST(ResultReader, TakesTheSexAndTheCollectionTimeAsWritten) {
     return reader.subject();
   };
   for (const auto& [code, sex] :
-       std::vector<std::pair<std::string, Sex>>{{"M", Sex::Male},        {"F", Sex::Female},
-                                                {"O", Sex::Unspecified}, {"U", Sex::Unspecified},
-                                                {"", Sex::Unspecified},  {"m", Sex::Unspecified},
+       std::vector<std::pair<std::string, Sex>>{{"M", Sex::Male},
+                                                {"F", Sex::Female},
+                                                {"O", Sex::Unspecified},
+                                                {"U", Sex::Unspecified},
+                                                {"", Sex::Unspecified},
+                                                {"m", Sex::Unspecified},
                                                 {"A", Sex::Unspecified}}) {
     const Subject s = subject_of("PID|||1||||19790601|" + code + "\r");
     EXPECT_EQ(s.patient.sex, sex) << code;

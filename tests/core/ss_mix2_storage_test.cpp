@@ -62,7 +62,10 @@ TEST(StoragePatientId, NamesAFolderInsideTheRootAndNothingElse) {
                          "ab.cd", "....", "C:12345", "1234\n"}) {
     EXPECT_FALSE(IsStoragePatientId(id)) << id;
   }
-  EXPECT_FALSE(IsStoragePatientId(std::string_view("12\0" "34", 5)));
+  EXPECT_FALSE(
+      IsStoragePatientId(std::string_view("12\0"
+                                          "34",
+                                          5)));
   EXPECT_EQ(PatientFolder("/srv/ssmix2", "0001234567"), "/srv/ssmix2/000/123/0001234567");
   EXPECT_EQ(PatientFolder("/srv/ssmix2/", "AB-12_34"), "/srv/ssmix2/AB-/12_/AB-12_34");
   EXPECT_EQ(PatientFolder("/srv/ssmix2", "1234"), "/srv/ssmix2/123/4/1234");
@@ -77,11 +80,13 @@ TEST(StoredMessagesOf, GivesTheCurrentMessagesInTheOrderOfTheirTimes) {
   const StoredDate date = StoredMessagesOf(kRoot, kId, "20240115");
   ASSERT_EQ(date.current.size(), 2u);
   const std::string folder = kRoot + "/000/123/0001234567/20240115/OML-11/";
-  EXPECT_EQ(date.current[0].path, folder + "0001234567_20240115_OML-11_O124_20240115110000000_LAB_1");
+  EXPECT_EQ(date.current[0].path,
+            folder + "0001234567_20240115_OML-11_O124_20240115110000000_LAB_1");
   EXPECT_EQ(date.current[0].order_number, "O124");
   EXPECT_EQ(date.current[0].time, "20240115110000000");
   EXPECT_EQ(date.current[0].department, "LAB");
-  EXPECT_EQ(date.current[1].path, folder + "0001234567_20240115_OML-11_O123_20240115120000000_LAB_1");
+  EXPECT_EQ(date.current[1].path,
+            folder + "0001234567_20240115_OML-11_O123_20240115120000000_LAB_1");
   EXPECT_EQ(date.replaced, Names{"0001234567_20240115_OML-11_O123_20240115100000000_LAB_0"});
   EXPECT_EQ(date.unrecognized, Names{"readme.txt"});
 
@@ -106,8 +111,8 @@ TEST(StoredMessagesOf, ReadsOnlyNamesOfThePatientTheDateAndTheShape) {
   const TempDir dir;
   const std::string root = CopyOfTree(dir);
   const std::string folder = root + "/000/123/0001234567/20231002/OML-11/";
-  const std::string message = qv::testing::ReadBytes(
-      folder + "0001234567_20231002_OML-11_O100_20231002090000000_LAB_1");
+  const std::string message =
+      qv::testing::ReadBytes(folder + "0001234567_20231002_OML-11_O100_20231002090000000_LAB_1");
   const Names odd = {
       "0001234568_20231002_OML-11_O100_20231002090000000_LAB_1",  // another patient
       "0001234567_20231003_OML-11_O100_20231002090000000_LAB_1",  // another date
@@ -115,7 +120,7 @@ TEST(StoredMessagesOf, ReadsOnlyNamesOfThePatientTheDateAndTheShape) {
       "0001234567_20231002_OML-11_O100_2023100209000000_LAB_1",   // 16 digits
       "0001234567_20231002_OML-11_O100_20231002090000000_LAB_2",  // no such flag
       "0001234567_20231002_OML-11_O100_20231002090000000_LAB_1.bak",
-      "0001234567_20231002_OML-11_20231002090000000_LAB_1",       // no order number part
+      "0001234567_20231002_OML-11_20231002090000000_LAB_1",  // no order number part
   };
   for (const std::string& name : odd) qv::testing::WriteBytes(folder + name, message);
   std::filesystem::create_directory(
@@ -170,19 +175,23 @@ TEST(ReadStoredResults, RefusesADamagedMessageOrOneOfAnotherPatientNamingItsFile
   const std::string message = qv::testing::ReadBytes(folder + name);
 
   qv::testing::WriteBytes(folder + name, message.substr(0, message.size() - 20));
-  EXPECT_EQ(Refusal([&] { ReadStoredResults(StoredMessagesOf(root, kId, "20240115"), kId); }),
-            name + ": 5行目 OBX-11: セグメントが途中で切れています。\r\nデータの読み込みに失敗しました。");
+  EXPECT_EQ(
+      Refusal([&] { ReadStoredResults(StoredMessagesOf(root, kId, "20240115"), kId); }),
+      name +
+          ": 5行目 OBX-11: セグメントが途中で切れています。\r\nデータの読み込みに失敗しました。");
 
   std::string other = message;
   other.replace(other.find(kId + "^^^^PI"), kId.size(), "0009999999");
   qv::testing::WriteBytes(folder + name, other);
   EXPECT_EQ(Refusal([&] { ReadStoredResults(StoredMessagesOf(root, kId, "20240115"), kId); }),
-            name + ": 2行目 PID-3: 別の患者(0009999999)のメッセージです。\r\n"
-                   "データの読み込みに失敗しました。");
+            name +
+                ": 2行目 PID-3: 別の患者(0009999999)のメッセージです。\r\n"
+                "データの読み込みに失敗しました。");
 
   qv::testing::WriteBytes(folder + name, "");
-  EXPECT_EQ(Refusal([&] { ReadStoredResults(StoredMessagesOf(root, kId, "20240115"), kId); }),
-            name + ": 1行目: メッセージがMSHで始まっていません。\r\nデータの読み込みに失敗しました。");
+  EXPECT_EQ(
+      Refusal([&] { ReadStoredResults(StoredMessagesOf(root, kId, "20240115"), kId); }),
+      name + ": 1行目: メッセージがMSHで始まっていません。\r\nデータの読み込みに失敗しました。");
 }
 
 }  // namespace
