@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
 #include "convert/name_index.h"
@@ -264,27 +266,6 @@ void ConvertPasted(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
-
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-  }
-  void Ratio(const char* what, const std::string& a, const std::string& b) const {
-    const auto x = seconds.find(a);
-    const auto y = seconds.find(b);
-    if (x == seconds.end() || y == seconds.end()) return;
-    std::printf("  %-62s %7.2fx\n", what, x->second / y->second);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 

@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include "convert/csv_import.h"
 #include "convert/document.h"
 #include "convert/name_index.h"
@@ -314,27 +316,6 @@ void ReportLines(benchmark::State& state, CharacterSet set) {
   state.SetItemsProcessed(static_cast<std::int64_t>(results));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-  }
-  // How many times the CSV route's time per result `name` takes.
-  void Ratio(const char* what, const std::string& name) const {
-    const auto x = seconds.find(name);
-    const auto y = seconds.find("CsvImport/same_results");
-    if (x == seconds.end() || y == seconds.end()) return;
-    std::printf("  %-58s %6.2fx\n", what, x->second / y->second);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,10 +354,11 @@ int main(int argc, char** argv) {
   std::printf("Time per result / the CSV route's (ImportCsvFile) on the same results:\n");
   for (const auto& [set, name] : sets) {
     const std::string n = name;
-    reporter.Ratio(("the file read, " + n).c_str(), "Hl7FileRead/" + n);
-    reporter.Ratio(("segments, " + n).c_str(), "Hl7Segments/" + n);
-    reporter.Ratio(("results, " + n).c_str(), "Hl7Results/" + n);
-    reporter.Ratio(("results as report lines, " + n).c_str(), "Hl7ReportLines/" + n);
+    const std::string csv = "CsvImport/same_results";
+    reporter.Ratio(("the file read, " + n).c_str(), "Hl7FileRead/" + n, csv);
+    reporter.Ratio(("segments, " + n).c_str(), "Hl7Segments/" + n, csv);
+    reporter.Ratio(("results, " + n).c_str(), "Hl7Results/" + n, csv);
+    reporter.Ratio(("results as report lines, " + n).c_str(), "Hl7ReportLines/" + n, csv);
   }
   for (const std::string& path : GetData().paths) std::remove(path.c_str());
   return 0;
