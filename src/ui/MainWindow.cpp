@@ -7,14 +7,19 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QTimer>
+#include <utility>
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
+#include "convert/given_files.h"
 #include "convert/manual_input.h"
 #include "database/database_file.h"
 #include "text/texts.h"
@@ -86,6 +91,7 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
   fdMain->setOption(QFontDialog::DontUseNativeDialog, true);
   HideFontEffects(*fdMain);
 
+  setAcceptDrops(true);  // files, which the memo leaves to the window
   CreateMenu();
 }
 
@@ -348,3 +354,36 @@ void TfmMain::miFontClick() {
 }
 
 void TfmMain::miAboutClick() { dialogs_.Information(texts::kAboutText); }
+
+// Files given from outside the menus.
+
+void TfmMain::OpenGivenFiles(std::vector<std::string> paths) {
+  for (const qv::GivenFile& file : qv::GivenFilesInOrder(std::move(paths))) {
+    if (file.kind == qv::GivenFile::Kind::kDataBase) {
+      RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+        qv::GivenFileDialogs given(dialogs, file.path);
+        qv::RunCommand(given,
+                       [&] { qv::LoadDataBaseCommand(items_, given, separator_, progress); });
+      });
+    } else {
+      ChangeLong([&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress) {
+        qv::GivenFileDialogs given(dialogs, file.path);
+        qv::OpenCsvCommand(items_, document, given, convertOptions(), progress);
+      });
+    }
+  }
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!qv::ui::DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TfmMain::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = qv::ui::DroppedFiles(*event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over, so that the program the files came from
+  // does not wait for the messages and the progress of this one.
+  QTimer::singleShot(
+      0, this, [this, files = std::move(files)]() mutable { OpenGivenFiles(std::move(files)); });
+}

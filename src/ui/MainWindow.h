@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <string>
+#include <vector>
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
@@ -40,6 +42,13 @@ class TfmMain : public QMainWindow {
   // sex nor age known at start, and stored nowhere.
   const qv::Patient& patient() const { return patient_; }
 
+  // Opens files given from outside the menus (GivenFilesInOrder): each
+  // database as データベース読込(&B)... loads it, then each result file as
+  // 開く(&O)... opens it with its first filter. Files named on the command
+  // line come here once the window is up, files dropped on it once the drop
+  // is over.
+  void OpenGivenFiles(std::vector<std::string> paths);
+
  public slots:
   void FormShow();
   void miOpenClick();
@@ -66,6 +75,8 @@ class TfmMain : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // Closing the main window ends the program, whatever else is open.
   void closeEvent(QCloseEvent* event) override;
 

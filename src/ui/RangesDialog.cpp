@@ -15,6 +15,7 @@
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
+#include "ui/QtDialogs.h"
 #include "ui/RangeRowsModel.h"
 #include "ui/ReportListView.h"
 
@@ -132,6 +133,7 @@ TfmRanges::~TfmRanges() = default;
 std::optional<std::vector<qv::RangeRow>> TfmRanges::Edit(const std::vector<qv::RangeRow>& rows) {
   model_->SetRows(rows);
   SetEditorRow({});
+  qv::ui::OwnByOpener(*this);
   const bool accepted = exec() == QDialog::Accepted;
   std::vector<qv::RangeRow> edited = model_->rows();
   model_->SetRows({});

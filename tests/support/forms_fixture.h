@@ -100,7 +100,8 @@ class FormsTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
   }
 
-  // The item database every window works on.
+  // The program, and the item database every window works on.
+  ui::Application& application() { return *application_; }
   ItemDatabase& Items() { return application_->items(); }
   // The main window's text area, and the document over it.
   ui::Memo* Memo() const { return Child<ui::Memo>(fmMain, "memMain"); }
