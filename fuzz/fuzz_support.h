@@ -111,6 +111,7 @@ class RecordingDialogs : public Dialogs {
     return ModalResult::No;
   }
   void ErrorReport(std::string_view message) override { shown.push_back("E:" + Text(message)); }
+  void CriticalNotice(std::string_view message) override { shown.push_back("C:" + Text(message)); }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override {
     Fail("a file dialog was shown");
   }

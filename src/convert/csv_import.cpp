@@ -32,7 +32,12 @@ class CsvLines {
  public:
   CsvLines(const ItemDatabase& database, Document& document, Dialogs& dialogs,
            const ConvertOptions& options)
-      : index_(database), formatters_(database, options), document_(document), dialogs_(dialogs) {}
+      : index_(database),
+        formatters_(database, options),
+        document_(document),
+        dialogs_(dialogs),
+        patient_(options.patient),
+        separator_(options.separator) {}
 
   void Add(std::string_view text) {
     Pending& p = batch_[size_++];
@@ -92,31 +97,39 @@ class CsvLines {
 
   void Make(const Pending& p) {
     FormatResult result;
+    const ReportFormatter* made = nullptr;  // the formatter of the line that stays
     if (p.id == NameIndex::kNone) {
       line_.assign(p.name);
       line_.append(texts::kNotInDataBase);
     } else if (index_.item_count(p.id) == 1) {
-      result = formatters_.For(index_.first_item(p.id)).Format(p.value, line_);
+      made = &formatters_.For(index_.first_item(p.id));
+      result = made->Format(p.value, line_);
     } else {
       // Every matching item in list order: each one after the first is
       // reported, and each one's line is made (it may fail); the last stays.
-      bool matched = false;
       for (const std::uint32_t item : index_.items(p.id)) {
-        if (matched) {
+        if (made) {
           std::string message(p.name);
           message.append(texts::kDuplicateInDataBase);
           dialogs_.Information(message);
         }
-        result = formatters_.For(item).Format(p.value, line_);
-        matched = true;
+        made = &formatters_.For(item);
+        result = made->Format(p.value, line_);
       }
     }
     document_.Append(line_);
-    if (result.critical) critical_.Add(std::string_view(line_).substr(0, result.result_size));
+    if (result.critical) {
+      critical_.Add(std::string_view(line_).substr(0, result.result_size),
+                    made->CriticalLimitText(result));
+    }
   }
 
  public:
-  void Finish() { critical_.ShowNotice(dialogs_); }
+  // The critical notice, then the notes on the items' limits.
+  void Finish() {
+    critical_.ShowNotice(dialogs_, JudgementText(patient_, separator_));
+    formatters_.notes().Show(dialogs_);
+  }
 
  private:
   const NameIndex index_;
@@ -124,6 +137,8 @@ class CsvLines {
   Document& document_;
   Dialogs& dialogs_;
   CriticalResults critical_;
+  const Patient patient_;
+  const char separator_;
   Pending batch_[kBatch];
   std::size_t size_ = 0;
   std::string line_;

@@ -29,7 +29,8 @@ struct ManualInputRow {
   std::string Unit;
   std::string Low;
   std::string High;
-  std::vector<RangeRow> Ranges = {};  // the rows of the item's Name
+  std::vector<RangeRow> Ranges = {};  // the rows that belong to the item (RangeTable::ItemRows)
+  std::string Name = {};              // the item's Name, which the notes after the command name
 
   friend bool operator==(const ManualInputRow&, const ManualInputRow&) = default;
 };

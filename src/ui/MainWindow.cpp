@@ -272,7 +272,8 @@ void TfmMain::miEditDataBaseClick() { editor_.Present(); }
 
 void TfmMain::miSaveDataBaseClick() {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::RunCommand(dialogs, [&] { qv::SaveDataBaseCommand(items_, dialogs, progress); });
+    qv::RunCommand(dialogs,
+                   [&] { qv::SaveDataBaseCommand(items_, dialogs, separator_, progress); });
   });
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include "ui/Bridge.h"
+#include "ui/CriticalNoticeBox.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemFileDialog.h"
 #include "ui/WarningBox.h"
@@ -133,6 +134,11 @@ ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
 
 void QtDialogs::ErrorReport(std::string_view message) {
   CreateErrorReport(message, Owner())->exec();
+}
+
+void QtDialogs::CriticalNotice(std::string_view message) {
+  CriticalNoticeBox box(message, Owner());
+  box.exec();
 }
 
 std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {

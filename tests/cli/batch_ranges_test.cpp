@@ -36,32 +36,41 @@ class BatchRangesTest : public BatchTest {
   }
 };
 
+// The critical notice on standard error: the result with its limit, then
+// whom it was judged for.
+std::string Notice(std::string_view judgement) {
+  return "危険値があります。\nK 6.8 mmol/L（危険上限 6）\n判定: " + std::string(judgement) + "\n";
+}
+const char* const kNobody = "指定なし（性別・年齢別の基準値は使っていません）";
+
 TEST_F(BatchRangesTest, ChoosesTheLimitsForThePatient) {
-  const std::string notice = "危険値があります。\nK 6.8 mmol/L\n";
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> report;  // UTF-8
-    bool notice;
+    const char* notice;               // whom the notice names; none without one
   };
   const Case cases[] = {
       {{"-d", "lab.edb", "-H", "csv", "hb.csv"},
        {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL, "},
-       true},
+       kNobody},
       {{"-d", "lab.edb", "-H", "--sex", "M", "csv", "hb.csv"},
        {"Hb 13 g/dL ↓, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL, "},
-       true},
+       "男性"},
       {{"-d", "lab.edb", "-H", "--sex=F", "--age", "45", "csv", "hb.csv"},
        {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL ↑, "},
-       true},
-      {{"-d", "lab.edb", "--sex", "F", "csv", "hb.csv"},  // no marks, the notice all the same
-       {"Hb 13 g/dL, ", "K 6.8 mmol/L, ", "Hb 15 g/dL, "},
-       true},
+       "女性 45歳"},
+      // Without -H only the critical mark, and the notice all the same.
+      {{"-d", "lab.edb", "--sex", "F", "csv", "hb.csv"},
+       {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL, "},
+       "女性"},
+      // K's row for under 1 gives no limit: K keeps the critical limits of
+      // the row for everybody.
       {{"-d", "lab.edb", "-H", "--age=0.5", "--sex", "M", "convert", "hb.txt"},
-       {"Hb 13 g/dL ↓, ", "K 6.8 mmol/L ↑, ", "Hb 15 g/dL, "},  // K's row for under 1 wins
-       false},
+       {"Hb 13 g/dL ↓, ", "K 6.8 mmol/L ↑↑, ", "Hb 15 g/dL, "},
+       "男性 0.5歳"},
       {{"csv", "in.csv"},
        {"TP 7.2 g/dl, ", "Alb 3.1 g/dl, ", "GLUはデータベースにありません。"},
-       false},  // no default.edr: as always
+       nullptr},  // no default.edr: as always
   };
   for (const Case& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
@@ -70,7 +79,7 @@ TEST_F(BatchRangesTest, ChoosesTheLimitsForThePatient) {
     std::vector<std::string> report;
     for (const std::string& line : c.report) report.push_back(Sjis(line));
     EXPECT_EQ(r.out, Report(report)) << shown;
-    EXPECT_EQ(r.err, c.notice ? notice : "") << shown;
+    EXPECT_EQ(r.err, c.notice ? Notice(c.notice) : "") << shown;
   }
 }
 
@@ -80,8 +89,8 @@ TEST_F(BatchRangesTest, WritesTheNoticeAfterTheReportAndExitsWithZero) {
     const Result r = RunBatchJoined(
         dir, {"-d", "lab.edb", "-H", command, command == std::string("csv") ? "hb.csv" : "hb.txt"});
     EXPECT_EQ(r.status, 0) << command;
-    EXPECT_EQ(r.out, Report({"Hb 13 g/dL, ", Sjis("K 6.8 mmol/L ↑↑, "), "Hb 15 g/dL, "}) +
-                         "危険値があります。\nK 6.8 mmol/L\n")
+    EXPECT_EQ(r.out,
+              Report({"Hb 13 g/dL, ", Sjis("K 6.8 mmol/L ↑↑, "), "Hb 15 g/dL, "}) + Notice(kNobody))
         << command;
   }
   // UTF-8 in and out: the same notice, once, after every piece.
@@ -89,7 +98,10 @@ TEST_F(BatchRangesTest, WritesTheNoticeAfterTheReportAndExitsWithZero) {
   const Result utf8 =
       RunBatchJoined(dir, {"-d", "lab.edb", "--from", "utf-8", "--to", "utf-8", "csv", "utf8.csv"});
   EXPECT_EQ(utf8.status, 0);
-  EXPECT_EQ(utf8.out, "Hb 13 g/dL, \nK 1 mmol/L, \n危険値があります。\nK 1 mmol/L\n");
+  EXPECT_EQ(
+      utf8.out,
+      "Hb 13 g/dL, \nK 1 mmol/L ↓↓, \n危険値があります。\nK 1 mmol/L（危険下限 2.5）\n判定: " +
+          std::string(kNobody) + "\n");
 }
 
 // From UTF-8 a name compares by its characters: an item named with the IBM
@@ -102,7 +114,36 @@ TEST_F(BatchRangesTest, KeepsTheRowsOfANameComparedByItsCharacters) {
                                   "utf-8", "csv", "ibm.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "K 5 mmol/L, \nK 6.8 mmol/L ↑↑, \n");
-  EXPECT_EQ(r.err, "危険値があります。\nK 6.8 mmol/L\n");
+  EXPECT_EQ(r.err, "危険値があります。\nK 6.8 mmol/L（危険上限 6）\n判定: 男性\n");
+}
+
+// Rows belong to the item whose Name is the same characters: with rows under
+// both codes of ￢, the Shift-JIS file and its UTF-8 twin find the same row
+// (the first in the file of the most specific kind).
+TEST_F(BatchRangesTest, BothCodesOfACharacterGiveTheSameRows) {
+  WriteBytes(dir / "pair.edb", kHeader +
+                                   "\xFA\x54"
+                                   "A,A,1,U,,\r\n");
+  WriteBytes(dir / "pair.edr", kRangesHeader +
+                                   "\xFA\x54"
+                                   "A,,,,,30,,\r\n\x81\xCA"
+                                   "A,,,,,40,,\r\n");
+  WriteBytes(dir / "sjis.csv",
+             "\xFA\x54"
+             "A,35\r\n");
+  WriteBytes(dir / "utf8.csv", "￢A,35\r\n");
+  const Result sjis = RunBatch(dir, {"-d", "pair.edb", "-H", "csv", "sjis.csv"});
+  const Result utf8 = RunBatch(dir, {"-d", "pair.edb", "-H", "--from", "utf-8", "csv", "utf8.csv"});
+  EXPECT_EQ(sjis.out, Report({Sjis("A 35 U ↑, ")}));
+  EXPECT_EQ(utf8.out, sjis.out);
+  // The other order in the file: the other row, by both routes.
+  WriteBytes(dir / "pair.edr", kRangesHeader +
+                                   "\x81\xCA"
+                                   "A,,,,,40,,\r\n\xFA\x54"
+                                   "A,,,,,30,,\r\n");
+  EXPECT_EQ(RunBatch(dir, {"-d", "pair.edb", "-H", "csv", "sjis.csv"}).out, Report({"A 35 U, "}));
+  EXPECT_EQ(RunBatch(dir, {"-d", "pair.edb", "-H", "--from", "utf-8", "csv", "utf8.csv"}).out,
+            Report({"A 35 U, "}));
 }
 
 TEST_F(BatchRangesTest, SaysWhatItCannotReadInTheRangesFile) {
@@ -111,8 +152,10 @@ TEST_F(BatchRangesTest, SaysWhatItCannotReadInTheRangesFile) {
   const Result r = RunBatch(dir, {"-d", "bad.edb", "csv", "hb.csv"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "基準値ファイルの3行目は読み込めません。読み込めない行は使わず、"
-            "保存するときはそのまま書き戻します。\n危険値があります。\nK 6.8 mmol/L\n");
+            "基準値ファイルの3行目（K、性別「X」）は読み込めません。\n"
+            "基準値ファイルの4行目（K、項目数「4」）は読み込めません。\n"
+            "読み込めない行は使わず、保存するときはそのまま書き戻します。\n" +
+                Notice(kNobody));
   WriteBytes(dir / "bad.edr", "Ranges,,,\r\nK,,,,,,2.5,6\r\n");
   const Result refused = RunBatch(dir, {"-d", "bad.edb", "csv", "hb.csv"});
   EXPECT_EQ(refused.status, 0);

@@ -1,6 +1,8 @@
 // The three routes with reference intervals by sex and age and critical
 // limits: each chooses every item's limits for the patient, and after its
-// last line shows one notice listing the results beyond a critical limit.
+// last line shows one critical notice listing the results beyond a critical
+// limit with the limit crossed and whom they were judged for, then one note
+// naming the items whose rows had no age band for the patient's age.
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 namespace qv {
 namespace {
 
+using qv::testing::Critical;
 using qv::testing::FakeDialogs;
 using qv::testing::Info;
 using qv::testing::Shown;
@@ -40,17 +43,24 @@ class WatchingDialogs : public FakeDialogs {
     FakeDialogs::Information(message);
     lines_at.push_back(document_.LineCount());
   }
+  void CriticalNotice(std::string_view message) override {
+    FakeDialogs::CriticalNotice(message);
+    lines_at.push_back(document_.LineCount());
+  }
   std::vector<std::size_t> lines_at;
 
  private:
   const LineDocument& document_;
 };
 
-Shown Notice(const std::vector<std::string>& results) {
-  CriticalResults critical;
-  for (const std::string& result : results) critical.Add(Sjis(result));
-  return Info(critical.Notice());
+// The critical notice: its results, each with its limit, then whom they were
+// judged for, all written out (UTF-8).
+Shown Notice(const std::vector<std::string>& results, std::string_view judgement) {
+  std::string notice = "危険値があります。";
+  for (const std::string& result : results) notice += "\r\n" + result;
+  return Critical(Sjis(notice + "\r\n" + std::string(judgement)));
 }
+constexpr std::string_view kNobody = "判定: 指定なし（性別・年齢別の基準値は使っていません）";
 
 // Hb with its wide range and rows by sex; K with critical limits for anyone;
 // WBC with a multiplier.
@@ -77,23 +87,28 @@ TEST(RangesRoutesTest, CsvImportChoosesLimitsAndNotesCriticalResults) {
     Patient patient;
     bool high_low;
     Lines lines;
+    std::string_view judgement;
   };
   const Case cases[] = {
       {"a man",
        kMan,
        true,
        {"Hb 13 g/dL ↓, ", "K 6.8 mmol/L ↑↑, ", "GLUはデータベースにありません。",
-        "WBC 1.5 x10^3/uL ↓↓, ", "K 6.8 mmol/L ↑↑, ", "K 6 mmol/L ↑, "}},
+        "WBC 1.5 x10^3/uL ↓↓, ", "K 6.8 mmol/L ↑↑, ", "K 6 mmol/L ↑, "},
+       "判定: 男性"},
       {"a woman",
        kWoman,
        true,
        {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "GLUはデータベースにありません。",
-        "WBC 1.5 x10^3/uL ↓↓, ", "K 6.8 mmol/L ↑↑, ", "K 6 mmol/L ↑, "}},
+        "WBC 1.5 x10^3/uL ↓↓, ", "K 6.8 mmol/L ↑↑, ", "K 6 mmol/L ↑, "},
+       "判定: 女性 45歳"},
+      // The critical marks whether High-Low is on or not, and no other.
       {"nobody, High-Low off",
        {},
        false,
-       {"Hb 13 g/dL, ", "K 6.8 mmol/L, ", "GLUはデータベースにありません。", "WBC 1.5 x10^3/uL, ",
-        "K 6.8 mmol/L, ", "K 6 mmol/L, "}},
+       {"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "GLUはデータベースにありません。",
+        "WBC 1.5 x10^3/uL ↓↓, ", "K 6.8 mmol/L ↑↑, ", "K 6 mmol/L, "},
+       kNobody},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,13 +117,14 @@ TEST(RangesRoutesTest, CsvImportChoosesLimitsAndNotesCriticalResults) {
     WatchingDialogs dialogs(document);
     ImportCsvLines(csv, database, document, dialogs, ConvertOptions{c.high_low, '.', c.patient});
     EXPECT_EQ(document.lines(), Sjis(c.lines));
-    // Each result beyond a critical limit, in document order, twice when it comes twice.
+    // Each result beyond a critical limit, in document order, twice when it
+    // comes twice, with the limit in the printed unit (WBC's 2000 /uL as 2).
     EXPECT_EQ(dialogs.shown,
-              Messages{Notice({"K 6.8 mmol/L", "WBC 1.5 x10^3/uL", "K 6.8 mmol/L"})});
+              Messages{Notice({"K 6.8 mmol/L（危険上限 6）", "WBC 1.5 x10^3/uL（危険下限 2）",
+                               "K 6.8 mmol/L（危険上限 6）"},
+                              c.judgement)});
     EXPECT_EQ(dialogs.lines_at, std::vector<std::size_t>{6});
   }
-  EXPECT_EQ(Sjis("危険値があります。\r\nK 6.8 mmol/L\r\nWBC 1.5 x10^3/uL\r\nK 6.8 mmol/L"),
-            Notice({"K 6.8 mmol/L", "WBC 1.5 x10^3/uL", "K 6.8 mmol/L"}).text);
 }
 
 TEST(RangesRoutesTest, NoCriticalResultNoNotice) {
@@ -131,7 +147,8 @@ TEST(RangesRoutesTest, OnlyTheLineThatStaysCounts) {
                  ConvertOptions{true, '.', kMan});
   EXPECT_EQ(document.lines(), Sjis(Lines{"K2 68 mmol/L, ", "K2 75 mmol/L ↑↑, "}));
   const std::string duplicate = "K" + std::string(texts::kDuplicateInDataBase);
-  EXPECT_EQ(dialogs.shown, (Messages{Info(duplicate), Info(duplicate), Notice({"K2 75 mmol/L"})}));
+  EXPECT_EQ(dialogs.shown, (Messages{Info(duplicate), Info(duplicate),
+                                     Notice({"K2 75 mmol/L（危険上限 70）"}, "判定: 男性")}));
 }
 
 TEST(RangesRoutesTest, AnImportInPiecesGivesOneNoticeAtTheEnd) {
@@ -143,7 +160,8 @@ TEST(RangesRoutesTest, AnImportInPiecesGivesOneNoticeAtTheEnd) {
   importer.Import("K,1\r\n");
   EXPECT_TRUE(dialogs.shown.empty());
   importer.Finish();
-  EXPECT_EQ(dialogs.shown, Messages{Notice({"K 7 mmol/L", "K 1 mmol/L"})});
+  EXPECT_EQ(dialogs.shown,
+            Messages{Notice({"K 7 mmol/L（危険上限 6）", "K 1 mmol/L（危険下限 2.5）"}, kNobody)});
 }
 
 // A UTF-8 result file goes through the same import, and gives the same one
@@ -155,7 +173,9 @@ TEST(RangesRoutesTest, AUtf8ResultFileGivesOneNoticeAtTheEnd) {
   EXPECT_TRUE(ImportUtf8ResultFile("in.csv", "\xEF\xBB\xBFK,7\r\nHb,13.0\r\nK,1\r\n", database,
                                    document, dialogs, ConvertOptions{true, '.', kMan}));
   EXPECT_EQ(document.lines(), Sjis(Lines{"K 7 mmol/L ↑↑, ", "Hb 13 g/dL ↓, ", "K 1 mmol/L ↓↓, "}));
-  EXPECT_EQ(dialogs.shown, Messages{Notice({"K 7 mmol/L", "K 1 mmol/L"})});
+  EXPECT_EQ(
+      dialogs.shown,
+      Messages{Notice({"K 7 mmol/L（危険上限 6）", "K 1 mmol/L（危険下限 2.5）"}, "判定: 男性")});
   EXPECT_EQ(dialogs.lines_at, std::vector<std::size_t>{3});
 }
 
@@ -169,7 +189,10 @@ TEST(RangesRoutesTest, ConversionInPlaceChoosesLimitsAndNotesCriticalResults) {
       document.lines(),
       Sjis(Lines{"Hb 13 g/dL, ", "K 6.8 mmol/L ↑↑, ", "WBC 2.5 x10^3/uL ↓, ",
                  "nothingはデータベースにありません。", "K 7.1 mmol/L ↑↑, ", "Hb 5.5 g/dL ↓↓, "}));
-  EXPECT_EQ(dialogs.shown, Messages{Notice({"K 6.8 mmol/L", "K 7.1 mmol/L", "Hb 5.5 g/dL"})});
+  EXPECT_EQ(dialogs.shown,
+            Messages{Notice({"K 6.8 mmol/L（危険上限 6）", "K 7.1 mmol/L（危険上限 6）",
+                             "Hb 5.5 g/dL（危険下限 6）"},
+                            "判定: 女性 45歳")});
   EXPECT_EQ(dialogs.lines_at, std::vector<std::size_t>{6});
 }
 
@@ -179,7 +202,7 @@ TEST(RangesRoutesTest, ConversionCountsTheMatchThatGivesTheLine) {
   LineDocument document({" Hb 5 K 5 "});  // a woman's Hb of 5 is critical, K 5 is not
   FakeDialogs dialogs;
   ConvertDocument(database, document, dialogs, ConvertOptions{false, '.', kWoman});
-  EXPECT_EQ(document.lines(), Lines{"K 5 mmol/L, "});
+  EXPECT_EQ(document.lines(), Lines{"K 5 mmol/L, "});  // Hb's critical mark went with its line
   EXPECT_EQ(dialogs.shown,
             Messages{Info("K" + std::string(texts::kDuplicateInDataBase))});  // no notice
 }
@@ -202,7 +225,8 @@ TEST(RangesRoutesTest, ManualEntryTakesTheRowsAlongAndNotesCriticalResults) {
     EXPECT_EQ(document.lines(),
               Sjis(Lines{patient.sex == Sex::Male ? "Hb 13 g/dL ↓, " : "Hb 13 g/dL, ",
                          "K 2 mmol/L ↓↓, "}));
-    EXPECT_EQ(dialogs.shown, Messages{Notice({"K 2 mmol/L"})});
+    EXPECT_EQ(dialogs.shown, Messages{Notice({"K 2 mmol/L（危険下限 2.5）"},
+                                             patient == kMan ? "判定: 男性" : "判定: 女性 45歳")});
     EXPECT_EQ(dialogs.lines_at, std::vector<std::size_t>{2});
 
     // The form without Dialogs makes the same lines and shows nothing.

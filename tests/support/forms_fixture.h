@@ -65,6 +65,7 @@ class SwitchedDialogs : public Dialogs {
     return to_->WarningConfirmation(message);
   }
   void ErrorReport(std::string_view message) override { to_->ErrorReport(message); }
+  void CriticalNotice(std::string_view message) override { to_->CriticalNotice(message); }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     return to_->ChooseOpenFile(setup);
   }
