@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "convert/convert_text.h"
-#include "convert/critical_results.h"
 #include "convert/csv_import.h"
 #include "convert/manual_input.h"
 #include "convert/utf8_import.h"
@@ -233,6 +232,58 @@ TEST(RangesRoutesTest, ManualEntryTakesTheRowsAlongAndNotesCriticalResults) {
     LineDocument quiet;
     ConfirmManualInput(rows, quiet, options);
     EXPECT_EQ(quiet.lines(), document.lines());
+  }
+}
+
+// A child judged where the rows start at 18: each route judges with the rows
+// that apply and, after the critical notice, names such items once each.
+TEST(RangesRoutesTest, EveryRouteNamesTheItemsWithoutABandForTheAge) {
+  ItemDatabase database;
+  database.Append({{"ALP", "ALP", "1", "U/L", "38", "113"},
+                   {Sjis("クレアチニン"), "Cr", "1", "mg/dL", "0.46", "1.07"},
+                   {"K", "K", "1", "mmol/L", "3.6", "4.8"}});
+  RangeTable& ranges = database.ranges();
+  ranges.AddRow("ALP", {"", "20", "", "38", "113", "", ""});
+  ranges.AddRow(Sjis("クレアチニン"), {"M", "20", "", "0.65", "1.07", "", "8"});
+  ranges.AddRow(Sjis("クレアチニン"), {"F", "20", "", "0.46", "0.79", "", "8"});
+  ranges.AddRow("K", {"", "", "", "", "", "2.5", "6"});
+  const std::string note = Sjis(
+      "次の項目には患者の年齢に合う基準値がないため、年齢を問わない基準値で判定しました: "
+      "ALP, クレアチニン");
+  const Shown notice = Notice({"K 7 mmol/L（危険上限 6）"}, "判定: 男性 10歳");
+  const ConvertOptions boy{true, '.', {Sex::Male, 10}};
+  const Lines lines = Sjis(Lines{"ALP 300 U/L ↑, ", "Cr 0.5 mg/dL, ", "K 7 mmol/L ↑↑, "});
+
+  LineDocument csv;
+  WatchingDialogs csv_dialogs(csv);
+  ImportCsvLines(Sjis("ALP,300\r\nクレアチニン,0.5\r\nK,7\r\nALP,200\r\n"), database, csv,
+                 csv_dialogs, boy);
+  EXPECT_EQ(Lines(csv.lines().begin(), csv.lines().begin() + 3), lines);
+  EXPECT_EQ(csv_dialogs.shown, (Messages{notice, Info(note)}));
+  EXPECT_EQ(csv_dialogs.lines_at, (std::vector<std::size_t>{4, 4}));
+
+  LineDocument text({" ALP 300 ", Sjis(" クレアチニン 0.5 "), " K 7 "});
+  FakeDialogs text_dialogs;
+  ConvertDocument(database, text, text_dialogs, boy);
+  EXPECT_EQ(text.lines(), lines);
+  EXPECT_EQ(text_dialogs.shown, (Messages{notice, Info(note)}));
+
+  std::vector<ManualInputRow> rows = MakeManualInputRows(database);
+  rows[0].Value = "300";
+  rows[1].Value = "0.5";
+  rows[2].Value = "7";
+  LineDocument typed;
+  FakeDialogs typed_dialogs;
+  ConfirmManualInput(rows, typed, typed_dialogs, boy);
+  EXPECT_EQ(typed.lines(), lines);
+  EXPECT_EQ(typed_dialogs.shown, (Messages{notice, Info(note)}));
+
+  // An adult, or a child without an age given: no note.
+  for (const Patient& patient : {Patient{Sex::Male, 30}, Patient{Sex::Male, std::nullopt}}) {
+    LineDocument document;
+    FakeDialogs dialogs;
+    ImportCsvLines("ALP,300\r\n", database, document, dialogs, ConvertOptions{true, '.', patient});
+    EXPECT_TRUE(dialogs.shown.empty());
   }
 }
 

@@ -106,9 +106,10 @@ class FormsTest : public ::testing::Test {
   // The main window's text area, and the document over it.
   ui::Memo* Memo() const { return Child<ui::Memo>(fmMain, "memMain"); }
   ui::MemoDocument MemoDoc() const { return ui::MemoDocument(*Memo()); }
-  // The options the conversions run with, as the Tools menu has them.
+  // The options the next conversion runs with, as the Tools menu has them.
   ConvertOptions Options() const {
-    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator(), fmMain->patient()};
+    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator(),
+            fmMain->judgement().next(), Action(fmMain, "miJudgeQualified")->isChecked()};
   }
   // Where the commands show their messages from now on (`dialogs` at first).
   void UseDialogs(Dialogs* to) { switched_.SwitchTo(to); }
