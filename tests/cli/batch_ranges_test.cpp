@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/batch_fixture.h"
+#include "support/qualified_cases.h"
 #include "support/temp_dir.h"
 #include "text/texts.h"
 
@@ -162,6 +163,73 @@ TEST_F(BatchRangesTest, SaysWhatItCannotReadInTheRangesFile) {
   EXPECT_EQ(refused.err, "このファイルは適正な基準値ファイルではありません。\n");
   const std::string not_in = Sjis("Hbはデータベースにありません。");
   EXPECT_EQ(refused.out, Report({not_in, "K 6.8 mmol/L, ", not_in}));
+}
+
+// -J judges the table of qualified values as the program's routes do, in
+// csv and in convert, from Shift-JIS and from UTF-8; without it they are raw.
+TEST_F(BatchRangesTest, JudgesQualifiedValuesWithTheOption) {
+  namespace q = testing::qualified;
+  WriteBytes(dir / "q.edb", q::DataBaseFile());
+  WriteBytes(dir / "q.edr", q::RangesFile());
+  WriteBytes(dir / "q.csv", q::ResultFile());
+  WriteBytes(dir / "q8.csv", SjisToUtf8(q::ResultFile()));
+  std::string text;
+  for (const q::Case& c : q::Cases()) {
+    if (!c.spaced) text += Sjis(std::string(" ") + c.name + " " + c.value + " \r\n");
+  }
+  WriteBytes(dir / "q.txt", text);
+  for (const bool judge : {false, true}) {
+    for (const bool high_low : {false, true}) {
+      std::vector<std::string> options = {"-d", "q.edb"};
+      if (judge) options.push_back("--judge-qualified");
+      if (high_low) options.push_back("-H");
+      const std::string shown = ::testing::PrintToString(options);
+      const std::vector<std::string> expected = q::ReportLines(judge, high_low);
+      for (const char* file : {"q.csv", "q8.csv"}) {
+        std::vector<std::string> args = options;
+        if (std::string_view(file) == "q8.csv") args.insert(args.end(), {"--from", "utf-8"});
+        args.insert(args.end(), {"csv", file});
+        const Result r = RunBatch(dir, args);
+        EXPECT_EQ(r.status, 0) << shown << r.err;
+        EXPECT_EQ(r.out, Report(expected)) << shown << file;
+      }
+      std::vector<std::string> converted;
+      for (std::size_t i = 0; i < q::Cases().size(); ++i) {
+        if (!q::Cases()[i].spaced) converted.push_back(expected[i]);
+      }
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"convert", "q.txt"});
+      EXPECT_EQ(RunBatch(dir, args).out, Report(converted)) << shown;
+    }
+  }
+  // -J joins other short options, and its notice counts what it reads.
+  WriteBytes(dir / "k.csv", Sjis("K,6.8\r\nGlu,>500\r\nGlu,<5\r\n"));
+  const Result r = RunBatch(dir, {"-HJd", "q.edb", "csv", "k.csv"});
+  EXPECT_EQ(r.out, Report({Sjis("K 6.8 mmol/L ↑↑, "), Sjis("Glu >500 mg/dL ↑↑, "),
+                           Sjis("Glu <5 mg/dL ↓↓, ")}));
+  EXPECT_EQ(r.err,
+            "危険値があります。\nK 6.8 mmol/L（危険上限 6）\nGlu >500 mg/dL（危険上限 500）\n"
+            "Glu <5 mg/dL（危険下限 50）\n判定: " +
+                std::string(kNobody) + "\n");
+  EXPECT_NE(RunBatch(dir, {"--help"}).out.find("-J, --judge-qualified"), std::string::npos);
+}
+
+// A child judged by rows that start at 18: the report as the rows that apply
+// give it, then the notice and the one message naming such items.
+TEST_F(BatchRangesTest, NamesTheItemsWithoutABandForTheAge) {
+  WriteBytes(dir / "age.edb", kHeader + "ALP,ALP,1,U/L,38,113\r\nK,K,1,mmol/L,3.6,4.8\r\n");
+  WriteBytes(dir / "age.edr", kRangesHeader + "ALP,,18,,38,113,,\r\nK,,,,,,2.5,6\r\n");
+  WriteBytes(dir / "age.csv", "ALP,300\r\nK,7\r\nALP,200\r\n");
+  const Result child = RunBatch(dir, {"-d", "age.edb", "-H", "--age", "10", "csv", "age.csv"});
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.out,
+            Report({Sjis("ALP 300 U/L ↑, "), Sjis("K 7 mmol/L ↑↑, "), Sjis("ALP 200 U/L ↑, ")}));
+  EXPECT_EQ(
+      child.err,
+      "危険値があります。\nK 7 mmol/L（危険上限 6）\n判定: 10歳\n"
+      "次の項目には患者の年齢に合う基準値がないため、年齢を問わない基準値で判定しました: ALP\n");
+  const Result adult = RunBatch(dir, {"-d", "age.edb", "--age", "40", "csv", "age.csv"});
+  EXPECT_EQ(adult.err, "危険値があります。\nK 7 mmol/L（危険上限 6）\n判定: 40歳\n");
 }
 
 TEST_F(BatchRangesTest, RefusesAWrongSexOrAge) {
