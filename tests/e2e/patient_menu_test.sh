@@ -1,9 +1,9 @@
 #!/bin/sh
 # Two patients in a row through the real program's Tools menu: High-Low on,
-# 性別 → 女性, then pasted result text converted in place. The title and the
+# 性別 → 女性 and 年齢 45, then pasted result text converted in place. The title and the
 # bar show the patient, the critical notice shows in its own box that an Enter
 # pressed at once does not close, and the saved report is what the batch
-# converter gives with --sex F. Then the next patient's text, pasted and
+# converter gives with --sex F --age 45. Then the next patient's text, pasted and
 # converted with nobody chosen, is judged for nobody: the report is the batch
 # converter's without --sex, and the title says no patient.
 # Usage: patient_menu_test.sh PROGRAM BATCH_PROGRAM EXAMPLES_DIR
@@ -20,13 +20,13 @@ cp "$examples/default.edb" "$examples/default.edr" .
 # for anybody.
 printf ' %s \r\n' "Hb 13.0 g/dL" "ALT 30 U/L" "K 6.8 mmol/L" "クレアチニン 0.9 mg/dL" |
   iconv -f UTF-8 -t CP932 >pasted.txt
-"$batch" -H --sex F convert pasted.txt >expected-female.txt 2>expected-notice.txt ||
+"$batch" -H --sex F --age 45 convert pasted.txt >expected-female.txt 2>expected-notice.txt ||
   fail "the batch converter failed"
 "$batch" -H convert pasted.txt >expected-unknown.txt 2>/dev/null
 cmp -s expected-female.txt expected-unknown.txt &&
   fail "the sample gives the same report for a woman as for anybody"
 grep -q "K 6.8 mmol/L（危険上限 6）" expected-notice.txt || fail "the batch converter gave no notice"
-grep -q "判定: 女性" expected-notice.txt || fail "the notice does not name the patient"
+grep -q "判定: 女性 45歳" expected-notice.txt || fail "the notice does not name the patient"
 
 "$program" >"$work_dir/out.log" 2>&1 &
 app_pid=$!
@@ -75,13 +75,18 @@ save_as() {
   wait_file "$1"
 }
 
-# The first patient: High-Low on, then Tools → Sex → Female, all by the
-# menus' letters.
+# The first patient: High-Low on, then Tools → Sex → Female and Tools → Age
+# 45, all by the menus' letters.
 keys_to "$main" alt+t h
 keys_to "$main" alt+t s f
 wait_title "Quorvantil - 女性"
+keys_to "$main" alt+t a
+age=$(wait_other_window "$app_pid" "$main")
+keys_to "$age" 4 5 Return
+wait_gone "$age"
+wait_title "Quorvantil - 女性 45歳"
 convert_with_notice
-wait_title "Quorvantil - 女性"
+wait_title "Quorvantil - 女性 45歳"
 save_as saved-female.txt
 same_bytes saved-female.txt expected-female.txt
 
