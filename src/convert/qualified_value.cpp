@@ -73,6 +73,12 @@ class Reader {
   // Takes a full-width digit, "．", "－", "＋", "（" or "）" as its ASCII
   // form; 0 (nothing taken) for anything else.
   char TakeWide() {
+    const char ascii = PeekWide();
+    if (ascii != 0) at_ += 2;
+    return ascii;
+  }
+  // The same without taking it.
+  char PeekWide() const {
     if (text_.size() - at_ < 2) return 0;
     const auto lead = static_cast<unsigned char>(text_[at_]);
     const auto trail = static_cast<unsigned char>(text_[at_ + 1]);
@@ -100,7 +106,6 @@ class Reader {
           break;
       }
     }
-    if (ascii != 0) at_ += 2;
     return ascii;
   }
 
@@ -189,13 +194,19 @@ std::optional<QualifiedValue> ReadGrade(std::string_view value) {
         continue;
       }
       if (reader.AtEnd()) break;
-      char c = value[reader.at()];
-      if (c == '(' || c == ')' || c == '+' || c == '-' || (c >= '1' && c <= '4')) {
+      const auto is_grade_character = [](char c) {
+        return c == '(' || c == ')' || c == '+' || c == '-' || (c >= '1' && c <= '4');
+      };
+      const char c = value[reader.at()];
+      if (is_grade_character(c)) {
         reader.Take(std::string_view(&c, 1));
-      } else if ((c = reader.TakeWide()) == 0 || c == '.' || c == '0' || c > '4') {
+        ascii += c;
+      } else if (const char wide = reader.PeekWide(); is_grade_character(wide)) {
+        reader.TakeWide();
+        ascii += wide;
+      } else {
         break;
       }
-      ascii += c;
     }
   }
   reader.SkipSpaces();

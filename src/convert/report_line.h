@@ -96,7 +96,7 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
 //   Value (+)     -> "K (+) mEq/L, "         (K's limits are no grades)
 // Order 10: Value <0.1 -> "K <1 mEq/L ↓↓, ", Value 0.1未満 -> "K 1未満 mEq/L ↓↓, ".
 // Urine protein, Unit "", no Low, High 0: Value (+) -> "尿蛋白 (+)  ↑, ";
-// High 0.5: Value ± -> "尿蛋白 ±  , ", Value (+) -> "尿蛋白 (+)  ↑, ".
+// High 0.5: Value ± -> "尿蛋白 ± , ", Value (+) -> "尿蛋白 (+)  ↑, ".
 std::string MakeReportLine(std::string_view NewName, std::string_view Value, std::string_view Order,
                            std::string_view Unit, const Limits& limits,
                            const ConvertOptions& options, FormatResult* result = nullptr);

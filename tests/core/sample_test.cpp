@@ -97,13 +97,13 @@ TEST_F(SampleTest, EveryPatientGetsTheCriticalLimitsOfTheSource) {
     const char* high;  // "": none
   };
   const Source sources[] = {
-      {"K", "2.5", "6.0"},   {"Na", "125", "155"},    {"血糖", "50", "500"},
-      {"Hb", "6.0", ""},     {"PLT", "5", ""},        {"WBC", "2000", ""},
-      {"Ht", "20", ""},      {"尿素窒素", "", "80"},  {"クレアチニン", "", "8"},
-      {"Ca", "6", "14"},     {"AST", "", "500"},      {"ALT", "", "500"},
+      {"K", "2.5", "6.0"}, {"Na", "125", "155"},   {"血糖", "50", "500"},
+      {"Hb", "6.0", ""},   {"PLT", "5", ""},       {"WBC", "2000", ""},
+      {"Ht", "20", ""},    {"尿素窒素", "", "80"}, {"クレアチニン", "", "8"},
+      {"Ca", "6", "14"},   {"AST", "", "500"},     {"ALT", "", "500"},
   };
-  const Patient patients[] = {{}, {Sex::Male, 45}, {Sex::Female, 30}, {Sex::Male, 5},
-                              {Sex::Unspecified, 80}};
+  const Patient patients[] = {
+      {}, {Sex::Male, 45}, {Sex::Female, 30}, {Sex::Male, 5}, {Sex::Unspecified, 80}};
   for (const Source& s : sources) {
     SCOPED_TRACE(s.name);
     for (const Patient& patient : patients) {
