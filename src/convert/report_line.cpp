@@ -31,6 +31,21 @@ bool LimitsOnGradeScale(const Limits& limits, char separator) {
   return given;
 }
 
+// The marks, a critical one in place of the other: the low mark first.
+void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high,
+                     bool high) {
+  if (critical_low) {
+    line.append(texts::kCriticalLowMark);
+  } else if (low) {
+    line.append(texts::kLowMark);
+  }
+  if (critical_high) {
+    line.append(texts::kCriticalHighMark);
+  } else if (high) {
+    line.append(texts::kHighMark);
+  }
+}
+
 // "（危険下限 x、危険上限 y）" for the limits a result lies beyond, scaled by
 // `order` when there is one.
 void AppendCriticalLimits(std::string& text, bool low, bool high, long double low_limit,
@@ -107,16 +122,7 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
     low = !limits.Low.empty() && CertainlyBelow(*judged, StrToFloat(limits.Low, separator));
     high = !limits.High.empty() && CertainlyAbove(*judged, StrToFloat(limits.High, separator));
   }
-  if (critical_low) {
-    line.append(texts::kCriticalLowMark);
-  } else if (low) {
-    line.append(texts::kLowMark);
-  }
-  if (critical_high) {
-    line.append(texts::kCriticalHighMark);
-  } else if (high) {
-    line.append(texts::kHighMark);
-  }
+  AppendLineMarks(line, critical_low, low, critical_high, high);
 
   line += ", ";
   if (result) {
@@ -319,16 +325,7 @@ void ReportFormatter::AppendMarks(bool marked, const Below& below, const Above& 
     low = Has(kLow) && below(limits_[kLow]);
     high = Has(kHigh) && above(limits_[kHigh]);
   }
-  if (critical_low) {
-    line.append(texts::kCriticalLowMark);
-  } else if (low) {
-    line.append(texts::kLowMark);
-  }
-  if (critical_high) {
-    line.append(texts::kCriticalHighMark);
-  } else if (high) {
-    line.append(texts::kHighMark);
-  }
+  AppendLineMarks(line, critical_low, low, critical_high, high);
 }
 
 std::string ReportFormatter::CriticalLimitText(const FormatResult& result) const {
