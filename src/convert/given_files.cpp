@@ -66,6 +66,10 @@ ModalResult GivenFileDialogs::WarningConfirmation(std::string_view message) {
 
 void GivenFileDialogs::ErrorReport(std::string_view message) { dialogs_.ErrorReport(message); }
 
+void GivenFileDialogs::CriticalNotice(std::string_view message) {
+  dialogs_.CriticalNotice(message);
+}
+
 std::optional<ChosenFile> GivenFileDialogs::ChooseOpenFile(const FileDialogSetup& setup) {
   if (!path_) return dialogs_.ChooseOpenFile(setup);
   ChosenFile chosen{std::move(*path_), 1};

@@ -147,7 +147,10 @@ void TfmEditItem::btnOKClick() {
 }
 
 void TfmEditItem::btnRangesClick() {
-  if (std::optional<std::vector<qv::RangeRow>> rows = ranges_dialog_.Edit(ranges_)) {
+  // A row's empty Low or High is the item's own, as the dialog shows it now.
+  const qv::Item item = Texts();
+  if (std::optional<std::vector<qv::RangeRow>> rows =
+          ranges_dialog_.Edit(ranges_, item.Low, item.High)) {
     ranges_ = std::move(*rows);
   }
 }

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "ui/Bridge.h"
+#include "ui/CriticalNoticeBox.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemFileDialog.h"
 #include "ui/WarningBox.h"
@@ -159,6 +160,11 @@ ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
 
 void QtDialogs::ErrorReport(std::string_view message) {
   CreateErrorReport(message, Owner())->exec();
+}
+
+void QtDialogs::CriticalNotice(std::string_view message) {
+  CriticalNoticeBox box(message, Owner());
+  box.exec();
 }
 
 std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {

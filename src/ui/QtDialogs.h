@@ -35,6 +35,7 @@ class QtDialogs : public Dialogs {
   void Information(std::string_view message) override;
   ModalResult WarningConfirmation(std::string_view message) override;
   void ErrorReport(std::string_view message) override;
+  void CriticalNotice(std::string_view message) override;
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override;
   std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override;
 

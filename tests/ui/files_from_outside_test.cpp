@@ -79,6 +79,19 @@ TEST_F(FilesFromOutsideTest, AResultFileOpensWithTheFirstFilterAndItsByteOrderMa
   EXPECT_EQ(dialogs.shown, Messages{});
 }
 
+// A file from outside is a conversion as 開く(&O)... makes one: judged for
+// the patient chosen for the next conversion, who then goes back to not
+// given for the one after.
+TEST_F(FilesFromOutsideTest, AResultFileIsJudgedForThePatientOfTheNextConversion) {
+  Start();
+  Action(fmMain, "miFemale")->trigger();
+  fmMain->OpenGivenFiles({Path("results.csv")});
+  EXPECT_EQ(MemoBytes(), report_);
+  ASSERT_TRUE(fmMain->judgement().judged().has_value());
+  EXPECT_EQ(fmMain->judgement().judged()->sex, Sex::Female);
+  EXPECT_EQ(fmMain->judgement().next(), Patient{});
+}
+
 TEST_F(FilesFromOutsideTest, AMissingFileSaysSoAndLeavesTheDocument) {
   Start();
   Memo()->setPlainText(QStringLiteral("kept"));
