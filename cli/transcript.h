@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "text/textfile.h"
 
 namespace qv::batch {

@@ -80,10 +80,13 @@ void SaveDocumentCommand(const Document& document, Dialogs& dialogs, Progress& p
   const std::optional<ChosenFile> chosen =
       dialogs.ChooseSaveFile({texts::kTextExtension, texts::kTextFilter, 1});
   if (!chosen || !ConfirmOverwrite(dialogs, chosen->path)) return;
+  const std::vector<std::string> lines = document.Lines();
+  ProgressSteps steps(progress, lines.size());
+  const auto step = [&](std::uint64_t written) { steps.Count(written); };
   if (chosen->filter_index == kTextUtf8Filter) {
-    WriteUtf8TextFile(chosen->path, document.Lines(), progress);
+    WriteUtf8TextFile(chosen->path, lines, step);
   } else {
-    WriteTextFile(chosen->path, document.Lines(), progress);
+    WriteTextFile(chosen->path, lines, step);
   }
 }
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 
 namespace qv {
 

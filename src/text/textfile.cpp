@@ -238,25 +238,23 @@ void SafeFileWriter::Commit() {
 }
 
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
-                   Progress& progress) {
+                   const BeforeLine& before_line) {
   SafeFileWriter writer(path);
-  ProgressSteps steps(progress, lines.size());
   std::uint64_t done = 0;
   for (const std::string& line : lines) {
-    steps.Count(done++);
+    if (before_line) before_line(done++);
     writer.WriteLine(line);
   }
   writer.Commit();
 }
 
 void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
-                       Progress& progress) {
+                       const BeforeLine& before_line) {
   SafeFileWriter writer(path);
-  ProgressSteps steps(progress, lines.size());
   std::uint64_t done = 0;
   std::string utf8;
   for (const std::string& line : lines) {
-    steps.Count(done++);
+    if (before_line) before_line(done++);
     utf8.clear();
     AppendSjisToUtf8(utf8, line);
     writer.WriteLine(utf8);

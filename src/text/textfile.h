@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/progress.h"
 
 namespace qv {
 
@@ -205,11 +204,15 @@ class SafeFileWriter {
   std::string buffer_;
 };
 
-// Writes `lines`, each followed by CR LF, through SafeFileWriter. Steps
-// `progress` every few thousand lines, by the lines written; when the user
-// stops it there (Cancelled) nothing is committed: the file stays as it was.
+// Called before each line is written, with the number of lines written so
+// far: a long write tells there how far it has come, and an exception thrown
+// there (the user stopped it) commits nothing, so the file stays as it was.
+using BeforeLine = std::function<void(std::uint64_t written)>;
+
+// Writes `lines`, each followed by CR LF, through SafeFileWriter, calling
+// `before_line`, when given, before each.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
-                   Progress& progress = Progress::None());
+                   const BeforeLine& before_line = {});
 
 // How a file's text is encoded: the program's own Shift-JIS bytes, or UTF-8.
 enum class TextEncoding { kShiftJis, kUtf8 };
@@ -217,10 +220,9 @@ enum class TextEncoding { kShiftJis, kUtf8 };
 // Writes `lines` as UTF-8 without a byte-order mark, each decoded by the
 // lossless codec (SjisToUtf8: a byte that is not Shift-JIS becomes U+F700
 // plus its value, a CR or LF inside a line U+240D or U+240A) and followed by
-// CR LF, through SafeFileWriter.
-// Steps `progress` as WriteTextFile does.
+// CR LF, through SafeFileWriter, calling `before_line` as WriteTextFile does.
 //   {"\x83\x41", "\x80"} -> "ア\r\n\uF780\r\n"
 void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
-                       Progress& progress = Progress::None());
+                       const BeforeLine& before_line = {});
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QApplication;
 class TfmMain;

@@ -12,7 +12,7 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "support/text.h"
 #include "text/textfile.h"
 #include "text/texts.h"

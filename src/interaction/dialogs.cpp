@@ -1,4 +1,4 @@
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 #include "text/textfile.h"
 #include "text/texts.h"
