@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "interaction/error_messages.h"
 #include "platform/errors.h"
 #include "text/sjis.h"
 
@@ -27,7 +28,7 @@ bool Transcript::WriteOut(bool with_report) {
     try {
       report_.ForEach(written, end, [&](std::string_view piece) { console_.WriteOutput(piece); });
     } catch (const IoError& e) {
-      failure = SjisToUtf8(ErrorReportText(e.message())) + "\n";
+      failure = SjisToUtf8(ErrorReportText(ErrorMessage(e))) + "\n";
     }
     written = end;
   };

@@ -10,7 +10,7 @@
 #include "convert/document.h"
 #include "fuzz_support.h"
 #include "input.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "stream_document.h"
 
 namespace qv::fuzz {
@@ -62,7 +62,7 @@ Outcome RunRoute(DocumentKind kind, const std::vector<std::string>& before, Rout
     o.returned = route(document, dialogs);
   } catch (const Error& e) {
     o.threw = true;
-    o.error = e.message();
+    o.error = ErrorMessage(e);
   } catch (const std::exception& e) {
     o.threw = true;
     o.error = std::string("not an Error: ") + e.what();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "interaction/error_messages.h"
 #include "platform/errors.h"
 
 namespace qv {
@@ -67,9 +68,9 @@ void RunCommand(Dialogs& dialogs, F&& command) {
     command();
   } catch (const Cancelled&) {
   } catch (const Error& e) {
-    dialogs.ErrorReport(e.message());
+    dialogs.ErrorReport(ErrorMessage(e));
   } catch (const std::bad_alloc&) {
-    dialogs.ErrorReport(NotEnoughMemoryError().message());
+    dialogs.ErrorReport(ErrorMessage(NotEnoughMemoryError()));
   }
 }
 

@@ -2,18 +2,20 @@
 // files, large memory, the user's decimal separator, the standard streams
 // and, on Windows, the system's own file dialogs.
 // One source file per system implements it (posix.cpp, windows.cpp); no other
-// source includes a system header.
+// source includes a system header, and this seam includes nothing above it.
 //
 // Paths are the file system's own bytes on POSIX systems and UTF-8 on
 // Windows, where they become UTF-16 at the system boundary. Every failure
 // throws IoError with the system's own error number (errno; GetLastError() on
-// Windows), which chooses the message:
-//   POSIX                                Windows     message
-//   ENOENT                               2           "ファイルが見つかりません"
-//   ENOTDIR, ENAMETOOLONG, ELOOP         3           "不正なファイル名です"
-//   EMFILE, ENFILE                       4           "オープンしたファイルが多すぎます"
-//   EACCES, EPERM, EROFS, EISDIR         5           "ファイルへのアクセスが拒否されました"
-//   any other, e.g. ENOSPC (28)          e.g. 32     "I/O エラー (28)", "I/O エラー (32)"
+// Windows) and, where there is one, the path it was about; the message a
+// user reads is chosen above the seam (interaction/error_messages.h), by the
+// kind of the number:
+//   POSIX                                Windows     kind
+//   ENOENT                               2           kFileNotFound
+//   ENOTDIR, ENAMETOOLONG, ELOOP         3           kInvalidFileName
+//   EMFILE, ENFILE                       4           kTooManyOpenFiles
+//   EACCES, EPERM, EROFS, EISDIR         5           kAccessDenied
+//   any other, e.g. ENOSPC (28)          e.g. 32     kOther (the number itself)
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,13 @@ enum class ErrorKind { kFileNotFound, kInvalidFileName, kTooManyOpenFiles, kAcce
 
 // Which of the fixed messages an error number takes (the table above).
 ErrorKind KindOfError(int error_number);
+
+// What a failure to make or write a file in a folder says of the folder:
+// that it is missing (ENOENT, ENOTDIR; ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY), that it is full (ENOSPC, EDQUOT;
+// ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL), or neither.
+enum class FolderProblem { kNone, kMissing, kFull };
+FolderProblem FolderProblemOf(int error_number);
 
 // The system's number for "not enough memory": ENOMEM (12), or
 // ERROR_NOT_ENOUGH_MEMORY (8) on Windows.

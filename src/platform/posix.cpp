@@ -213,6 +213,19 @@ ErrorKind KindOfError(int error_number) {
   }
 }
 
+FolderProblem FolderProblemOf(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return FolderProblem::kMissing;
+    case ENOSPC:
+    case EDQUOT:
+      return FolderProblem::kFull;
+    default:
+      return FolderProblem::kNone;
+  }
+}
+
 int OutOfMemoryError() { return ENOMEM; }
 
 int EndOfFileError() { return EIO; }

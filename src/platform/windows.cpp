@@ -338,6 +338,20 @@ ErrorKind KindOfError(int error_number) {
   }
 }
 
+FolderProblem FolderProblemOf(int error_number) {
+  switch (error_number) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+      return FolderProblem::kMissing;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FolderProblem::kFull;
+    default:
+      return FolderProblem::kNone;
+  }
+}
+
 int OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
 
 int EndOfFileError() { return ERROR_HANDLE_EOF; }

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -25,7 +26,7 @@ using Messages = std::vector<Shown>;
 const std::string kNotIn(texts::kNotInDataBase);
 const std::string kDuplicate(texts::kDuplicateInDataBase);
 const std::string kDown(texts::kLowMark);
-const std::string kOverflow = OverflowError().message();
+const std::string kOverflow = ErrorMessage(OverflowError());
 
 const Items kTp = {{"TP", "TP", "1", "g/dl", "", ""}};
 const Items kTpAlb = {{"TP", "TP", "1", "g/dl", "6.5", "8.3"},
@@ -257,7 +258,7 @@ const std::vector<Case>& Cases() {
        {" TP x ", " TP 1 "},
        {"TP x g/dl, ", " TP 1 "},
        {},
-       NotANumberError("abc").message()},
+       ErrorMessage(NotANumberError("abc"))},
   };
   return cases;
 }
@@ -273,7 +274,7 @@ void Check(const Case& c, Route route) {
   try {
     route(database, document, dialogs, ConvertOptions{c.high_low, '.'});
   } catch (const Error& e) {
-    error = e.message();
+    error = ErrorMessage(e);
   }
   EXPECT_EQ(document.lines(), c.after);
   EXPECT_EQ(dialogs.shown, c.messages);

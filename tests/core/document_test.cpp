@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
@@ -198,7 +199,7 @@ TEST_F(SaveDocumentTest, AFailedSaveThrowsAndLeavesTheOldFile) {
       SaveDocumentCommand(LineDocument({"line"}), dialogs);
       ADD_FAILURE() << c.path;
     } catch (const Error& e) {
-      EXPECT_EQ(e.message(), c.message) << c.path;
+      EXPECT_EQ(ErrorMessage(e), c.message) << c.path;
     }
   }
 }

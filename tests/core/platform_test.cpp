@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/temp_dir.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -119,7 +119,7 @@ TEST(ScratchFile, HasNoNameInTheFolderForTemporaryFiles) {
     File::CreateScratch();
     ADD_FAILURE() << "made";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+    EXPECT_EQ(ErrorMessage(e), texts::kFileNotFoundError);
   }
 #endif
 }
@@ -241,7 +241,7 @@ TEST(NamedPipes, AreReadToTheirEndOnceTheirWriterComes) {
     InputFile file(pipe, File::Wait::kForWriter);
     read = std::string(file.ReadAll().view());
   } catch (const IoError& e) {
-    ADD_FAILURE() << e.message();
+    ADD_FAILURE() << ErrorMessage(e);
   }
   ::alarm(0);
   writer.join();

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/texts.h"
@@ -145,7 +145,7 @@ TEST(InputFile, ReportsFailuresWithTheirMessages) {
       InputFile file(c.path);
       ADD_FAILURE() << c.path.substr(0, 80) << " opened";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.message(), c.message) << c.path.substr(0, 80);
+      EXPECT_EQ(ErrorMessage(e), c.message) << c.path.substr(0, 80);
     }
   }
 }
@@ -159,7 +159,7 @@ TEST(InputFile, RefusesANameTooLong) {
     ADD_FAILURE() << "opened";
   } catch (const IoError& e) {
     if (!kOnWindows) {
-      EXPECT_EQ(e.message(), texts::kInvalidFileNameError);
+      EXPECT_EQ(ErrorMessage(e), texts::kInvalidFileNameError);
     }
   }
 }
@@ -190,7 +190,7 @@ TEST(InputFile, ReportsAFileTooLargeToHold) {
     file.ReadAll();
     ADD_FAILURE() << "read whole";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENOMEM));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENOMEM));
   }
   EXPECT_EQ(file.Peek(4), std::string(4, '\0'));  // the start can still be looked at
 #endif
@@ -277,7 +277,7 @@ TEST_F(SafeFileWriterTest, RefusesAWriteProtectedFile) {
       WriteTextFile(path, {"new"});
       ::_exit(1);
     } catch (const IoError& e) {
-      ::_exit(e.message() == texts::kAccessDeniedError ? 0 : 2);
+      ::_exit(ErrorMessage(e) == texts::kAccessDeniedError ? 0 : 2);
     }
   }
   int status = 0;
@@ -420,7 +420,7 @@ TEST_F(SafeFileWriterTest, NeverWaitsOnANamedPipe) {
     WriteTextFile(pipe, {"line"});
     ADD_FAILURE() << "written to a pipe without a reader";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENXIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENXIO));
   }
   ::alarm(0);
 #endif
@@ -446,7 +446,7 @@ TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
     ADD_FAILURE() << "the write succeeded";
   } catch (const IoError& e) {
     EXPECT_EQ(e.error_number(), EFBIG);
-    EXPECT_EQ(e.message(), IoErrorMessage(EFBIG));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EFBIG));
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, old_handler);
@@ -468,7 +468,7 @@ TEST_F(SafeFileWriterTest, ATemporaryFileThatVanishesMidWayFailsTheSave) {
     writer.Commit();
     ADD_FAILURE() << "the save succeeded";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+    EXPECT_EQ(ErrorMessage(e), texts::kFileNotFoundError);
   }
   EXPECT_EQ(ReadBytes(path), "old");
 #endif
@@ -491,7 +491,7 @@ TEST_F(SafeFileWriterTest, ReportsTargetsItCannotWrite) {
       WriteTextFile(c.path, {"line"});
       ADD_FAILURE() << c.path << " written";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.message(), c.expected) << c.path;
+      EXPECT_EQ(ErrorMessage(e), c.expected) << c.path;
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder"));
@@ -507,7 +507,7 @@ TEST_F(SafeFileWriterTest, WritesADeviceInPlace) {
     WriteTextFile("/dev/full", {"line"});
     ADD_FAILURE() << "written";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENOSPC));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENOSPC));
   }
   struct stat st;  // a device is never replaced
   ASSERT_EQ(::stat("/dev/full", &st), 0);
@@ -643,7 +643,7 @@ TEST(SpooledBytes, LeavesNoFileInTheFolderForTemporaryFiles) {
     bytes.Append("defgh");
     ADD_FAILURE() << "spilled";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+    EXPECT_EQ(ErrorMessage(e), texts::kFileNotFoundError);
   }
 #endif
 }
