@@ -10,7 +10,7 @@
 
 namespace qv {
 
-// The command "変換！(&C)". For each line (cut to 4096 bytes): in item order,
+// The command "変換！(&C)". For each line, read whole: in item order,
 // an item matches where the first occurrence of its Name in the working text
 // has a space byte right after it and right before it (at the very start of the
 // working text the "byte before" is the name's own first byte); the working

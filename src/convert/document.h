@@ -14,9 +14,6 @@
 
 namespace qv {
 
-// The longest line the document yields when read.
-inline constexpr std::size_t kMaxLineBytes = 4096;
-
 class Document {
  public:
   virtual ~Document() = default;
@@ -26,8 +23,8 @@ class Document {
   virtual std::size_t LineCount() const = 0;
   // Line `i` (from 0), whole.
   virtual std::string WholeLine(std::size_t i) const = 0;
-  // Line `i` as the commands read it: cut to its first kMaxLineBytes bytes.
-  virtual std::string Line(std::size_t i) const;
+  // Line `i` as the commands read it: whole, however long.
+  virtual std::string Line(std::size_t i) const { return WholeLine(i); }
   // Every line, whole, in order.
   virtual std::vector<std::string> Lines() const;
   // Changes line `i`'s text and keeps its line break; an index past the last
@@ -48,7 +45,6 @@ class LineDocument : public Document {
 
   std::size_t LineCount() const override { return lines_.size(); }
   std::string WholeLine(std::size_t i) const override { return lines_.at(i); }
-  std::string Line(std::size_t i) const override;
   std::vector<std::string> Lines() const override { return lines_; }
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override { lines_.emplace_back(text); }
@@ -71,7 +67,6 @@ class StagedDocument : public Document {
 
   std::size_t LineCount() const override { return Loaded().LineCount(); }
   std::string WholeLine(std::size_t i) const override { return Loaded().WholeLine(i); }
-  std::string Line(std::size_t i) const override { return Loaded().Line(i); }
   std::vector<std::string> Lines() const override { return Loaded().lines(); }
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override;

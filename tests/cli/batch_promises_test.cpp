@@ -31,18 +31,9 @@ using testing::Report;
 using testing::Result;
 using testing::RunBatch;
 using testing::RunBatchJoined;
+using testing::RunShell;
 using testing::Sjis;
 using testing::WriteBytes;
-
-// Runs a shell script in the test's folder, with $Q the batch converter;
-// standard output and standard error to one file. POSIX only.
-Result RunShell(const testing::TempDir& dir, const std::string& script) {
-  const std::string out = dir / ".shell";
-  const int status =
-      testing::RunProgram("/bin/sh", {"-c", "Q='" + std::string(QV_BATCH_PROGRAM) + "'; " + script},
-                          testing::Utf8Of(dir.path()), {.input = {}, .output = out, .error = out});
-  return Result{status, ReadBytes(out), {}};
-}
 
 // Short texts, whatever their length, convert from UTF-8 as their Shift-JIS
 // form does: once a line of fewer than 16 bytes came out as random bytes.

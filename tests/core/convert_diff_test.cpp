@@ -143,7 +143,7 @@ class Generator {
       if (Chance(80)) line += Spaces();
     }
     if (Chance(3)) {
-      // Around the 4096-byte cut: a match before it, or a name across it.
+      // Past 4096 bytes: a match before byte 4096, or a name across it.
       std::string filler(4096 - 4 - Below(8), Chance(50) ? 'x' : ' ');
       line = Chance(50) ? line + filler + TextLine(database) : filler + line;
     }

@@ -20,9 +20,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-TEST(LineDocument, CutsLinesReadByCommandsAndIgnoresReplacementsPastTheEnd) {
+TEST(LineDocument, ReadsLongLinesWholeAndIgnoresReplacementsPastTheEnd) {
   LineDocument document({std::string(5000, 'x'), "b"});
-  EXPECT_EQ(document.Line(0), std::string(kMaxLineBytes, 'x'));
+  EXPECT_EQ(document.Line(0), std::string(5000, 'x'));
   EXPECT_EQ(document.WholeLine(0).size(), 5000u);
   document.ReplaceLine(2, "past the end");
   document.ReplaceLine(1, "B");
