@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -11,6 +12,10 @@
 namespace qv::batch {
 
 namespace {
+
+// Lines up to this long are made whole, in one go; longer ones a piece of
+// about this size at a time.
+constexpr std::size_t kWholeLineBytes = std::size_t{64} << 10;
 
 // Writes a report line at `o`, which has room for 3 * line.size() + 2
 // bytes; gives the end of what was written.
@@ -27,12 +32,48 @@ char* WriteReportLine(char* o, std::string_view line, Encoding to) {
   return o;
 }
 
-// Standard output, through the transcript.
-class StandardOutputSink : public ReportSink {
+// Hands a report line given in pieces to `write` in the report's encoding,
+// a piece of at most a few hundred kilobytes at a time: Shift-JIS as it is,
+// UTF-8 converted up to the last whole character of each piece (what is left
+// goes with the next), so that it is the UTF-8 of the line joined.
+template <class Write>
+void WriteInPieces(std::initializer_list<std::string_view> pieces, Encoding to, Write&& write) {
+  if (to == Encoding::kShiftJis) {
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty()) write(piece);
+    }
+    write("\r\n");
+    return;
+  }
+  std::string text;  // what is left of the pieces before, then the next part
+  std::string utf8;
+  const auto convert = [&](std::size_t size) {
+    utf8.resize(3 * size);
+    const char* const end = WriteSjisAsUtf8(std::string_view(text).substr(0, size), utf8.data());
+    write(std::string_view(utf8.data(), static_cast<std::size_t>(end - utf8.data())));
+    text.erase(0, size);
+  };
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const std::size_t take = std::min(piece.size(), kWholeLineBytes);
+      text.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (text.size() >= kWholeLineBytes) convert(WholeCharacters(text));
+    }
+  }
+  convert(text.size());
+  write("\n");
+}
+
+// A standard stream, through the transcript.
+class StandardStreamSink : public ReportSink {
  public:
-  StandardOutputSink(Transcript& transcript, Encoding to) : transcript_(transcript), to_(to) {}
+  StandardStreamSink(Transcript& transcript, Encoding to) : transcript_(transcript), to_(to) {}
   void WriteLine(std::string_view line) override {
     AppendReportLine(transcript_.report(), line, to_);
+  }
+  void WritePieces(std::initializer_list<std::string_view> pieces) override {
+    AppendReportLine(transcript_.report(), pieces, to_);
   }
   void Close() override {}
 
@@ -47,9 +88,13 @@ class FileSink : public ReportSink {
  public:
   FileSink(const std::string& path, Encoding to) : writer_(path), to_(to) {}
   void WriteLine(std::string_view line) override {
+    if (line.size() > kWholeLineBytes) return WritePieces({line});
     line_.Clear();
     line_.SetEnd(WriteReportLine(line_.Room(3 * line.size() + 2), line, to_));
     writer_.Write(line_);
+  }
+  void WritePieces(std::initializer_list<std::string_view> pieces) override {
+    WriteInPieces(pieces, to_, [&](std::string_view bytes) { writer_.Write(bytes); });
   }
   void Close() override { writer_.Commit(); }
 
@@ -65,6 +110,9 @@ class DescriptorSink : public ReportSink {
  public:
   DescriptorSink(platform::File file, Encoding to) : file_(std::move(file)), to_(to) {}
   void WriteLine(std::string_view line) override { AppendReportLine(report_, line, to_); }
+  void WritePieces(std::initializer_list<std::string_view> pieces) override {
+    AppendReportLine(report_, pieces, to_);
+  }
   void Close() override {
     report_.ForEach(0, report_.size(),
                     [&](std::string_view piece) { file_.Write(piece.data(), piece.size()); });
@@ -80,12 +128,30 @@ class DescriptorSink : public ReportSink {
 }  // namespace
 
 void AppendReportLine(SpooledBytes& out, std::string_view line, Encoding to) {
+  if (line.size() > kWholeLineBytes) return AppendReportLine(out, {line}, to);
   out.SetEnd(WriteReportLine(out.Room(3 * line.size() + 2), line, to));
 }
 
+void AppendReportLine(SpooledBytes& out, std::initializer_list<std::string_view> pieces,
+                      Encoding to) {
+  WriteInPieces(pieces, to, [&](std::string_view bytes) { out.Append(bytes); });
+}
+
+std::optional<platform::Stream> ReportStream(const Options& options) {
+  if (!options.output || *options.output == "-" ||
+      platform::NamesStandardStream(*options.output, platform::Stream::kOutput)) {
+    return platform::Stream::kOutput;
+  }
+  if (platform::NamesStandardStream(*options.output, platform::Stream::kError)) {
+    return platform::Stream::kError;
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<ReportSink> OpenReportSink(const Options& options, Transcript& transcript) {
-  if (!options.output || *options.output == "-" || platform::NamesStandardOutput(*options.output)) {
-    return std::make_unique<StandardOutputSink>(transcript, options.to);
+  if (const std::optional<platform::Stream> stream = ReportStream(options)) {
+    transcript.SendReportTo(*stream);
+    return std::make_unique<StandardStreamSink>(transcript, options.to);
   }
   if (std::optional<platform::File> file = platform::File::OpenDescriptorName(*options.output)) {
     return std::make_unique<DescriptorSink>(std::move(*file), options.to);

@@ -30,9 +30,18 @@ void StreamDocument::ReplaceLine(std::size_t i, std::string_view text) {
 }
 
 void StreamDocument::Append(std::string_view text) {
+  Appending();
+  sink_.WriteLine(text);
+}
+
+void StreamDocument::AppendPieces(std::initializer_list<std::string_view> pieces) {
+  Appending();
+  sink_.WritePieces(pieces);
+}
+
+void StreamDocument::Appending() {
   touched_ = true;
   WriteUpTo(line_count_);
-  sink_.WriteLine(text);
   ++appended_;
 }
 

@@ -5,18 +5,21 @@
 namespace qv {
 
 void CriticalResults::Add(std::string_view result) {
-  if (notice_.empty()) notice_ = texts::kCriticalNotice;
-  notice_ += "\r\n";
-  notice_ += result;
+  if (count_ == 0) notice_.Append(texts::kCriticalNotice);
+  notice_.Append("\r\n");
+  notice_.Append(result);
   ++count_;
 }
 
 std::string CriticalResults::Notice() const {
-  return empty() ? std::string(texts::kCriticalNotice) : notice_;
+  if (empty()) return std::string(texts::kCriticalNotice);
+  std::string notice;
+  notice_.ForEach(0, notice_.size(), [&](std::string_view piece) { notice.append(piece); });
+  return notice;
 }
 
 void CriticalResults::ShowNotice(Dialogs& dialogs) const {
-  if (!empty()) dialogs.Information(notice_);
+  if (!empty()) dialogs.CriticalNotice(notice_);
 }
 
 }  // namespace qv

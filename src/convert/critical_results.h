@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "interaction/dialogs.h"
+#include "text/textfile.h"
 
 namespace qv {
 
@@ -22,13 +23,18 @@ class CriticalResults {
   // "危険値があります。", then for each result a CR LF and the result.
   //   {"K 6.8 mEq/L", "Glu 600 mg/dL"} -> "危険値があります。\r\nK 6.8 mEq/L\r\nGlu 600 mg/dL"
   std::string Notice() const;
-  // Shows Notice() in one information box when there is a result; nothing
-  // otherwise.
+  // Shows the notice (Dialogs::CriticalNotice) when there is a result;
+  // nothing otherwise.
   void ShowNotice(Dialogs& dialogs) const;
 
  private:
-  std::string notice_;  // the notice so far, once there is a result
+  // The notice so far, once there is a result: a few megabytes in memory,
+  // the rest in a scratch file, so that a run with millions of results
+  // costs no more memory than one with a few.
+  SpooledBytes notice_{kNoticeMemory};
   std::size_t count_ = 0;
+
+  static constexpr std::size_t kNoticeMemory = std::size_t{4} << 20;
 };
 
 }  // namespace qv

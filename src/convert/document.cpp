@@ -15,6 +15,12 @@ std::vector<std::string> Document::Lines() const {
   return lines;
 }
 
+void Document::AppendPieces(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (const std::string_view piece : pieces) line.append(piece);
+  Append(line);
+}
+
 void LineDocument::ReplaceLine(std::size_t i, std::string_view text) {
   if (i < lines_.size()) lines_[i].assign(text);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,10 @@ class Document {
   virtual void ReplaceLine(std::size_t i, std::string_view text) = 0;
   // Adds `text` as a new last line.
   virtual void Append(std::string_view text) = 0;
+  // Adds the pieces, joined, as a new last line, without joining them first
+  // where the document need not (the batch converter's, which writes each
+  // line out as it comes): a long value need not be copied into its line.
+  virtual void AppendPieces(std::initializer_list<std::string_view> pieces);
   // Empties the whole text.
   virtual void Clear() = 0;
 };

@@ -182,6 +182,14 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
   return result;
 }
 
+std::optional<std::pair<std::string_view, std::string_view>> ReportFormatter::AroundText(
+    std::string_view value) const {
+  // A value that is not a number is never parsed as one, whatever the item:
+  // Format appends it as it is, and no mark or critical limit looks at it.
+  if (ParseNumber(value, separator_)) return std::nullopt;
+  return std::pair<std::string_view, std::string_view>(head_, tail_);
+}
+
 bool ReportFormatter::CriticalAsReceived(std::string_view value) const {
   const std::optional<long double> received = ParseNumber(value, separator_);
   return received && (*received < limits_[kCriticalLow] || *received > limits_[kCriticalHigh]);

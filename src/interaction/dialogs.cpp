@@ -5,6 +5,12 @@
 
 namespace qv {
 
+void Dialogs::CriticalNotice(const SpooledBytes& notice) {
+  std::string message;
+  notice.ForEach(0, notice.size(), [&](std::string_view piece) { message.append(piece); });
+  Information(message);
+}
+
 bool ConfirmOverwrite(Dialogs& dialogs, const std::string& path) {
   return !FileExists(path) ||
          dialogs.WarningConfirmation(texts::kConfirmOverwrite) == ModalResult::Yes;

@@ -13,6 +13,8 @@
 
 namespace qv {
 
+class SpooledBytes;
+
 // The result of a modal window or dialog.
 enum class ModalResult { Ok, Cancel, Yes, No };
 
@@ -37,6 +39,11 @@ class Dialogs {
 
   // The information box: caption "Quorvantil", the message, one OK button.
   virtual void Information(std::string_view message) = 0;
+  // The critical notice, an information box whose message (CR LF between
+  // its lines) may be more than memory should hold: a command may list
+  // millions of results. The program shows it as any message (this, by
+  // default); the batch converter writes it out a piece at a time.
+  virtual void CriticalNotice(const SpooledBytes& notice);
   // The warning confirmation: Yes, No, or Cancel from the close box.
   virtual ModalResult WarningConfirmation(std::string_view message) = 0;
   // The error report for a failure's message (ErrorReportText is applied by

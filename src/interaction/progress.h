@@ -79,6 +79,10 @@ class ProgressDialogs : public Dialogs {
     dialogs_.Information(message);
     progress_.Waited();
   }
+  void CriticalNotice(const SpooledBytes& notice) override {
+    dialogs_.CriticalNotice(notice);
+    progress_.Waited();
+  }
   ModalResult WarningConfirmation(std::string_view message) override {
     const ModalResult result = dialogs_.WarningConfirmation(message);
     progress_.Waited();

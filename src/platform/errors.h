@@ -54,6 +54,17 @@ class IoError : public Error {
   Subject subject_;
 };
 
+// Runs `f`: a failure of the system in it is about the file `path`, which
+// its message names (IoError::Subject::kNamedFile).
+template <class F>
+decltype(auto) NamingTheFile(const std::string& path, F&& f) {
+  try {
+    return f();
+  } catch (const IoError& e) {
+    throw IoError(e.error_number(), path, IoError::Subject::kNamedFile);
+  }
+}
+
 // Not enough memory for what a command needs: the system's own number,
 // ENOMEM (12), or ERROR_NOT_ENOUGH_MEMORY (8) on Windows.
 IoError NotEnoughMemoryError();

@@ -116,8 +116,8 @@ class SpooledBytes {
 
   explicit SpooledBytes(std::size_t memory_limit = kDefaultMemoryLimit);
   ~SpooledBytes();
-  SpooledBytes(const SpooledBytes&) = delete;
-  SpooledBytes& operator=(const SpooledBytes&) = delete;
+  SpooledBytes(SpooledBytes&&) noexcept;
+  SpooledBytes& operator=(SpooledBytes&&) noexcept;
 
   std::uint64_t size() const { return spilled_ + memory_.size(); }
   // Room for `count` more bytes after the end, then the new end inside it.
@@ -141,6 +141,30 @@ class SpooledBytes {
                const std::function<void(std::string_view)>& write) const;
   // Forgets every byte; the scratch file, if any, is kept for reuse.
   void Clear();
+  // Forgets the bytes from `size` on; nothing when there are no more.
+  //   "abcd", Truncate(1) -> "a"
+  void Truncate(std::uint64_t size);
+
+  // Reads the bytes back in order, a piece at a time, through a buffer of its
+  // own for those in the scratch file: one read of the file per megabyte,
+  // however small the pieces asked for. The bytes must not change meanwhile.
+  class Reader {
+   public:
+    explicit Reader(const SpooledBytes& bytes, std::uint64_t begin = 0)
+        : bytes_(bytes), position_(begin) {}
+    // Up to `most` of the next bytes, at least one unless none are left;
+    // valid until the next call.
+    std::string_view Next(std::size_t most);
+    // The next `size` bytes into `out`; false when fewer were left.
+    bool Read(char* out, std::size_t size);
+    std::uint64_t position() const { return position_; }
+
+   private:
+    const SpooledBytes& bytes_;
+    std::uint64_t position_;
+    std::string buffer_;  // bytes of the file, from buffer_start_
+    std::uint64_t buffer_start_ = 0;
+  };
 
  private:
   void Spill();  // moves the bytes in memory to the end of the scratch file
