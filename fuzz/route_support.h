@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ class VectorSink : public batch::LineSink {
  public:
   std::vector<std::string> lines;
   void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  void WritePieces(std::initializer_list<std::string_view> pieces) override {
+    std::string& line = lines.emplace_back();
+    for (const std::string_view piece : pieces) line.append(piece);
+  }
 };
 
 // Runs `route(document, dialogs)`, which returns the route's result, on a

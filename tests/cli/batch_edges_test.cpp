@@ -193,6 +193,16 @@ TEST_F(BatchTest, KnowsStandardOutputByWhatTheNameOpensAndRefusesALoopOfLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "loop"));
 }
 
+// -o naming the file standard output writes is standard output: the report
+// goes there as it is, and the file is not replaced under it (which Windows
+// refuses while the file is open, and POSIX does behind standard output's
+// back).
+TEST_F(BatchTest, ANameOfTheFileStandardOutputWritesIsStandardOutput) {
+  const Result r = RunBatch(dir, {"-o", "same.txt", "csv", "in.csv"}, dir / "same.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadBytes(dir / "same.txt") == RunBatch(dir, {"csv", "in.csv"}).out);
+}
+
 // With the report on standard error (-o /dev/stderr, /dev/fd/2) and both
 // streams on one file, what the run says comes in the order it said it: the
 // ranges file's message before the report lines.
