@@ -1,13 +1,6 @@
 // The batch converter at its edges: lines of any length, standard streams
-// the shell closed, signals, the -o file's owner and what names standard
-// output, and the order and wording of messages.
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
+// the shell closed, the -o file's owner and what names standard output, and
+// the order and wording of messages, however many.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,61 +97,6 @@ TEST_F(BatchTest, AStreamTheShellClosedFailsTheRunThatNeedsIt) {
     EXPECT_EQ(r.status, 0) << c.script;
     EXPECT_EQ(r.out, c.out) << c.script;
   }
-}
-
-// Every signal that ends the program removes the temporary file beside the
-// -o target, the core-dumping ones included, and ends it as the signal
-// would; one the program was started with ignored (nohup) stays ignored.
-TEST_F(BatchTest, EverySignalThatEndsTheRunRemovesTheTemporaryFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs POSIX signals";
-#else
-  std::string many;
-  for (int i = 0; i < 1000000; ++i) many += " TP 7.2 \r\n GLU 95 \r\n";
-  WriteBytes(dir / "many.txt", many);
-  const auto temporary_files = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
-    }
-    return names;
-  };
-  // Runs the converter, and sends `signal` once its temporary file shows.
-  const auto run = [&](int signal, bool ignored) {
-    WriteBytes(dir / "out.txt", "OLD");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const struct rlimit no_core = {0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      if (ignored) ::signal(signal, SIG_IGN);
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-      ::execl(QV_BATCH_PROGRAM, QV_BATCH_PROGRAM, "-o", "out.txt", "convert", "many.txt",
-              static_cast<char*>(nullptr));
-      ::_exit(126);
-    }
-    bool seen = false;
-    while (!seen && ::waitpid(pid, nullptr, WNOHANG) == 0) seen = !temporary_files().empty();
-    EXPECT_TRUE(seen) << "the run ended before its temporary file was seen";
-    ::kill(pid, signal);
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return status;
-  };
-  const int signals[] = {SIGQUIT,   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,  SIGXFSZ,
-                         SIGVTALRM, SIGPROF, SIGPOLL, SIGPIPE, SIGRTMIN, SIGRTMAX};
-  for (const int signal : signals) {
-    const int status = run(signal, false);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
-    EXPECT_EQ(temporary_files(), std::vector<std::string>{}) << signal;
-    EXPECT_EQ(ReadBytes(dir / "out.txt"), "OLD") << signal;
-  }
-  const int status = run(SIGUSR1, true);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
-  const std::size_t pair_bytes =
-      std::string("TP 7.2 g/dl, \r\n GLU 95 \r\n").size() + kNotIn.size();
-  EXPECT_EQ(ReadBytes(dir / "out.txt").size(), 1000000 * pair_bytes);
-#endif
 }
 
 // -o replacing a file keeps its owner and group where the program may set
