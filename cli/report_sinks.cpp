@@ -32,61 +32,87 @@ char* WriteReportLine(char* o, std::string_view line, Encoding to) {
   return o;
 }
 
-// Hands a report line given in pieces to `write` in the report's encoding,
-// a piece of at most a few hundred kilobytes at a time: Shift-JIS as it is,
-// UTF-8 converted up to the last whole character of each piece (what is left
-// goes with the next), so that it is the UTF-8 of the line joined.
-template <class Write>
-void WriteInPieces(std::initializer_list<std::string_view> pieces, Encoding to, Write&& write) {
-  if (to == Encoding::kShiftJis) {
-    for (const std::string_view piece : pieces) {
-      if (!piece.empty()) write(piece);
+// Report lines given in pieces, in the report's encoding, with buffers of
+// its own that every line reuses. A line is the pieces joined: in UTF-8 a
+// character whose bytes two pieces share is that character.
+class PiecesEncoder {
+ public:
+  explicit PiecesEncoder(Encoding to) : to_(to) {}
+
+  // The line's bytes for `write(std::string_view)`: at once where it is
+  // short, else a piece of at most a few hundred kilobytes at a time,
+  // Shift-JIS as it is, UTF-8 up to the last whole character of each piece
+  // (what is left goes with the next), so that no copy of it is held whole.
+  template <class Write>
+  void Encode(std::initializer_list<std::string_view> pieces, Write&& write) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    if (size <= kWholeLineBytes) {
+      joined_.clear();
+      for (const std::string_view piece : pieces) joined_.append(piece);
+      utf8_.resize(3 * joined_.size() + 2);
+      const char* const end = WriteReportLine(utf8_.data(), joined_, to_);
+      return write(std::string_view(utf8_.data(), static_cast<std::size_t>(end - utf8_.data())));
     }
-    write("\r\n");
-    return;
-  }
-  std::string text;  // what is left of the pieces before, then the next part
-  std::string utf8;
-  const auto convert = [&](std::size_t size) {
-    utf8.resize(3 * size);
-    const char* const end = WriteSjisAsUtf8(std::string_view(text).substr(0, size), utf8.data());
-    write(std::string_view(utf8.data(), static_cast<std::size_t>(end - utf8.data())));
-    text.erase(0, size);
-  };
-  for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      const std::size_t take = std::min(piece.size(), kWholeLineBytes);
-      text.append(piece.substr(0, take));
-      piece.remove_prefix(take);
-      if (text.size() >= kWholeLineBytes) convert(WholeCharacters(text));
+    if (to_ == Encoding::kShiftJis) {
+      for (const std::string_view piece : pieces) {
+        if (!piece.empty()) write(piece);
+      }
+      return write("\r\n");
     }
+    joined_.clear();  // what is left of the pieces before, then the next part
+    const auto convert = [&](std::size_t count) {
+      utf8_.resize(3 * count);
+      const char* const end =
+          WriteSjisAsUtf8(std::string_view(joined_).substr(0, count), utf8_.data());
+      write(std::string_view(utf8_.data(), static_cast<std::size_t>(end - utf8_.data())));
+      joined_.erase(0, count);
+    };
+    for (std::string_view piece : pieces) {
+      while (!piece.empty()) {
+        const std::size_t take = std::min(piece.size(), kWholeLineBytes);
+        joined_.append(piece.substr(0, take));
+        piece.remove_prefix(take);
+        if (joined_.size() >= kWholeLineBytes) convert(WholeCharacters(joined_));
+      }
+    }
+    convert(joined_.size());
+    write("\n");
   }
-  convert(text.size());
-  write("\n");
-}
+  void Encode(std::initializer_list<std::string_view> pieces, SpooledBytes& out) {
+    Encode(pieces, [&](std::string_view bytes) { out.Append(bytes); });
+  }
+
+ private:
+  Encoding to_;
+  std::string joined_;
+  std::string utf8_;
+};
 
 // A standard stream, through the transcript.
 class StandardStreamSink : public ReportSink {
  public:
-  StandardStreamSink(Transcript& transcript, Encoding to) : transcript_(transcript), to_(to) {}
+  StandardStreamSink(Transcript& transcript, Encoding to)
+      : transcript_(transcript), to_(to), pieces_(to) {}
   void WriteLine(std::string_view line) override {
     AppendReportLine(transcript_.report(), line, to_);
   }
   void WritePieces(std::initializer_list<std::string_view> pieces) override {
-    AppendReportLine(transcript_.report(), pieces, to_);
+    pieces_.Encode(pieces, transcript_.report());
   }
   void Close() override {}
 
  private:
   Transcript& transcript_;
   Encoding to_;
+  PiecesEncoder pieces_;
 };
 
 // A file, replaced only when everything is written (or, where the folder
 // does not let it be replaced, written in place then).
 class FileSink : public ReportSink {
  public:
-  FileSink(const std::string& path, Encoding to) : writer_(path), to_(to) {}
+  FileSink(const std::string& path, Encoding to) : writer_(path), to_(to), pieces_(to) {}
   void WriteLine(std::string_view line) override {
     if (line.size() > kWholeLineBytes) return WritePieces({line});
     line_.Clear();
@@ -94,7 +120,7 @@ class FileSink : public ReportSink {
     writer_.Write(line_);
   }
   void WritePieces(std::initializer_list<std::string_view> pieces) override {
-    WriteInPieces(pieces, to_, [&](std::string_view bytes) { writer_.Write(bytes); });
+    pieces_.Encode(pieces, [&](std::string_view bytes) { writer_.Write(bytes); });
   }
   void Close() override { writer_.Commit(); }
 
@@ -102,16 +128,17 @@ class FileSink : public ReportSink {
   SafeFileWriter writer_;
   Encoding to_;
   FileBytes line_;
+  PiecesEncoder pieces_;
 };
 
 // One of the program's own descriptors, given by name: written as it is
 // (appending where it appends), only once the whole report is there.
 class DescriptorSink : public ReportSink {
  public:
-  DescriptorSink(platform::File file, Encoding to) : file_(std::move(file)), to_(to) {}
+  DescriptorSink(platform::File file, Encoding to) : file_(std::move(file)), to_(to), pieces_(to) {}
   void WriteLine(std::string_view line) override { AppendReportLine(report_, line, to_); }
   void WritePieces(std::initializer_list<std::string_view> pieces) override {
-    AppendReportLine(report_, pieces, to_);
+    pieces_.Encode(pieces, report_);
   }
   void Close() override {
     report_.ForEach(0, report_.size(),
@@ -122,19 +149,15 @@ class DescriptorSink : public ReportSink {
  private:
   platform::File file_;
   Encoding to_;
+  PiecesEncoder pieces_;
   SpooledBytes report_;
 };
 
 }  // namespace
 
 void AppendReportLine(SpooledBytes& out, std::string_view line, Encoding to) {
-  if (line.size() > kWholeLineBytes) return AppendReportLine(out, {line}, to);
+  if (line.size() > kWholeLineBytes) return PiecesEncoder(to).Encode({line}, out);
   out.SetEnd(WriteReportLine(out.Room(3 * line.size() + 2), line, to));
-}
-
-void AppendReportLine(SpooledBytes& out, std::initializer_list<std::string_view> pieces,
-                      Encoding to) {
-  WriteInPieces(pieces, to, [&](std::string_view bytes) { out.Append(bytes); });
 }
 
 std::optional<platform::Stream> ReportStream(const Options& options) {

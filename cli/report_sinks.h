@@ -4,7 +4,6 @@
 // descriptor the program was given by name ("-o /dev/fd/3").
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -43,9 +42,5 @@ std::unique_ptr<ReportSink> OpenReportSink(const Options& options, Transcript& t
 //   "TP 7.2 g/dl, ", Shift-JIS -> "TP 7.2 g/dl, \r\n"
 //   "\x81\xAB", UTF-8          -> "\xE2\x86\x93\n" (↓)
 void AppendReportLine(SpooledBytes& out, std::string_view line, Encoding to);
-// The same for a line given in pieces, which join into it.
-//   {"TP ", "7.2", " g/dl, "}  -> "TP 7.2 g/dl, \r\n"
-void AppendReportLine(SpooledBytes& out, std::initializer_list<std::string_view> pieces,
-                      Encoding to);
 
 }  // namespace qv::batch

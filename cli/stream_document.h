@@ -33,7 +33,9 @@ class StreamDocument : public Document {
   std::size_t LineCount() const override;
   // Only lines not yet written out can be read.
   std::string WholeLine(std::size_t i) const override;
+  std::string_view LineView(std::size_t i, std::string& buffer) const override;
   void ReplaceLine(std::size_t i, std::string_view text) override;
+  void ReplaceLinePieces(std::size_t i, std::initializer_list<std::string_view> pieces) override;
   void Append(std::string_view text) override;
   void AppendPieces(std::initializer_list<std::string_view> pieces) override;
   void Clear() override;
@@ -48,6 +50,9 @@ class StreamDocument : public Document {
   void WriteUpTo(std::size_t end);
   // Before a line is appended: every line of the text goes first.
   void Appending();
+  // Before line `i` is replaced: false for an index past the last line;
+  // the lines before it that are still waiting go first.
+  bool Replacing(std::size_t i);
 
   LineSource* lines_;
   std::size_t line_count_;  // of lines_; 0 once cleared

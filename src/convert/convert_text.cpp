@@ -39,11 +39,11 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
   CriticalResults critical;
   // A line costs more here than in an import: a step every thousand lines.
   ProgressSteps steps(progress, document.LineCount(), 1024);
+  std::string text;  // the line, where the document does not hold it
 
   for (std::size_t i = 0; i < document.LineCount(); ++i) {
     steps.Count(i);
-    const std::string text = document.Line(i);
-    const std::string_view line = text;
+    const std::string_view line = document.LineView(i, text);
 
     // The items to try, in list order: only those whose name occurs at all.
     matcher.Search(line, found);
@@ -91,9 +91,9 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
       matched = true;
     }
 
-    if (!matched) {
-      output.assign(line);
-      output.append(texts::kNotInDataBase);
+    if (!matched) {  // the line and the note, never copied whole: a line may be long
+      document.ReplaceLinePieces(i, {line, texts::kNotInDataBase});
+      continue;
     }
     document.ReplaceLine(i, output);
     if (result.critical) critical.Add(std::string_view(output).substr(0, result.result_size));

@@ -15,10 +15,22 @@ std::vector<std::string> Document::Lines() const {
   return lines;
 }
 
-void Document::AppendPieces(std::initializer_list<std::string_view> pieces) {
+namespace {
+
+std::string Joined(std::initializer_list<std::string_view> pieces) {
   std::string line;
   for (const std::string_view piece : pieces) line.append(piece);
-  Append(line);
+  return line;
+}
+
+}  // namespace
+
+void Document::AppendPieces(std::initializer_list<std::string_view> pieces) {
+  Append(Joined(pieces));
+}
+
+void Document::ReplaceLinePieces(std::size_t i, std::initializer_list<std::string_view> pieces) {
+  ReplaceLine(i, Joined(pieces));
 }
 
 void LineDocument::ReplaceLine(std::size_t i, std::string_view text) {

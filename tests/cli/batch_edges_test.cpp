@@ -1,6 +1,7 @@
 // The batch converter at its edges: lines of any length, standard streams
 // the shell closed, the -o file's owner and what names standard output, and
 // the order and wording of messages, however many.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -225,6 +226,20 @@ TEST_F(BatchTest, ManyMessagesALongNoticeAndLongLinesComeOutWhole) {
   EXPECT_EQ(utf8.status, 0) << utf8.err;
   EXPECT_TRUE(utf8.out == SjisToUtf8(lines[0]) + "\n" + SjisToUtf8(lines[1]) + "\n")
       << utf8.out.size() << " bytes";
+
+  // A text to convert of one long line that no item's name is in, ending
+  // in a lead byte that pairs with the note's first byte as the line joined
+  // is read.
+  std::string unknown = value + "\x82";
+  std::replace(unknown.begin(), unknown.end(), '\n', 'z');  // which would end a line
+  WriteBytes(dir / "long.txt", unknown);
+  for (const std::string to : {"shift_jis", "utf-8"}) {
+    const Result r = RunBatch(dir, {"--to", to, "convert", "long.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out ==
+                (to == "utf-8" ? SjisToUtf8(unknown + kNotIn) + "\n" : Report({unknown + kNotIn})))
+        << to << ": " << r.out.size() << " bytes";
+  }
 }
 
 }  // namespace
