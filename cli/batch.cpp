@@ -12,8 +12,8 @@
 #include "convert/utf8_import.h"
 #include "database/database_file.h"
 #include "input.h"
+#include "interaction/dialogs.h"
 #include "options.h"
-#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "report_sinks.h"
 #include "stream_document.h"
@@ -56,10 +56,25 @@ bool ImportUtf8Results(const Input& input, const ItemDatabase& database, Documen
   return false;
 }
 
+// Ends a route that made its report: the lines still waiting go out, and
+// the sink closes (an -o file takes its place), unless the run said
+// something that nobody would read, its standard error closed: the run then
+// fails, with no report.
+void FinishReport(StreamDocument& document, ReportSink& sink, TranscriptDialogs& dialogs,
+                  const Transcript& transcript, const Console& console) {
+  if (dialogs.failed) return;  // the error was reported; the report is not made
+  if (transcript.said() && console.Closed(platform::Stream::kError)) {
+    dialogs.failed = true;
+    return;
+  }
+  document.Finish();
+  sink.Close();
+}
+
 // csv: the document is cleared and gets one line per line of the result file.
 void ImportResults(const Input& input, const ItemDatabase& database, ReportSink& sink,
                    TranscriptDialogs& dialogs, Transcript& transcript, const Transcript::Mark& mark,
-                   const Options& options, const ConvertOptions& convert) {
+                   const Options& options, const ConvertOptions& convert, const Console& console) {
   NoLines none;
   StreamDocument document(none, sink);
   if (options.from == Encoding::kUtf8) {
@@ -70,16 +85,14 @@ void ImportResults(const Input& input, const ItemDatabase& database, ReportSink&
   } else {
     ImportCsvLines(input.text(), database, document, dialogs, convert);
   }
-  if (dialogs.failed) return;  // the error was reported; the report is not made
-  document.Finish();
-  sink.Close();
+  FinishReport(document, sink, dialogs, transcript, console);
 }
 
 // convert: every line of the text is replaced by its report line. UTF-8 is
 // checked whole before anything is converted.
 void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& sink,
-                 TranscriptDialogs& dialogs, const Options& options,
-                 const ConvertOptions& convert) {
+                 TranscriptDialogs& dialogs, const Transcript& transcript, const Options& options,
+                 const ConvertOptions& convert, const Console& console) {
   std::unique_ptr<LineSource> lines;
   if (options.from == Encoding::kUtf8) {
     auto utf8 = std::make_unique<PastedUtf8Lines>(input.text());
@@ -95,14 +108,20 @@ void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& s
   }
   StreamDocument document(*lines, sink);
   ConvertDocument(database, document, dialogs, convert);
-  if (dialogs.failed) return;
-  document.Finish();
-  sink.Close();
+  FinishReport(document, sink, dialogs, transcript, console);
 }
 
 // The run itself. False when it could not do its job; the messages say why.
 bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
              Console& console) {
+  // A report for a stream the shell closed would reach nobody.
+  if (const std::optional<platform::Stream> stream = ReportStream(options);
+      stream && console.Closed(*stream)) {
+    dialogs.Refuse(
+        std::string(*stream == platform::Stream::kOutput ? "standard output" : "standard error") +
+        " is closed: the report has nowhere to go");
+    return false;
+  }
   const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient,
                                options.judge_qualified};
   ItemDatabase database;
@@ -133,9 +152,9 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
     transcript.report().Reserve(2 * input->size());
     const std::unique_ptr<ReportSink> sink = OpenReportSink(options, transcript);
     if (options.command == "csv") {
-      ImportResults(*input, database, *sink, dialogs, transcript, mark, options, convert);
+      ImportResults(*input, database, *sink, dialogs, transcript, mark, options, convert, console);
     } else {
-      ConvertText(*input, database, *sink, dialogs, options, convert);
+      ConvertText(*input, database, *sink, dialogs, transcript, options, convert, console);
     }
   });
   return !dialogs.failed;

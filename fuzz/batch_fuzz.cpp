@@ -104,7 +104,10 @@ class FakeConsole : public qv::batch::Console {
     bytes.SetEnd(end + input_.size());
     return bytes;
   }
-  void WriteOutput(std::string_view bytes) override { out.append(bytes); }
+  void WriteReport(qv::platform::Stream stream, std::string_view bytes) override {
+    if (stream != qv::platform::Stream::kOutput) Fail("report on standard error");
+    out.append(bytes);
+  }
   void WriteText(qv::platform::Stream stream, std::string_view utf8) override {
     if (stream != qv::platform::Stream::kError) Fail("text on standard output: " + Quoted(utf8));
     said.push_back({out.size(), std::string(utf8)});

@@ -21,7 +21,7 @@
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "platform/errors.h"
 
 namespace qv::fuzz {

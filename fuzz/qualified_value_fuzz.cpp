@@ -20,6 +20,7 @@
 #include "convert/qualified_value.h"
 #include "convert/report_line.h"
 #include "fuzz_support.h"
+#include "interaction/error_messages.h"
 #include "platform/errors.h"
 #include "text/number.h"
 #include "text/sjis.h"
@@ -204,7 +205,7 @@ Made Run(F&& make) {
   try {
     make(made);
   } catch (const qv::Error& e) {
-    made.error = e.message();
+    made.error = qv::ErrorMessage(e);
   }
   return made;
 }

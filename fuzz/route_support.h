@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "convert/document.h"
 #include "fuzz_support.h"
 #include "input.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "stream_document.h"
 
 namespace qv::fuzz {
@@ -42,6 +43,10 @@ class VectorSink : public batch::LineSink {
  public:
   std::vector<std::string> lines;
   void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  void WritePieces(std::initializer_list<std::string_view> pieces) override {
+    std::string& line = lines.emplace_back();
+    for (const std::string_view piece : pieces) line.append(piece);
+  }
 };
 
 // Runs `route(document, dialogs)`, which returns the route's result, on a
@@ -62,7 +67,7 @@ Outcome RunRoute(DocumentKind kind, const std::vector<std::string>& before, Rout
     o.returned = route(document, dialogs);
   } catch (const Error& e) {
     o.threw = true;
-    o.error = e.message();
+    o.error = ErrorMessage(e);
   } catch (const std::exception& e) {
     o.threw = true;
     o.error = std::string("not an Error: ") + e.what();

@@ -26,6 +26,12 @@ TEXTS = [
     ("kIoErrorPrefix", "I/O エラー ("),
     ("kOverflowError", "浮動小数点数のオーバーフロー"),
     ("kNotANumberSuffix", " は浮動小数点数ではありません"),
+    # The scratch space: "一時ファイルを作れません: /tmp（空き容量がありません）"
+    ("kScratchFailed", "一時ファイルを作れません: "),
+    ("kReasonOpen", "（"),
+    ("kReasonClose", "）"),
+    ("kFolderMissing", "フォルダがありません"),
+    ("kNoSpaceLeft", "空き容量がありません"),
     # Item database and its file
     ("kDataBaseHeader", "DataBase for QRVN,,,,,"),
     ("kDataBaseNotFound", "指定されたデータベースが見つかりません。"),

@@ -39,14 +39,11 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
   CriticalResults critical;
   // A line costs more here than in an import: a step every thousand lines.
   ProgressSteps steps(progress, document.LineCount(), 1024);
+  std::string text;  // the line, where the document does not hold it
 
   for (std::size_t i = 0; i < document.LineCount(); ++i) {
     steps.Count(i);
-    const std::string text = document.Line(i);
-    const std::string_view line = text;
-    // A line cut to kMaxLineBytes does not end where its text ends: a value
-    // that reaches the cut is not whole, and stays empty.
-    const bool whole = line.size() < kMaxLineBytes;
+    const std::string_view line = document.LineView(i, text);
 
     // The items to try, in list order: only those whose name occurs at all.
     matcher.Search(line, found);
@@ -82,9 +79,8 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
       while (cut < line.size() && line[cut] == ' ') ++cut;
       // The value runs to the next space, or to the end of the line.
       const std::size_t space = line.find(' ', cut);
-      const std::string_view value = space != std::string_view::npos ? line.substr(cut, space - cut)
-                                     : whole                         ? line.substr(cut)
-                                                                     : std::string_view();
+      const std::string_view value =
+          line.substr(cut, space != std::string_view::npos ? space - cut : std::string_view::npos);
 
       if (made) {
         message.assign(name);
@@ -95,9 +91,9 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
       result = made->Format(value, output);
     }
 
-    if (!made) {
-      output.assign(line);
-      output.append(texts::kNotInDataBase);
+    if (!made) {  // the line and the note, never copied whole: a line may be long
+      document.ReplaceLinePieces(i, {line, texts::kNotInDataBase});
+      continue;
     }
     document.ReplaceLine(i, output);
     if (result.critical) {

@@ -5,12 +5,12 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 
 namespace qv {
 
-// The command "変換！(&C)". For each line (cut to 4096 bytes): in item order,
+// The command "変換！(&C)". For each line, read whole: in item order,
 // an item matches where the first occurrence of its Name in the working text
 // has a space byte right after it and right before it (at the very start of the
 // working text the "byte before" is the name's own first byte); the working
@@ -24,8 +24,6 @@ namespace qv {
 //   " TP "          -> "TP  g/dl, "          (no value)
 //   "TP 7.2 "       -> "TP 7.2 はデータベースにありません。"
 //   " TPX 7.2 "     -> " TPX 7.2 はデータベースにありません。"
-// A line cut to its first kMaxLineBytes bytes does not end where its text
-// ends: a value that reaches the cut stays empty, as it is not whole.
 // Each item's limits are chosen for options.patient among the rows that
 // belong to it (ReportFormatters). Once every line is replaced, the critical
 // notice lists each result beyond a critical limit, in document order, with

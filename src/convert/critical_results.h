@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
+#include "text/textfile.h"
 
 namespace qv {
 
@@ -27,13 +28,19 @@ class CriticalResults {
   //     -> "危険値があります。\r\nK 6.8 mmol/L（危険上限 6）\r\nHb 5 g/dL（危険下限 6）\r\n判定:
   //     女性 45歳"
   std::string Notice(std::string_view judgement) const;
-  // Shows Notice(judgement) as the critical notice when there is a result;
-  // nothing otherwise.
-  void ShowNotice(Dialogs& dialogs, std::string_view judgement) const;
+  // Shows the notice with `judgement` at its end (Dialogs::CriticalNoticeInPieces)
+  // when there is a result; nothing otherwise. Once: the judgement stays at
+  // the end of the notice.
+  void ShowNotice(Dialogs& dialogs, std::string_view judgement);
 
  private:
-  std::string results_;  // each result after a CR LF
+  // The notice so far, once there is a result: a few megabytes in memory,
+  // the rest in a scratch file, so that a run with millions of results
+  // costs no more memory than one with a few.
+  SpooledBytes notice_{kNoticeMemory};
   std::size_t count_ = 0;
+
+  static constexpr std::size_t kNoticeMemory = std::size_t{4} << 20;
 };
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 #include "convert/csv_import.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "convert/critical_results.h"
 #include "convert/name_index.h"
@@ -86,6 +88,7 @@ class CsvLines {
 
  private:
   static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kLongText = std::size_t{1} << 20;
 
   struct Pending {
     std::string_view name;
@@ -97,6 +100,7 @@ class CsvLines {
   const NameTable& names() const { return index_.names(); }
 
   void Make(const Pending& p) {
+    if ((p.id == NameIndex::kNone ? p.name : p.value).size() >= kLongText && MakeLong(p)) return;
     FormatResult result;
     const ReportFormatter* made = nullptr;  // the formatter of the line that stays
     if (p.id == NameIndex::kNone) {
@@ -123,6 +127,32 @@ class CsvLines {
       critical_.Add(std::string_view(line_).substr(0, result.result_size),
                     made->CriticalLimitText(result));
     }
+  }
+
+  // The line of a name or a value of a megabyte or more (a file whose lines
+  // end in LF alone is one line) goes into the document in pieces, never
+  // copied whole: the note after an unknown name, a value that is not a
+  // number between its item's name and unit. False, with nothing done, for
+  // a number, which Make formats.
+  bool MakeLong(const Pending& p) {
+    if (p.id == NameIndex::kNone) {
+      document_.AppendPieces({p.name, texts::kNotInDataBase});
+      return true;
+    }
+    std::optional<std::pair<std::string_view, std::string_view>> around;
+    bool matched = false;
+    for (const std::uint32_t item : index_.items(p.id)) {
+      around = formatters_.For(item).AroundText(p.value);
+      if (!around) return false;  // a number: the same for every item
+      if (matched) {
+        std::string message(p.name);
+        message.append(texts::kDuplicateInDataBase);
+        dialogs_.Information(message);
+      }
+      matched = true;
+    }
+    document_.AppendPieces({around->first, p.value, around->second, ", "});
+    return true;
   }
 
  public:

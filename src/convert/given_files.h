@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv {
 

@@ -110,7 +110,7 @@ void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& docum
 
 void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
                         Dialogs& dialogs, const ConvertOptions& options) {
-  const ManualLines made = MakeManualLines(rows, document, options);
+  ManualLines made = MakeManualLines(rows, document, options);
   made.critical.ShowNotice(dialogs, JudgementText(options.patient, options.separator));
   made.notes.Show(dialogs);
 }

@@ -12,7 +12,7 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "database/ranges.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "text/texts.h"
 
 namespace qv {

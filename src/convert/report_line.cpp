@@ -282,6 +282,16 @@ void ReportFormatter::AppendCriticalAsReceived(std::string_view value, std::stri
   }
 }
 
+std::optional<std::pair<std::string_view, std::string_view>> ReportFormatter::AroundText(
+    std::string_view value) const {
+  // A value that is neither a number nor, with the option, a qualified value
+  // is never parsed as one, whatever the item: Format appends it as it is,
+  // and no mark or critical limit looks at it.
+  if (ParseNumber(value, separator_)) return std::nullopt;
+  if (judge_qualified_ && ReadQualifiedValue(value, separator_)) return std::nullopt;
+  return std::pair<std::string_view, std::string_view>(head_, tail_);
+}
+
 FormatResult ReportFormatter::FormatQualified(std::string_view value, std::string& line) const {
   std::optional<QualifiedValue> qualified = ReadQualifiedValue(value, separator_);
   if (qualified && qualified->kind == QualifiedValue::Kind::kGrade && !grade_scale_) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "database/item_database.h"
 #include "database/patient.h"
@@ -124,6 +125,14 @@ class ReportFormatter {
   FormatResult Format(std::string_view value, std::string& line) const;
   // CriticalLimitText for a result of this item.
   std::string CriticalLimitText(const FormatResult& result) const;
+  // Format's line for a value that is not a number (nor, with the
+  // option, a qualified value), which stands in it as
+  // received, with no mark and never critical: the text before the value
+  // ("NewName ") and after it (" Unit", then ", "); nothing otherwise.
+  // So that a long value need not be copied into its line.
+  //   "7.2\nALB,4" -> {"TP ", " g/dl"}: "TP 7.2\nALB,4 g/dl, "
+  std::optional<std::pair<std::string_view, std::string_view>> AroundText(
+      std::string_view value) const;
 
  private:
   // The four limits by index, and the multiplier.

@@ -14,8 +14,8 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 #include "text/sjis.h"
 
 namespace qv {

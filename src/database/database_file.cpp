@@ -294,16 +294,19 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char se
   SafeFileWriter writer(path);
   WriteDataBase(writer, database, progress);
   if (!write_ranges) return writer.Commit();
+  // The ranges file is not the one the user chose: a failure to write it names it.
   std::optional<SafeFileWriter> ranges_writer;
   try {
-    ranges_writer.emplace(ranges_path);
-    WriteRanges(*ranges_writer, database.ranges(), separator);
+    NamingTheFile(ranges_path, [&] {
+      ranges_writer.emplace(ranges_path);
+      WriteRanges(*ranges_writer, database.ranges(), separator);
+    });
   } catch (const Error&) {
     writer.Commit();
     throw;
   }
   writer.Commit();
-  ranges_writer->Commit();
+  NamingTheFile(ranges_path, [&] { ranges_writer->Commit(); });
 }
 
 }  // namespace qv

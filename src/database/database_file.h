@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "database/item_database.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 
 #include "database/name_table.h"
 #include "database/patient.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv {
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "text/number.h"
 #include "text/textfile.h"
@@ -149,19 +150,20 @@ std::string JoinRangeLine(std::string_view name, const RangeRow& row, char separ
 RangesFileRead LoadRangesFile(const std::string& path, RangeTable& table, Dialogs& dialogs,
                               char separator) {
   if (!FileExists(path)) return RangesFileRead::kMissing;
-  FileBytes bytes;
-  {
+  // The file is not the one the user chose: a failure to read it names it.
+  std::optional<FileBytes> bytes = NamingTheFile(path, [&]() -> std::optional<FileBytes> {
     InputFile file(path);
     // A file that is not a ranges file is refused by its first bytes, before it is read whole.
     const std::optional<std::string> start = file.Peek(texts::kRangesHeader.size() + 1);
-    if (start && !StartsWithHeaderLine(*start)) {
-      dialogs.Information(texts::kNotARangesFile);
-      table.RememberRefusedFile(path);
-      return RangesFileRead::kRefused;
-    }
-    bytes = file.ReadAll();
+    if (start && !StartsWithHeaderLine(*start)) return std::nullopt;
+    return file.ReadAll();
+  });
+  if (!bytes) {
+    dialogs.Information(texts::kNotARangesFile);
+    table.RememberRefusedFile(path);
+    return RangesFileRead::kRefused;
   }
-  const std::string_view text = TextPart(bytes);
+  const std::string_view text = TextPart(*bytes);
   if (!StartsWithHeaderLine(text.substr(0, texts::kRangesHeader.size() + 1))) {
     dialogs.Information(texts::kNotARangesFile);
     table.RememberRefusedFile(path);
@@ -195,9 +197,11 @@ RangesFileRead LoadRangesFile(const std::string& path, RangeTable& table, Dialog
 }
 
 void SaveRangesFile(const std::string& path, const RangeTable& table, char separator) {
-  SafeFileWriter writer(path);
-  WriteRanges(writer, table, separator);
-  writer.Commit();
+  NamingTheFile(path, [&] {
+    SafeFileWriter writer(path);
+    WriteRanges(writer, table, separator);
+    writer.Commit();
+  });
 }
 
 void WriteRanges(SafeFileWriter& writer, const RangeTable& table, char separator) {

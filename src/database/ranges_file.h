@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "database/ranges.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "text/textfile.h"
 
 namespace qv {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/errors.h"
 #include "platform/platform.h"
 #include "text/number_detail.h"
 

@@ -29,9 +29,29 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 static_assert(LDBL_MANT_DIG == 64, "numbers need the 80-bit extended long double");
 
 namespace qv {
+
+// The product of a multiplication left the extended range:
+// "浮動小数点数のオーバーフロー".
+class OverflowError : public Error {
+ public:
+  OverflowError() : Error("numeric overflow") {}
+};
+
+// `text` was refused as a number where nobody catches the refusal:
+// "'abc' は浮動小数点数ではありません".
+class NotANumberError : public Error {
+ public:
+  explicit NotANumberError(std::string_view text) : Error("not a number"), text_(text) {}
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // Parses `text` with `separator` as the decimal separator. Never throws.
 std::optional<long double> ParseNumber(std::string_view text, char separator = '.');

@@ -41,6 +41,16 @@ inline constexpr std::string_view kIoErrorPrefix = "I/O \x83G\x83\x89\x81[ (";
 inline constexpr std::string_view kOverflowError = "\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xCC\x83I\x81[\x83o\x81[\x83t\x83\x8D\x81[";
 //  は浮動小数点数ではありません
 inline constexpr std::string_view kNotANumberSuffix = " \x82\xCD\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// 一時ファイルを作れません: 
+inline constexpr std::string_view kScratchFailed = "\x88\xEA\x8E\x9E\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8D\xEC\x82\xEA\x82\xDC\x82\xB9\x82\xF1: ";
+// （
+inline constexpr std::string_view kReasonOpen = "\x81i";
+// ）
+inline constexpr std::string_view kReasonClose = "\x81j";
+// フォルダがありません
+inline constexpr std::string_view kFolderMissing = "\x83t\x83H\x83\x8B\x83_\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// 空き容量がありません
+inline constexpr std::string_view kNoSpaceLeft = "\x8B\xF3\x82\xAB\x97" "e\x97\xCA\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 // DataBase for QRVN,,,,,
 inline constexpr std::string_view kDataBaseHeader = "DataBase for QRVN,,,,,";
 // 指定されたデータベースが見つかりません。

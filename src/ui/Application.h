@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QApplication;
 class TfmMain;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "convert/document.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 #include "ui/MemoDocument.h"
 
 namespace qv::ui {

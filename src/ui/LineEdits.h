@@ -4,7 +4,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QLineEdit;
 

@@ -15,7 +15,7 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "database/patient.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QAction;
 class QActionGroup;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/document.h"
-#include "platform/progress.h"
+#include "interaction/progress.h"
 
 namespace qv::ui {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <cstdint>
 
-#include "platform/progress.h"
+#include "interaction/progress.h"
 
 class QProgressBar;
 class QPushButton;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QFileDialog;
 class QWidget;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "database/ranges.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QComboBox;
 class QLabel;

@@ -16,12 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -40,7 +41,7 @@ using Messages = std::vector<Shown>;
 const std::string kNotIn(texts::kNotInDataBase);
 const std::string kDuplicate(texts::kDuplicateInDataBase);
 const std::string kDown(texts::kLowMark);
-const std::string kOverflow = OverflowError().message();
+const std::string kOverflow = ErrorMessage(OverflowError());
 
 constexpr char kSoutanpaku[] = "\x91\x8D\x92`\x94\x92";  // 総蛋白
 
@@ -199,7 +200,7 @@ const std::vector<Case>& Cases() {
        "TP,7.2\r\nBAD,x\r\nBAD,1\r\n",
        Lines{"TP 7.2 g/dl, ", "BAD x u, "},
        {},
-       NotANumberError("abc").message()},
+       ErrorMessage(NotANumberError("abc"))},
   };
   return cases;
 }
@@ -219,7 +220,7 @@ void Check(const Case& c, Route route) {
   try {
     EXPECT_TRUE(route(path, database, document, dialogs, ConvertOptions{c.high_low, '.'}));
   } catch (const Error& e) {
-    error = e.message();
+    error = ErrorMessage(e);
   }
   EXPECT_EQ(document.lines(), c.lines);
   EXPECT_EQ(dialogs.shown, c.messages);
@@ -293,7 +294,7 @@ TEST_F(CsvCommandTest, FileThatCannotBeOpenedKeepsTheDocument) {
     ImportCsvFile(path, database_, document_, dialogs_, {});
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENXIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENXIO));
   }
   ::close(fd);
   EXPECT_EQ(document_.lines(), old_);
@@ -311,7 +312,7 @@ TEST_F(CsvCommandTest, ReadFailureAfterOpeningLeavesTheDocumentCleared) {
     ImportCsvFile(path, database_, document_, dialogs_, {});
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(EIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EIO));
   }
   EXPECT_TRUE(document_.lines().empty());
   EXPECT_TRUE(dialogs_.shown.empty());

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
@@ -264,7 +264,7 @@ TEST(LoadDataBaseFile, ThrowsTheErrorOfAFileThatCannotBeRead) {
     LoadDataBaseFile("/proc/self/mem", db, dialogs, '.');
     ADD_FAILURE() << "read";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(EIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EIO));
   }
   EXPECT_EQ(dialogs.shown, Messages{});
   EXPECT_EQ(db.items(), SampleItems());

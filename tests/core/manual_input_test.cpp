@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
+#include "text/number.h"
 #include "text/sjis.h"
 #include "text/texts.h"
 
@@ -330,7 +331,7 @@ TEST(ManualInputConfirm, AnOverflowThrowsAndTheLinesSoFarStay) {
     ConfirmManualInput(rows, document, {});
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.message(), OverflowError().message());
+    EXPECT_EQ(ErrorMessage(e), ErrorMessage(OverflowError()));
   }
   EXPECT_EQ(document.lines(), Lines{"A 1 u, "});
 }

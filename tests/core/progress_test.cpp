@@ -16,7 +16,7 @@
 #include "convert/document.h"
 #include "database/database_file.h"
 #include "database/ranges_file.h"
-#include "platform/progress.h"
+#include "interaction/progress.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 #include "text/sjis.h"

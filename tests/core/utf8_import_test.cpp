@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/csv_import.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
@@ -252,7 +252,7 @@ TEST_F(Utf8OpenTest, MissingOrUnreadableFilesAsForShiftJis) {
     OpenCsvCommand(database_, document_, unreadable, {});
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(EIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EIO));
   }
   EXPECT_EQ(document_.lines(), old_);
 }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv::testing {
 

@@ -257,6 +257,16 @@ TEST_F(ConversionTest, UndoNeverTakesTheEditBeforeTheCommand) {
   EXPECT_EQ(DocumentLines(), Lines{});
 }
 
+// A line longer than 4096 bytes is converted whole: nothing of it is lost
+// from the text area, and a value past byte 4096 is read.
+TEST_F(ConversionTest, ConvertingReadsLinesLongerThan4096BytesWhole) {
+  const std::string unknown = " X" + std::string(4100, 'x') + Sjis("あいう");
+  Memo()->setPlainText(ui::ToQString(std::string(4093, ' ') + " AST 45 ") + QStringLiteral("\n") +
+                       ui::ToQString(unknown) + QStringLiteral("\n"));
+  Action(fmMain, "miConvert")->trigger();
+  EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", unknown + std::string(texts::kNotInDataBase)}));
+}
+
 TEST_F(ConversionTest, WithWordWrapConversionWorksOnTheDisplayedLines) {
   Action(fmMain, "miWordWrap")->setChecked(true);
   Memo()->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/forms_fixture.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv {
 
@@ -77,6 +77,10 @@ class ProgressDialogs : public Dialogs {
 
   void Information(std::string_view message) override {
     dialogs_.Information(message);
+    progress_.Waited();
+  }
+  void CriticalNoticeInPieces(const SpooledBytes& notice) override {
+    dialogs_.CriticalNoticeInPieces(notice);
     progress_.Waited();
   }
   ModalResult WarningConfirmation(std::string_view message) override {
