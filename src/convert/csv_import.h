@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/document.h"
 #include "convert/report_line.h"
@@ -77,6 +78,8 @@ class CsvImporter {
   CsvImporter& operator=(const CsvImporter&) = delete;
 
   void Import(std::string_view bytes);
+  // Imports `lines`, each a whole line: a CR or LF inside one stays in it.
+  void ImportLines(const std::vector<std::string_view>& lines);
   // Import, stepping `steps` every few thousand lines by the bytes of
   // `bytes` done, plus `offset`.
   void Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset = 0);
