@@ -282,6 +282,7 @@ void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separato
   try {
     AppendRecords(*bytes, database, dialogs, separator, progress);
     LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
+    progress.Committing();
   } catch (const Cancelled&) {
     database.RestoreContents(std::move(previous));
     throw;
@@ -292,15 +293,17 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
                           Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
-  // A merge only appends items, and changes the rows after its last step.
+  // A merge only appends items, and changes the rows once it can no longer
+  // be stopped.
   const std::size_t size = database.size();
   try {
-    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kMerge,
-                           progress);
+    if (!LoadDataBaseFile(chosen->path, database, dialogs, separator, progress)) return;
+    progress.Committing();
   } catch (const Cancelled&) {
     database.Truncate(size);
     throw;
   }
+  LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kMerge);
 }
 
 void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progress& progress) {
@@ -325,15 +328,20 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progres
   // still lets the database file take its place, as when each is saved alone.
   SafeFileWriter writer(path);
   WriteDataBase(writer, database, progress);
-  if (!write_ranges) return writer.Commit();
+  if (!write_ranges) {
+    progress.Committing();
+    return writer.Commit();
+  }
   std::optional<SafeFileWriter> ranges_writer;
   try {
     ranges_writer.emplace(ranges_path);
     WriteRanges(*ranges_writer, database.ranges());
   } catch (const Error&) {
+    progress.Committing();
     writer.Commit();
     throw;
   }
+  progress.Committing();
   writer.Commit();
   ranges_writer->Commit();
 }

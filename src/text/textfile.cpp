@@ -246,6 +246,7 @@ void WriteTextFile(const std::string& path, const std::vector<std::string>& line
     steps.Count(done++);
     writer.WriteLine(line);
   }
+  progress.Committing();
   writer.Commit();
 }
 
@@ -261,6 +262,7 @@ void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& 
     AppendSjisToUtf8(utf8, line);
     writer.WriteLine(utf8);
   }
+  progress.Committing();
   writer.Commit();
 }
 

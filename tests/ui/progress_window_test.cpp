@@ -232,6 +232,46 @@ TEST_F(ProgressWindowTest, AStoppedDataBaseSaveKeepsBothOldFiles) {
   });
 }
 
+// A stop asked for up to the point where a command makes its changes for
+// good still stops it there; from that point on 中止 is disabled, and
+// neither it nor Esc nor the close box says that the command stopped.
+TEST_F(ProgressWindowTest, ACommandThatCanNoLongerBeStoppedSaysNothingFalse) {
+  window->SetTimings(0, 0);
+  auto* stop = Child<QPushButton>(window, "btnStop");
+  EXPECT_THROW(ui::WithProgress(*window,
+                                [&](Progress& progress) {
+                                  progress.Step(1, 10);
+                                  ASSERT_TRUE(window->isVisible());
+                                  QTest::mouseClick(stop, Qt::LeftButton);
+                                  progress.Committing();
+                                }),
+               Cancelled);
+  bool ended = false;
+  ui::WithProgress(*window, [&](Progress& progress) {
+    progress.Step(1, 10);
+    ASSERT_TRUE(window->isVisible());
+    progress.Committing();
+    EXPECT_FALSE(stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTest::keyClick(window, Qt::Key_Escape);
+    window->close();
+    EXPECT_FALSE(window->stopped());
+    progress.Step(10, 10);
+    ended = true;
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(window->isVisible());
+  // The next command can be stopped again.
+  EXPECT_THROW(ui::WithProgress(*window,
+                                [&](Progress& progress) {
+                                  progress.Step(1, 10);
+                                  EXPECT_TRUE(stop->isEnabled());
+                                  QTest::keyClick(window, Qt::Key_Escape);
+                                  progress.Step(2, 10);
+                                }),
+               Cancelled);
+}
+
 // Over the window in front, owned by it; with none active (so right after
 // the system's file dialog closed, before the window it opened over is
 // active again) over the main window.
