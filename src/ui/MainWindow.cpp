@@ -28,6 +28,7 @@
 #include "ui/MemoDocument.h"
 #include "ui/MenuItems.h"
 #include "ui/ProgressWindow.h"
+#include "ui/UnmappedNotices.h"
 
 using qv::ui::AddMenu;
 using qv::ui::AddMenuItem;
@@ -77,10 +78,10 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
   memMain->setLineWrapMode(QPlainTextEdit::NoWrap);
   memMain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setCentralWidget(memMain);
-  // A paste or a typed character that had no Shift-JIS form is said once.
-  connect(memMain, &qv::ui::Memo::UnmappedCharacter, this, [this](char32_t character) {
-    dialogs_.Information(qv::ui::UnmappedCharacterMessage(character));
-  });
+  // A paste or a typed character that had no Shift-JIS form is said once,
+  // when typing pauses.
+  auto* notices = new qv::ui::UnmappedNotices(*memMain, dialogs_);
+  connect(memMain, &qv::ui::Memo::UnmappedCharacter, notices, &qv::ui::UnmappedNotices::Add);
 
   fdMain->setObjectName(QStringLiteral("fdMain"));
   fdMain->setOption(QFontDialog::DontUseNativeDialog, true);
