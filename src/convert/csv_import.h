@@ -18,8 +18,9 @@
 namespace qv {
 
 // The filters of the open dialog of "開く(&O)..." (texts::kCsvFilter), from 1:
-// CSV files (Shift-JIS), CSV files in UTF-8, all files (Shift-JIS).
-inline constexpr int kCsvUtf8Filter = 2;
+// CSV files, all files (both Shift-JIS), CSV files in UTF-8; UTF-8 comes
+// after the others, as in the save dialog (kTextUtf8Filter).
+inline constexpr int kCsvUtf8Filter = 3;
 
 // Every import chooses each item's limits for options.patient among the rows
 // of its Name (ChooseLimits), and once its lines are all in the document

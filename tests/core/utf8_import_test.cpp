@@ -35,7 +35,7 @@ std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
 const std::string kNotIn(texts::kNotInDataBase);
 const std::string kBom(kUtf8ByteOrderMark);
 constexpr int kShiftJisFilter = 1;
-constexpr int kAllFilesFilter = 3;
+constexpr int kAllFilesFilter = 2;
 
 // The window's message for a refused file, as the user reads it.
 std::string Refusal(std::string_view utf8) {

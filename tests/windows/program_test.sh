@@ -94,16 +94,16 @@ same_bytes "$work_dir/saved.txt" "$work_dir/expected.txt"
 
 echo "step: UTF-8 results through the open dialog's filters"
 # A UTF-8 copy of the results through the open dialog's UTF-8 filter (the
-# second), and a spreadsheet's copy, with a byte-order mark, through the
-# first: the report is the Shift-JIS file's.
+# third, as in the save dialog), and a spreadsheet's copy, with a byte-order
+# mark, through the first: the report is the Shift-JIS file's.
 iconv -f CP932 -t UTF-8 results.csv >"$work_dir/results-utf8.csv"
 { printf '\357\273\277'; cat "$work_dir/results-utf8.csv"; } >"$work_dir/results-bom.csv"
 cmp -s results.csv "$work_dir/results-utf8.csv" && fail "the sample results are not Japanese"
-file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down Down"
 file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-utf8.txt")"
 wait_file "$work_dir/saved-utf8.txt"
 same_bytes "$work_dir/saved-utf8.txt" "$work_dir/expected.txt"
-file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up Up"
 file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-bom.txt")"
 wait_file "$work_dir/saved-bom.txt"
 same_bytes "$work_dir/saved-bom.txt" "$work_dir/expected.txt"
