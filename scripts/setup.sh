@@ -5,7 +5,7 @@
 set -eu
 
 packages="cmake ninja-build g++ make pkg-config
-qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
+qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-translations-l10n
 libgtest-dev libgmock-dev libbenchmark-dev
 fonts-ipafont-gothic xvfb xdotool x11-utils xclip python3 clang-format
 g++-mingw-w64-x86-64-posix wine wine64

@@ -218,8 +218,7 @@ void TfmMain::ShowPatient() { setWindowTitle(ToQString(qv::WindowTitle(patient_,
 
 template <class F>
 void TfmMain::Change(F&& command) {
-  qv::ui::MemoDocument document(*memMain);
-  qv::ui::ChangeDocument(document, dialogs_, std::forward<F>(command));
+  qv::ui::ChangeDocument(*memMain, dialogs_, std::forward<F>(command));
 }
 
 template <class F>
@@ -234,9 +233,8 @@ void TfmMain::RunLong(F&& command) {
 template <class F>
 void TfmMain::ChangeLong(F&& command) {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::ui::MemoDocument document(*memMain);
     qv::ui::ChangeDocument(
-        document, dialogs,
+        *memMain, dialogs,
         [&](qv::Document& staged, qv::Dialogs& flushing) { command(staged, flushing, progress); },
         progress);
   });

@@ -28,7 +28,7 @@ class ProgressWindow : public QDialog, public Progress {
  public:
   // How long a command runs before the window shows, and how often, once
   // shown, it lets the windows take their events.
-  static constexpr int kShowAfterMs = 500;
+  static constexpr int kShowAfterMs = 400;
   static constexpr int kEventsEveryMs = 30;
 
   ProgressWindow();
