@@ -17,6 +17,9 @@
 # the system's dialogs visited before. The program must leave nothing
 # behind: no new file in its folder, no key in the registry. The zip carries
 # the licences of what it ships that is not ours (licenses_check.py). Skipped (77) only when Xvfb or Wine cannot start.
+# A UTF-8 copy with LF line ends, as Linux tools write it, gives the same
+# report through the UTF-8 filter, and a file that is not a database, chosen
+# in データベース読込, leaves the items: the results still give their report.
 # Usage: program_test.sh ZIP SCREENSHOT.png
 set -u
 zip_path=$(realpath "$1")
@@ -108,6 +111,35 @@ file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-bom.txt")"
 wait_file "$work_dir/saved-bom.txt"
 same_bytes "$work_dir/saved-bom.txt" "$work_dir/expected.txt"
 
+echo "step: UTF-8 results with LF line ends"
+# The UTF-8 copy as Linux tools write it, LF ending every line: through the
+# UTF-8 filter the same report, one line per result, as the batch converter's
+# --from utf-8 gives it.
+tr -d '\r' <"$work_dir/results-utf8.csv" >"$work_dir/results-lf.csv"
+grep -q "$(printf '\r')" "$work_dir/results-lf.csv" && fail "the LF copy still has CR"
+wine quorvantil-batch.exe --from utf-8 csv "$(winepath -w "$work_dir/results-lf.csv")" \
+  >"$work_dir/expected-lf.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on LF line ends: $(cat "$work_dir/batch.err")"
+same_bytes "$work_dir/expected-lf.txt" "$work_dir/expected.txt"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-lf.csv")" "alt+t Down Down"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-lf.txt")"
+wait_file "$work_dir/saved-lf.txt"
+same_bytes "$work_dir/saved-lf.txt" "$work_dir/expected.txt"
+
+echo "step: a database load refused"
+# A file that is not a database, chosen in データベース読込: its message, and
+# the items stay, so the results still give their report lines.
+file_dialog "$main" "alt+d b" "$(winepath -w "$folder/results.csv")"
+refused=$(wait_window Quorvantil 10 "$main")
+owned_by "$refused" "$main" "the message of the refused database"
+keys_to "$refused" Return
+wait_gone "$refused"
+# The open dialog opens on the UTF-8 filter chosen last: back to the first.
+file_dialog "$main" ctrl+o "$(winepath -w "$folder/results.csv")" "alt+t Up Up"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-kept.txt")"
+wait_file "$work_dir/saved-kept.txt"
+same_bytes "$work_dir/saved-kept.txt" "$work_dir/expected.txt"
+
 echo "step: a pasted micro sign"
 # A result line with the micro sign, pasted from the clipboard: saved as μ
 # (83 CA), and converted as the batch converter converts the same UTF-8 text.
@@ -156,4 +188,4 @@ cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
   fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
 check_no_settings
 wineserver --kill
-echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results and pasted text, and after a long import stopped with Esc; the boxes and the progress window belong to the main window; screenshot $screenshot"
+echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results (LF line ends too) and pasted text, after a long import stopped with Esc and after a refused database load; the boxes and the progress window belong to the main window; screenshot $screenshot"
