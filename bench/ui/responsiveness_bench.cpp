@@ -1,8 +1,9 @@
 // How the program answers while it works on a large document, through the
 // main window's menu as the user runs it (offscreen):
 //
-//  - for a command (変換！ on a 2 MB line, opening a 1,000,000-line file over
-//    a document as large, switching word wrap): the longest stretch in which
+//  - for a command (変換！ on a 2 MB line, opening a file that gives one,
+//    opening a 1,000,000-line file over a document as large, switching word
+//    wrap), and for a second after it: the longest stretch in which
 //    the program took no event (a timer that fires every 5 ms counts them),
 //    the events it took per second, when the progress window was first drawn
 //    and how often it was drawn, and whether the memo changed before the
@@ -132,7 +133,11 @@ QString LongLine() {
   return line;
 }
 
-// What the program did while `start` ran a command from its event loop.
+// How long the events are counted after a command returns.
+constexpr int kAfterMs = 1000;
+
+// What the program did while `start` ran a command from its event loop, and
+// for kAfterMs after it.
 struct Watch {
   double total_ms = 0;
   double longest_gap_ms = 0;
@@ -205,18 +210,23 @@ Watch Run(const std::function<void()>& command, double esc_after_ms = -1) {
     running = false;
     const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     watch.total_ms = now;
-    watch.longest_gap_ms = std::max(watch.longest_gap_ms, now - last);
-    if (paints.first_ms >= 0 && last >= paints.first_ms) {
-      watch.longest_gap_once_drawn_ms = std::max(watch.longest_gap_once_drawn_ms, now - last);
-    }
     if (esc_at >= 0) watch.esc_to_end_ms = now - esc_at;
-    timer.stop();
-    QApplication::exit();
+    // The memo's own work after the command (laying out, drawing) counts
+    // too: the events go on being counted for a while.
+    QTimer::singleShot(kAfterMs, [&] {
+      const double end = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      watch.longest_gap_ms = std::max(watch.longest_gap_ms, end - last);
+      if (paints.first_ms >= 0 && last >= paints.first_ms) {
+        watch.longest_gap_once_drawn_ms = std::max(watch.longest_gap_once_drawn_ms, end - last);
+      }
+      timer.stop();
+      QApplication::exit();
+    });
   });
   QApplication::exec();
   QObject::disconnect(changed);
   p.progress->removeEventFilter(&paints);
-  watch.events_per_s = ticks / (watch.total_ms / 1000.0);
+  watch.events_per_s = ticks / ((watch.total_ms + kAfterMs) / 1000.0);
   watch.first_drawn_ms = paints.first_ms;
   watch.drawn = paints.count;
   watch.memo_changes_before_end = changes;
@@ -234,6 +244,12 @@ void Report(benchmark::State& state, const Watch& w) {
   state.counters["memo_changes"] = w.memo_changes_before_end;
 }
 
+// A command's benchmark: once with each of the arguments 0 and 1, the
+// command's own time.
+void OnceForEach(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 // 変換！ on one line of 2 MB, word wrap off and on.
 void BM_ConvertLongLine(benchmark::State& state) {
   Program& p = TheProgram();
@@ -243,13 +259,23 @@ void BM_ConvertLongLine(benchmark::State& state) {
     Report(state, Run([&] { p.Item("miConvert")->trigger(); }));
   }
 }
-BENCHMARK(BM_ConvertLongLine)
-    ->ArgName("wrap")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_ConvertLongLine)->ArgName("wrap")->Apply(OnceForEach);
+
+// 開く(&O)... of a 2 MB result file with LF line ends, which is one line of a
+// Shift-JIS file: a report line of 2 MB, word wrap off and on.
+void BM_OpenLongLine(benchmark::State& state) {
+  Program& p = TheProgram();
+  std::string csv;
+  for (int i = 0; csv.size() < 2000000; ++i) csv += "TP,7." + std::to_string(i % 10) + "\n";
+  p.Write("long.csv", csv);
+  p.dialogs.open = (p.folder / "long.csv").string();
+  for (auto _ : state) {
+    p.SetText(QString(), state.range(0) != 0);
+    Report(state, Run([&] { p.Item("miOpen")->trigger(); }));
+  }
+  p.SetText(QString(), false);
+}
+BENCHMARK(BM_OpenLongLine)->ArgName("wrap")->Apply(OnceForEach);
 
 // 開く(&O)... of a 1,000,000-line file over a document of as many lines; with
 // esc, Esc 300 ms after the progress window was drawn.
@@ -266,13 +292,7 @@ void BM_ReopenMillionLines(benchmark::State& state) {
   }
   p.SetText(QString(), false);
 }
-BENCHMARK(BM_ReopenMillionLines)
-    ->ArgName("esc")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_ReopenMillionLines)->ArgName("esc")->Apply(OnceForEach);
 
 // 右端で折り返す(&W) switched on over a 2 MB line (text 0) or a
 // 1,000,000-line document (text 1).
@@ -290,13 +310,7 @@ void BM_SwitchWrapOn(benchmark::State& state) {
   }
   p.SetText(QString(), false);
 }
-BENCHMARK(BM_SwitchWrapOn)
-    ->ArgName("text")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_SwitchWrapOn)->ArgName("text")->Apply(OnceForEach);
 
 // A key in a wrapped 2 MB line, at its start, middle or end: the time from
 // the key to the memo drawn again, events taken in between, as the event
