@@ -124,7 +124,7 @@ void ChangeDocument(Memo& memo, Dialogs& dialogs,
   // A message stands over the lines so far.
   FlushingDialogs flushing(dialogs, [&] {
     flush();
-    if (draft) memo.Show(draft);
+    if (draft) memo.Show(draft, !staged.cleared());
   });
   bool stopped = false;
   const auto stoppable = [&](const std::function<void()>& run) {
@@ -152,7 +152,7 @@ void ChangeDocument(Memo& memo, Dialogs& dialogs,
     memo.Drop(draft);
     return;
   }
-  memo.Show(draft);
+  memo.Show(draft, !staged.cleared());  // a text of its own from its start
   memo.CommandDone(before);
 }
 

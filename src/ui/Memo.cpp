@@ -87,11 +87,11 @@ static void LetGo(std::vector<std::pair<QTextDocument*, QPlainTextEdit*>>& filli
   }
 }
 
-void Memo::Show(QTextDocument* text) {
+void Memo::Show(QTextDocument* text, bool in_place) {
   if (text == document()) return;
-  const int caret = textCursor().position();
-  const int across = horizontalScrollBar()->value();
-  const int down = verticalScrollBar()->value();
+  const int caret = in_place ? textCursor().position() : 0;
+  const int across = in_place ? horizontalScrollBar()->value() : 0;
+  const int down = in_place ? verticalScrollBar()->value() : 0;
   text->setDefaultFont(font());
   setDocument(text);
   LetGo(filling_, text);

@@ -37,9 +37,10 @@ class Memo : public QPlainTextEdit {
   // the memo, for a command to fill while another is shown; its undo steps
   // are off until it is done.
   QTextDocument* NewDocument();
-  // Shows `document`, made by NewDocument or shown before, with the caret
-  // and the view where they were, as far as its text reaches.
-  void Show(QTextDocument* document);
+  // Shows `document`, made by NewDocument or shown before: with `in_place`,
+  // the caret and the view where they were, as far as its text reaches (a
+  // text changed in place, an undo), else at its start (a new text).
+  void Show(QTextDocument* document, bool in_place = true);
   // The document shown is a command's, made over `before` (the one shown
   // when the command began): it takes undo steps from now on, undo comes
   // back to `before`, and nothing is left to redo.

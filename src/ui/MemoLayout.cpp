@@ -45,11 +45,12 @@ class LongParagraph : public QTextBlockUserData {
  public:
   int exact = 0;  // its lines [0, exact) are laid out, the rest nearly right
   bool queued = false;
-  // The lines of the whole paragraph, for the text and the width they were
-  // laid out for.
+  // The lines of the whole paragraph, for the text, font and width they were
+  // laid out for (a hash of the text: a document does not count its
+  // paragraphs' changes while its undo steps are off).
   QList<QScriptLine> kept;
-  int kept_revision = -1;
-  int kept_length = -1;
+  std::size_t kept_text = 0;
+  QString kept_font;
   qreal kept_width = -1;
 };
 
@@ -237,25 +238,27 @@ static void Install(MemoLayout& layout, const QTextBlock& block, QList<QScriptLi
 }
 
 // Keeps the lines of `block`, laid out to its end, for its text and width.
-static void Keep(const QTextBlock& block, LongParagraph& state, qreal width) {
+static void Keep(const QTextBlock& block, const QString& text, LongParagraph& state,
+                 const Setup& setup) {
   state.exact = static_cast<int>(EngineLines(block).size());
   state.kept = EngineLines(block);
-  state.kept_revision = block.revision();
-  state.kept_length = block.length();
-  state.kept_width = width;
+  state.kept_text = qHash(text);
+  state.kept_font = setup.font.key();
+  state.kept_width = setup.width;
 }
 
 void MemoLayout::Begin(const QTextBlock& block) const {
   auto& self = const_cast<MemoLayout&>(*this);
   LongParagraph& state = StateOf(block);
   const Setup setup = SetupOf(*document(), view_);
-  if (!state.kept.isEmpty() && state.kept_revision == block.revision() &&
-      state.kept_length == block.length() && state.kept_width == setup.width) {
+  const QString text = block.text();
+  if (!state.kept.isEmpty() && state.kept_width == setup.width &&
+      state.kept_font == setup.font.key() && state.kept_text == qHash(text) &&
+      EndOf(state.kept.last()) == text.size()) {
     Install(self, block, state.kept);
     state.exact = static_cast<int>(state.kept.size());
     return;
   }
-  const QString text = block.text();
   bool to_end = false;
   QList<QScriptLine> lines = LayOutPiece(text, 0, setup, to_end);
   const int exact = static_cast<int>(lines.size());
@@ -264,7 +267,7 @@ void MemoLayout::Begin(const QTextBlock& block) const {
   Install(self, block, std::move(lines));
   state.exact = exact;
   if (to_end) {
-    Keep(block, state, setup.width);
+    Keep(block, text, state, setup);
   } else {
     Queue(block);
   }
@@ -299,7 +302,7 @@ bool MemoLayout::Advance(const QTextBlock& block) const {
   }
   Install(self, block, std::move(result));
   state.exact = exact;
-  if (to_end) Keep(block, state, setup.width);
+  if (to_end) Keep(block, text, state, setup);
   return !to_end;
 }
 
@@ -371,7 +374,7 @@ void MemoLayout::Changed(const QTextBlock& block, int at, int removed, int added
   Install(*this, block, std::move(result));
   state.exact = std::min(exact, static_cast<int>(EngineLines(block).size()));
   if (state.exact == EngineLines(block).size()) {
-    Keep(block, state, setup.width);
+    Keep(block, text, state, setup);
   } else {
     Queue(block);
   }
@@ -388,12 +391,17 @@ void MemoLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     return;
   }
   // Qt would lay a paragraph changed on its own out again at once, its own
-  // way: the memo's lines follow the change instead.
-  if (first.layout()->lineCount() > 0) {
+  // way: the memo's lines follow the change instead. A notice for the whole
+  // document (a new font or wrap, or a new text) is no change of its text
+  // that the lines could follow: they are laid out anew when drawn, or taken
+  // back when kept for the text, font and width.
+  const bool whole = from == 0 && charsRemoved == 0 && charsAdded >= document->characterCount();
+  if (first.layout()->lineCount() > 0 && !whole) {
     Changed(first, from - first.position(), charsRemoved, charsAdded);
-  } else {
-    emit update();  // laid out when it is drawn
+    return;
   }
+  first.layout()->clearLayout();
+  emit update();
 }
 
 void MemoLayout::Queue(const QTextBlock& block) const {

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -255,6 +256,54 @@ TEST(MemoLayout, FollowsAChangeInsideALongParagraph) {
       EXPECT_EQ(lines, FirstParagraphLines(qt));
     }
     EXPECT_EQ(FirstParagraphLines(memo), FirstParagraphLines(qt));
+  }
+}
+
+// The lines of a paragraph laid out to its end come back at once when the
+// same text is laid out again at the same width and font (word wrap off and
+// on), and only then: another font or width lays it out afresh.
+TEST(MemoLayout, TakesBackTheLinesOfTheSameTextFontAndWidthOnly) {
+  std::mt19937 random(9);
+  const QString text = Words(random, 30000, 10, QStringLiteral(" "));
+  Memo memo;
+  QPlainTextEdit qt;
+  SetUpLikeTheMemo(memo, 484);
+  SetUpLikeTheMemo(qt, 484);
+  memo.setPlainText(text);
+  qt.setPlainText(text);
+  auto* layout = qobject_cast<MemoLayout*>(memo.document()->documentLayout());
+  const std::vector<Line> lines = FirstParagraphLines(memo);
+  ASSERT_EQ(lines, FirstParagraphLines(qt));
+
+  memo.setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo.document()->documentLayout()->blockBoundingRect(memo.document()->firstBlock());
+  EXPECT_FALSE(layout->Pending());  // back at once
+  EXPECT_EQ(FirstParagraphLines(memo), lines);
+
+  struct Case {
+    const char* what;
+    std::function<void(QPlainTextEdit&)> change;
+  };
+  const Case cases[] = {
+      {"another font",
+       [](QPlainTextEdit& edit) {
+         QFont font = edit.font();
+         font.setPixelSize(font.pixelSize() + 5);
+         edit.setFont(font);
+       }},
+      {"another width", [](QPlainTextEdit& edit) { edit.resize(333, 300); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(memo);
+    c.change(qt);
+    QApplication::processEvents();
+    memo.document()->documentLayout()->blockBoundingRect(memo.document()->firstBlock());
+    EXPECT_TRUE(layout->Pending());
+    const std::vector<Line> again = FirstParagraphLines(memo);
+    EXPECT_NE(again, lines);
+    EXPECT_EQ(again, FirstParagraphLines(qt));
   }
 }
 
