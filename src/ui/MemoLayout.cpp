@@ -40,6 +40,17 @@ QList<QScriptLine>& EngineLines(const QTextBlock& block) { return block.layout()
 
 int EndOf(const QScriptLine& line) { return line.from + line.length + line.trailingSpaces; }
 
+// The text a paragraph's layout lays out: its own, and the text an input
+// method is composing in it.
+QString LayoutText(const QTextBlock& block) {
+  QString text = block.text();
+  const QTextLayout* layout = block.layout();
+  if (const int at = layout->preeditAreaPosition(); at >= 0 && at <= text.size()) {
+    text.insert(at, layout->preeditAreaText());
+  }
+  return text;
+}
+
 // What the memo knows of a long paragraph, kept with it.
 class LongParagraph : public QTextBlockUserData {
  public:
@@ -251,7 +262,7 @@ void MemoLayout::Begin(const QTextBlock& block) const {
   auto& self = const_cast<MemoLayout&>(*this);
   LongParagraph& state = StateOf(block);
   const Setup setup = SetupOf(*document(), view_);
-  const QString text = block.text();
+  const QString text = LayoutText(block);
   if (!state.kept.isEmpty() && state.kept_width == setup.width &&
       state.kept_font == setup.font.key() && state.kept_text == qHash(text) &&
       EndOf(state.kept.last()) == text.size()) {
@@ -283,7 +294,7 @@ bool MemoLayout::Advance(const QTextBlock& block) const {
   }
   if (state.exact >= lines.size()) return false;
   const Setup setup = SetupOf(*document(), view_);
-  const QString text = block.text();
+  const QString text = LayoutText(block);
   const int start = state.exact == 0 ? 0 : EndOf(lines[state.exact - 1]);
   bool to_end = false;
   const QList<QScriptLine> piece = LayOutPiece(text, start, setup, to_end);
@@ -312,7 +323,7 @@ void MemoLayout::Changed(const QTextBlock& block, int at, int removed, int added
   const QList<QScriptLine> old = EngineLines(block);  // the lines of the text before the change
   if (!known) state.exact = static_cast<int>(old.size());
   const Setup setup = SetupOf(*document(), view_);
-  const QString text = block.text();
+  const QString text = LayoutText(block);
   // The change within the paragraph's text: Qt counts the line break at the
   // document's end in a change that reaches it, and the lines from before
   // the change cover the text it had.

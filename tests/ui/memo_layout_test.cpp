@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -141,7 +142,8 @@ TEST(MemoLayout, WrapsLongParagraphsIntoTheLinesQtMakes) {
   }
 }
 
-// The lines of `block` cover its text, each from where the one before ends.
+// The lines of `block` cover its text (and what an input method is
+// composing in it), each from where the one before ends.
 void ExpectLinesCoverTheText(const QTextBlock& block) {
   const QTextLayout* layout = block.layout();
   int at = 0;
@@ -150,7 +152,7 @@ void ExpectLinesCoverTheText(const QTextBlock& block) {
     ASSERT_EQ(line.textStart(), at) << "line " << i;
     at += line.textLength();
   }
-  EXPECT_EQ(at, block.length() - 1);
+  EXPECT_EQ(at, block.length() - 1 + layout->preeditAreaText().size());
 }
 
 // Paragraphs of many pieces, laid out a piece at a time, in the background
@@ -257,6 +259,39 @@ TEST(MemoLayout, FollowsAChangeInsideALongParagraph) {
     }
     EXPECT_EQ(FirstParagraphLines(memo), FirstParagraphLines(qt));
   }
+}
+
+// Text an input method composes inside a long paragraph is laid out with
+// it, and once committed the lines are Qt's for the new text.
+TEST(MemoLayout, LaysOutWhatAnInputMethodComposesInALongParagraph) {
+  std::mt19937 random(4);
+  const QString text = Words(random, 20000, 10, QStringLiteral(" "));
+  Memo memo;
+  QPlainTextEdit qt;
+  SetUpLikeTheMemo(memo, 484);
+  SetUpLikeTheMemo(qt, 484);
+  memo.setPlainText(text);
+  FirstParagraphLines(memo);
+  QTextCursor cursor(memo.document());
+  cursor.setPosition(50000);
+  memo.setTextCursor(cursor);
+  const QString composed = QString::fromUtf8("けんさけっか");
+  for (int length = 1; length <= composed.size(); ++length) {
+    QInputMethodEvent composing(composed.left(length), {});
+    QApplication::sendEvent(&memo, &composing);
+    const QTextBlock block = memo.document()->firstBlock();
+    EXPECT_EQ(block.layout()->preeditAreaText(), composed.left(length));
+    ExpectLinesCoverTheText(block);
+  }
+  QInputMethodEvent committed;
+  committed.setCommitString(composed);
+  QApplication::sendEvent(&memo, &committed);
+  QString expected = text;
+  expected.insert(50000, composed);
+  qt.setPlainText(expected);
+  EXPECT_EQ(memo.document()->firstBlock().text(), expected);
+  ExpectLinesCoverTheText(memo.document()->firstBlock());
+  EXPECT_EQ(FirstParagraphLines(memo), FirstParagraphLines(qt));
 }
 
 // The lines of a paragraph laid out to its end come back at once when the
