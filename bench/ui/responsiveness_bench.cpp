@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -119,9 +120,12 @@ struct Program {
   QWidget* progress = nullptr;
 };
 
+// Made by the first benchmark, gone before the application is.
+std::unique_ptr<Program> the_program;
+
 Program& TheProgram() {
-  static Program program;
-  return program;
+  if (!the_program) the_program = std::make_unique<Program>();
+  return *the_program;
 }
 
 // A line of about 2 MB of pasted results, names and values apart.
@@ -403,5 +407,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  the_program.reset();
   return 0;
 }
