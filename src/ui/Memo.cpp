@@ -92,7 +92,8 @@ void Memo::Show(QTextDocument* text, bool in_place) {
   const int caret = in_place ? textCursor().position() : 0;
   const int across = in_place ? horizontalScrollBar()->value() : 0;
   const int down = in_place ? verticalScrollBar()->value() : 0;
-  text->setDefaultFont(font());
+  // Told of a font, a document lays all its text out again: only a new one.
+  if (text->defaultFont() != font()) text->setDefaultFont(font());
   setDocument(text);
   LetGo(filling_, text);
   QTextCursor cursor(text);

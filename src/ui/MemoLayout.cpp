@@ -284,7 +284,7 @@ void MemoLayout::Begin(const QTextBlock& block) const {
   }
 }
 
-bool MemoLayout::Advance(const QTextBlock& block) const {
+bool MemoLayout::Advance(const QTextBlock& block, const QString* given) const {
   auto& self = const_cast<MemoLayout&>(*this);
   LongParagraph& state = StateOf(block);
   const QList<QScriptLine>& lines = EngineLines(block);
@@ -294,7 +294,7 @@ bool MemoLayout::Advance(const QTextBlock& block) const {
   }
   if (state.exact >= lines.size()) return false;
   const Setup setup = SetupOf(*document(), view_);
-  const QString text = LayoutText(block);
+  const QString text = given ? *given : LayoutText(block);
   const int start = state.exact == 0 ? 0 : EndOf(lines[state.exact - 1]);
   bool to_end = false;
   const QList<QScriptLine> piece = LayOutPiece(text, start, setup, to_end);
@@ -397,6 +397,15 @@ void MemoLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
   const QTextBlock last = document->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
   const bool one_paragraph = first == last && document->blockCount() == block_count_;
   block_count_ = document->blockCount();
+  if (one_paragraph && !IsLong(first) && first.length() > kLongParagraph) {
+    // Unwrapped, a long paragraph is one line that Qt would lay out, and
+    // shape whole, once now and again to draw it: only the drawing, from the
+    // shapes kept, lays it out.
+    first.layout()->clearLayout();
+    first.layout()->setCacheEnabled(true);
+    emit update();
+    return;
+  }
   if (!(one_paragraph && IsLong(first))) {
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     return;
@@ -460,7 +469,8 @@ void MemoLayout::Complete(Progress& progress) {
   for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
     if (!IsLong(block)) continue;
     if (block.layout()->lineCount() == 0) Begin(block);
-    while (Advance(block)) {
+    const QString text = LayoutText(block);
+    while (Advance(block, &text)) {
       const QList<QScriptLine>& lines = EngineLines(block);
       const LongParagraph& state = StateOf(block);
       progress.Step(done + static_cast<std::uint64_t>(EndOf(lines[state.exact - 1])), total);

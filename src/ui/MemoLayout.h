@@ -78,9 +78,9 @@ class MemoLayout : public QPlainTextDocumentLayout {
   // The first piece of a paragraph that has no lines, and nearly right lines
   // for the rest (or the lines kept for its text and width).
   void Begin(const QTextBlock& block) const;
-  // The next piece of a paragraph with lines still to lay out; true when
-  // it has more.
-  bool Advance(const QTextBlock& block) const;
+  // The next piece of a paragraph with lines still to lay out, whose text
+  // is `text` when given; true when it has more.
+  bool Advance(const QTextBlock& block, const QString* text = nullptr) const;
   // A change inside the one long paragraph `block`, at `at` in it.
   void Changed(const QTextBlock& block, int at, int removed, int added);
   // A paragraph with lines still to lay out: its state, and its number when
