@@ -45,7 +45,7 @@ TEXTS = [
     # Conversion
     ("kFileNotFound", "指定されたファイルが見つかりません。"),
     ("kNotInDataBase", "はデータベースにありません。"),
-    ("kCsvFilter", "CSVファイル(*.csv)|*.csv|CSVファイル UTF-8(*.csv)|*.csv|すべてのファイル(*.*)|*.*"),
+    ("kCsvFilter", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*|CSVファイル UTF-8(*.csv)|*.csv"),
     ("kCsvExtension", "csv"),
     # A UTF-8 result file that cannot become Shift-JIS: "<file>: 3行目 5文字目: ..."
     ("kLineNumberSuffix", "行目 "),

@@ -149,9 +149,8 @@ void BM_ImportIntoMemo(benchmark::State& state) {
       double& in_steps;
       ~Count() { in_steps += progress.seconds; }
     } count{progress, in_steps};
-    qv::ui::MemoDocument document(memo);
     qv::ui::ChangeDocument(
-        document, dialogs,
+        memo, dialogs,
         [&](qv::Document& staged, qv::Dialogs& flushing) {
           qv::OpenCsvCommand(data.items, staged, flushing, kOptions, progress);
         },
@@ -164,9 +163,6 @@ void BM_ImportIntoMemo(benchmark::State& state) {
       qv::ui::WithProgress(window, open);
     }
     benchmark::DoNotOptimize(memo.document()->blockCount());
-    state.PauseTiming();
-    memo.document()->clearUndoRedoStacks();
-    state.ResumeTiming();
   }
   state.counters["in_steps_ms"] =
       benchmark::Counter(in_steps * 1000, benchmark::Counter::kAvgIterations);

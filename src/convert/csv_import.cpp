@@ -272,6 +272,11 @@ void CsvImporter::Import(std::string_view bytes) {
   lines_->Flush();
 }
 
+void CsvImporter::ImportLines(const std::vector<std::string_view>& lines) {
+  for (const std::string_view line : lines) lines_->Add(line);
+  lines_->Flush();
+}
+
 void CsvImporter::Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset) {
   const char* const start = bytes.data();
   ForEachLine(bytes, [&](std::string_view text) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/document.h"
 #include "convert/report_line.h"
@@ -17,8 +18,9 @@
 namespace qv {
 
 // The filters of the open dialog of "開く(&O)..." (texts::kCsvFilter), from 1:
-// CSV files (Shift-JIS), CSV files in UTF-8, all files (Shift-JIS).
-inline constexpr int kCsvUtf8Filter = 2;
+// CSV files, all files (both Shift-JIS), CSV files in UTF-8; UTF-8 comes
+// after the others, as in the save dialog (kTextUtf8Filter).
+inline constexpr int kCsvUtf8Filter = 3;
 
 // Every import chooses each item's limits for options.patient among the rows
 // that belong to it (ReportFormatters), and once its lines are all in the
@@ -99,6 +101,8 @@ class CsvImporter {
   CsvImporter& operator=(const CsvImporter&) = delete;
 
   void Import(std::string_view bytes);
+  // Imports `lines`, each a whole line: a CR or LF inside one stays in it.
+  void ImportLines(const std::vector<std::string_view>& lines);
   // Import, stepping `steps` every few thousand lines by the bytes of
   // `bytes` done, plus `offset`.
   void Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset = 0);

@@ -90,10 +90,11 @@ void SaveDocumentCommand(const Document& document, Dialogs& dialogs, Progress& p
   const std::vector<std::string> lines = document.Lines();
   ProgressSteps steps(progress, lines.size());
   const auto step = [&](std::uint64_t written) { steps.Count(written); };
+  const auto committing = [&] { progress.Committing(); };
   if (chosen->filter_index == kTextUtf8Filter) {
-    WriteUtf8TextFile(chosen->path, lines, step);
+    WriteUtf8TextFile(chosen->path, lines, step, committing);
   } else {
-    WriteTextFile(chosen->path, lines, step);
+    WriteTextFile(chosen->path, lines, step, committing);
   }
 }
 

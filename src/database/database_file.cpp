@@ -123,12 +123,16 @@ std::string JoinRecord(const Item& item) {
   return line;
 }
 
-bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                      char separator, Progress& progress) {
+namespace {
+
+// The text of the database file `path`, read whole, once it is found to be
+// one: a missing file shows the two messages, one whose first line is not
+// the header the one message, and nothing is given. Throws IoError.
+std::optional<FileBytes> ReadDataBaseFile(const std::string& path, Dialogs& dialogs) {
   if (!FileExists(path)) {
     dialogs.Information(texts::kDataBaseNotFound);
     dialogs.Information(texts::kReadFailed);
-    return false;
+    return std::nullopt;
   }
   FileBytes bytes;
   {
@@ -142,7 +146,7 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
           (first.size() == expected.size() || first.back() == '\r' || first.back() == '\x1a');
       if (!header_line) {
         dialogs.Information(texts::kNotADataBaseFile);
-        return false;
+        return std::nullopt;
       }
     }
     bytes = file.ReadAll();
@@ -154,9 +158,18 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   const std::string_view header = text.substr(0, header_end);
   if (text.empty() || header != texts::kDataBaseHeader) {
     dialogs.Information(texts::kNotADataBaseFile);
-    return false;
+    return std::nullopt;
   }
-  if (header_end == std::string_view::npos) return true;  // the header alone, without a line end
+  return bytes;
+}
+
+// Appends the records of `bytes`, a database file's as ReadDataBaseFile gave
+// them, to `database`.
+void AppendRecords(std::string_view bytes, ItemDatabase& database, Dialogs& dialogs, char separator,
+                   Progress& progress) {
+  const std::string_view text = TextPart(bytes);
+  const std::size_t header_end = text.find('\r');
+  if (header_end == std::string_view::npos) return;  // the header alone, without a line end
   std::string_view records = text.substr(header_end + 1);
   if (!records.empty() && records.front() == '\n') records.remove_prefix(1);
 
@@ -190,12 +203,12 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
     throw;
   }
   loader.Flush();
-  return true;
 }
 
-bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                            char separator, RangesJoin join, Progress& progress) {
-  if (!LoadDataBaseFile(path, database, dialogs, separator, progress)) return false;
+// The rows of the ranges file beside the database file `path`, joined to
+// the database's as LoadDataBaseWithRanges joins them.
+void LoadRangesBeside(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                      char separator, RangesJoin join) {
   RangeTable& ranges = database.ranges();
   if (join == RangesJoin::kReplace) ranges.Clear();
   const std::string ranges_path = FindCompanionRangesPath(path);
@@ -207,6 +220,22 @@ bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dia
     if (read == RangesFileRead::kRefused) ranges.RememberRefusedFile(ranges_path);
     ranges.Merge(added);
   }
+}
+
+}  // namespace
+
+bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                      char separator, Progress& progress) {
+  const std::optional<FileBytes> bytes = ReadDataBaseFile(path, dialogs);
+  if (!bytes) return false;
+  AppendRecords(*bytes, database, dialogs, separator, progress);
+  return true;
+}
+
+bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                            char separator, RangesJoin join, Progress& progress) {
+  if (!LoadDataBaseFile(path, database, dialogs, separator, progress)) return false;
+  LoadRangesBeside(path, database, dialogs, separator, join);
   return true;
 }
 
@@ -244,11 +273,16 @@ void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separato
                          Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
+  // The file is read and checked first: a file that is refused (missing, not
+  // a database file, unreadable) leaves the list and its rows as they are.
+  const std::optional<FileBytes> bytes = ReadDataBaseFile(chosen->path, dialogs);
+  if (!bytes) return;
   // Emptied as Clear empties it, the old list and rows kept for a stop.
   ItemDatabase::Contents previous = database.TakeContents();
   try {
-    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace,
-                           progress);
+    AppendRecords(*bytes, database, dialogs, separator, progress);
+    LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
+    progress.Committing();
   } catch (const Cancelled&) {
     database.RestoreContents(std::move(previous));
     throw;
@@ -259,15 +293,17 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
                           Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
-  // A merge only appends items, and changes the rows after its last step.
+  // A merge only appends items, and changes the rows once it can no longer
+  // be stopped.
   const std::size_t size = database.size();
   try {
-    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kMerge,
-                           progress);
+    if (!LoadDataBaseFile(chosen->path, database, dialogs, separator, progress)) return;
+    progress.Committing();
   } catch (const Cancelled&) {
     database.Truncate(size);
     throw;
   }
+  LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kMerge);
 }
 
 void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char separator,
@@ -293,7 +329,10 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char se
   // still lets the database file take its place, as when each is saved alone.
   SafeFileWriter writer(path);
   WriteDataBase(writer, database, progress);
-  if (!write_ranges) return writer.Commit();
+  if (!write_ranges) {
+    progress.Committing();
+    return writer.Commit();
+  }
   // The ranges file is not the one the user chose: a failure to write it names it.
   std::optional<SafeFileWriter> ranges_writer;
   try {
@@ -302,9 +341,11 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char se
       WriteRanges(*ranges_writer, database.ranges(), separator);
     });
   } catch (const Error&) {
+    progress.Committing();
     writer.Commit();
     throw;
   }
+  progress.Committing();
   writer.Commit();
   NamingTheFile(ranges_path, [&] { ranges_writer->Commit(); });
 }

@@ -67,8 +67,12 @@ void SaveDataBaseFile(const std::string& path, const ItemDatabase& database);
 // Start-up: the database emptied (items and rows), then default.edb and
 // default.edr beside it (LoadDataBaseWithRanges, kReplace).
 void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separator);
-// "データベース読込(&B)...": the open dialog; the database emptied (items and
-// rows), then the chosen file and its ranges file (kReplace).
+// "データベース読込(&B)...": the open dialog; the chosen file read and
+// checked (LoadDataBaseFile's messages for a missing file or a wrong header,
+// IoError for one that cannot be read), and only once it is a database file
+// the database emptied (items and rows), then the file's items and its
+// ranges file (kReplace). A file that is refused leaves the items and rows
+// as they were.
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
                          Progress& progress = Progress::None());
 // "データベース追加(&A)...": the open dialog; the chosen file's items added

@@ -27,6 +27,11 @@ class Progress {
   // The command waited for the user (a message, a question, a file dialog):
   // that time was not spent working.
   virtual void Waited() {}
+  // The command is about to make its changes for good (a file takes the
+  // place of the old one): a stop the user asked for until now still stops
+  // it here (Cancelled); from here on it can no longer be stopped, and the
+  // window says so.
+  virtual void Committing() {}
 
   // Shows nothing and never stops.
   static Progress& None();

@@ -291,18 +291,19 @@ void SafeFileWriter::Commit() {
 }
 
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
-                   const BeforeLine& before_line) {
+                   const BeforeLine& before_line, const BeforeCommit& before_commit) {
   SafeFileWriter writer(path);
   std::uint64_t done = 0;
   for (const std::string& line : lines) {
     if (before_line) before_line(done++);
     writer.WriteLine(line);
   }
+  if (before_commit) before_commit();
   writer.Commit();
 }
 
 void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
-                       const BeforeLine& before_line) {
+                       const BeforeLine& before_line, const BeforeCommit& before_commit) {
   SafeFileWriter writer(path);
   std::uint64_t done = 0;
   std::string utf8;
@@ -312,6 +313,7 @@ void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& 
     AppendSjisToUtf8(utf8, line);
     writer.WriteLine(utf8);
   }
+  if (before_commit) before_commit();
   writer.Commit();
 }
 

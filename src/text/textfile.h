@@ -232,11 +232,15 @@ class SafeFileWriter {
 // far: a long write tells there how far it has come, and an exception thrown
 // there (the user stopped it) commits nothing, so the file stays as it was.
 using BeforeLine = std::function<void(std::uint64_t written)>;
+// Called once every line is written, right before the file takes the place
+// of the one there: from then on the write is for good.
+using BeforeCommit = std::function<void()>;
 
 // Writes `lines`, each followed by CR LF, through SafeFileWriter, calling
-// `before_line`, when given, before each.
+// `before_line`, when given, before each, and `before_commit` before the
+// file takes its place.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
-                   const BeforeLine& before_line = {});
+                   const BeforeLine& before_line = {}, const BeforeCommit& before_commit = {});
 
 // How a file's text is encoded: the program's own Shift-JIS bytes, or UTF-8.
 enum class TextEncoding { kShiftJis, kUtf8 };
@@ -244,9 +248,10 @@ enum class TextEncoding { kShiftJis, kUtf8 };
 // Writes `lines` as UTF-8 without a byte-order mark, each decoded by the
 // lossless codec (SjisToUtf8: a byte that is not Shift-JIS becomes U+F700
 // plus its value, a CR or LF inside a line U+240D or U+240A) and followed by
-// CR LF, through SafeFileWriter, calling `before_line` as WriteTextFile does.
+// CR LF, through SafeFileWriter, calling `before_line` and `before_commit` as
+// WriteTextFile does.
 //   {"\x83\x41", "\x80"} -> "ア\r\n\uF780\r\n"
 void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
-                       const BeforeLine& before_line = {});
+                       const BeforeLine& before_line = {}, const BeforeCommit& before_commit = {});
 
 }  // namespace qv

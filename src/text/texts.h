@@ -73,8 +73,8 @@ inline constexpr std::string_view kDataBaseExtension = "edb";
 inline constexpr std::string_view kFileNotFound = "\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
 // はデータベースにありません。
 inline constexpr std::string_view kNotInDataBase = "\x82\xCD\x83" "f\x81[\x83^\x83x\x81[\x83X\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-// CSVファイル(*.csv)|*.csv|CSVファイル UTF-8(*.csv)|*.csv|すべてのファイル(*.*)|*.*
-inline constexpr std::string_view kCsvFilter = "CSV\x83t\x83@\x83" "C\x83\x8B(*.csv)|*.csv|CSV\x83t\x83@\x83" "C\x83\x8B UTF-8(*.csv)|*.csv|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
+// CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*|CSVファイル UTF-8(*.csv)|*.csv
+inline constexpr std::string_view kCsvFilter = "CSV\x83t\x83@\x83" "C\x83\x8B(*.csv)|*.csv|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*|CSV\x83t\x83@\x83" "C\x83\x8B UTF-8(*.csv)|*.csv";
 // csv
 inline constexpr std::string_view kCsvExtension = "csv";
 // 行目 

@@ -35,6 +35,7 @@
 #include "ui/MemoDocument.h"
 #include "ui/MenuItems.h"
 #include "ui/ProgressWindow.h"
+#include "ui/UnmappedNotices.h"
 
 using qv::ui::AddMenu;
 using qv::ui::AddMenuItem;
@@ -85,10 +86,10 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
   memMain->setLineWrapMode(QPlainTextEdit::NoWrap);
   memMain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setCentralWidget(memMain);
-  // A paste or a typed character that had no Shift-JIS form is said once.
-  connect(memMain, &qv::ui::Memo::UnmappedCharacter, this, [this](char32_t character) {
-    dialogs_.Information(qv::ui::UnmappedCharacterMessage(character));
-  });
+  // A paste or a typed character that had no Shift-JIS form is said once,
+  // when typing pauses.
+  auto* notices = new qv::ui::UnmappedNotices(*memMain, dialogs_);
+  connect(memMain, &qv::ui::Memo::UnmappedCharacter, notices, &qv::ui::UnmappedNotices::Add);
 
   // The bar under the text says whom the document was judged for; a change
   // of the text is looked at once the event that made it is done.
@@ -98,8 +99,10 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
   changed_->setSingleShot(true);
   changed_->setInterval(0);
   connect(changed_, &QTimer::timeout, this, &TfmMain::DocumentChanged);
-  connect(memMain->document(), &QTextDocument::contentsChanged, changed_,
-          qOverload<>(&QTimer::start));
+  // Edits in the document shown, and another document shown (a command's,
+  // or one an undo goes back to).
+  connect(memMain, &QPlainTextEdit::textChanged, changed_, qOverload<>(&QTimer::start));
+  connect(memMain, &qv::ui::Memo::DocumentShown, changed_, qOverload<>(&QTimer::start));
 
   fdMain->setObjectName(QStringLiteral("fdMain"));
   fdMain->setOption(QFontDialog::DontUseNativeDialog, true);
@@ -291,8 +294,7 @@ void TfmMain::DocumentChanged() {
 
 template <class F>
 void TfmMain::Change(F&& command) {
-  qv::ui::MemoDocument document(*memMain);
-  qv::ui::ChangeDocument(document, dialogs_, std::forward<F>(command));
+  qv::ui::ChangeDocument(*memMain, dialogs_, std::forward<F>(command));
 }
 
 template <class F>
@@ -307,9 +309,8 @@ void TfmMain::RunLong(F&& command) {
 template <class F>
 void TfmMain::ChangeLong(F&& command) {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::ui::MemoDocument document(*memMain);
     qv::ui::ChangeDocument(
-        document, dialogs,
+        *memMain, dialogs,
         [&](qv::Document& staged, qv::Dialogs& flushing) { command(staged, flushing, progress); },
         progress);
   });

@@ -77,11 +77,7 @@ QStringList NameFilters(std::string_view filter) {
     QString pattern = parts[i + 1];
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-    if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))) {
-      filters << description;
-    } else {
-      filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');
-    }
+    filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');
   }
   return filters;
 }
@@ -89,6 +85,9 @@ QStringList NameFilters(std::string_view filter) {
 void SetUpSharedFileDialog(QFileDialog& dialog, bool save) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  // The list of file types shows each description as the command gives it,
+  // its pattern written in it once, not again after it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -116,7 +115,13 @@ std::optional<ChosenFile> RunFileDialog(QFileDialog& dialog, const FileDialogSet
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog.selectedFiles().constFirst();
   dialog.setProperty(kLastPathProperty, chosen);
-  const qsizetype chosen_filter = filters.indexOf(dialog.selectedNameFilter());
+  // The dialog names the filter chosen as it shows it: by its description.
+  const QStringList parts = filter_key.split(QLatin1Char('|'));
+  const QString selected = dialog.selectedNameFilter();
+  qsizetype chosen_filter = -1;
+  for (qsizetype i = 0; i < filters.size() && chosen_filter < 0; ++i) {
+    if (selected == filters[i] || selected == parts[2 * i].simplified()) chosen_filter = i;
+  }
   const int chosen_index = chosen_filter >= 0 ? static_cast<int>(chosen_filter) + 1 : filter_index;
   last_filters.insert(filter_key, chosen_index);
   dialog.setProperty(kLastFiltersProperty, last_filters);

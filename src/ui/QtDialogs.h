@@ -64,8 +64,12 @@ QWidget* DialogOwner(QWidget* fallback);
 // to its place keeps it; one that does not opens centred over its owner.
 void OwnByOpener(QWidget& window);
 
-// Qt name filters for a "description|pattern|..." filter. A pattern "*.*"
+// Qt name filters for a "description|pattern|..." filter, each the
+// description and its pattern after it, which the shared dialogs leave out
+// of the list they show (the description names it already). A pattern "*.*"
 // matches every file, as it does for the user.
+//   "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*"
+//     -> "CSVファイル(*.csv) (*.csv)", "すべてのファイル(*.*) (*)"
 QStringList NameFilters(std::string_view filter);
 
 // Makes a file dialog one of the shared ones: Qt's own dialog (the same on

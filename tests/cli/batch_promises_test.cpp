@@ -145,9 +145,10 @@ TEST_F(BatchTest, FindsItemsThroughUtf8WhicheverDuplicateCodeTheyUse) {
 }
 
 // A UTF-8 result file of more than a megabyte, imported a piece at a time,
-// gives the report of its Shift-JIS form where a piece's end meets what
-// becomes a line end or the end of the file: U+F71A (the byte 0x1A) ends the
-// whole file, and a CR followed by U+240A (LF) is one line end.
+// gives the report of its Shift-JIS form where a piece's end meets a line
+// end or what becomes the end of the file: U+F71A (the byte 0x1A) ends the
+// whole file, an LF ends a line as CR LF does, and a CR followed by U+240A
+// ends its line, the LF that U+240A stands for starting the next.
 TEST_F(BatchTest, Utf8ResultFilesInPiecesEndWhereTheirShiftJisFormEnds) {
   WriteBytes(dir / "ast.edb", kHeader + "AST,AST,1,U/L,13,30\r\n");
   std::string lines;
@@ -162,7 +163,8 @@ TEST_F(BatchTest, Utf8ResultFilesInPiecesEndWhereTheirShiftJisFormEnds) {
       {"cr_lf",
        before_cr + "\r\u240A"
                    "AST,3\r\n",
-       before_cr + "\r\nAST,3\r\n"},
+       before_cr + "\r\n\nAST,3\r\n"},
+      {"lf", before_cr + "\nAST,3\nAST,4", before_cr + "\r\nAST,3\r\nAST,4"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir / (c.name + ".csv"), c.utf8);

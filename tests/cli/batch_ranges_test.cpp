@@ -172,7 +172,7 @@ TEST_F(BatchRangesTest, JudgesQualifiedValuesWithTheOption) {
   WriteBytes(dir / "q.edb", q::DataBaseFile());
   WriteBytes(dir / "q.edr", q::RangesFile());
   WriteBytes(dir / "q.csv", q::ResultFile());
-  WriteBytes(dir / "q8.csv", SjisToUtf8(q::ResultFile()));
+  WriteBytes(dir / "q8.csv", q::Utf8ResultFile());
   std::string text;
   for (const q::Case& c : q::Cases()) {
     if (!c.spaced) text += Sjis(std::string(" ") + c.name + " " + c.value + " \r\n");

@@ -239,8 +239,8 @@ TEST_F(QualifiedRoutesTest, EveryRouteGivesTheTable) {
     EXPECT_EQ(csv.lines(), expected);
 
     LineDocument utf8;
-    EXPECT_TRUE(ImportUtf8ResultFile("q.csv", SjisToUtf8(testing::qualified::ResultFile()),
-                                     database_, utf8, dialogs, options));
+    EXPECT_TRUE(ImportUtf8ResultFile("q.csv", testing::qualified::Utf8ResultFile(), database_, utf8,
+                                     dialogs, options));
     EXPECT_EQ(utf8.lines(), expected);
 
     // In place the value ends at the first space: the spaced cases stay out.

@@ -127,6 +127,14 @@ inline std::string ResultFile() {
   return csv;
 }
 
+// ResultFile() in UTF-8, as a spreadsheet saves it: each line's characters,
+// and CR LF between them.
+inline std::string Utf8ResultFile() {
+  std::string csv;
+  for (const Case& c : Cases()) csv += std::string(c.name) + "," + c.value + "\r\n";
+  return csv;
+}
+
 // The report lines of ResultFile() (Shift-JIS).
 inline std::vector<std::string> ReportLines(bool judge, bool high_low) {
   std::vector<std::string> lines;

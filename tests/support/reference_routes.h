@@ -22,6 +22,39 @@ namespace qv::testing::reference {
 inline std::ptrdiff_t Length(std::string_view s) { return static_cast<std::ptrdiff_t>(s.size()); }
 inline std::ptrdiff_t Position(std::size_t p) { return static_cast<std::ptrdiff_t>(p); }
 
+// One line of a result file, as read, into `document`.
+inline void ImportCsvLine(std::string_view read, const ItemDatabase& database, Document& document,
+                          Dialogs& dialogs, const ConvertOptions& options) {
+  const std::string line(read);
+  // split it at the first comma into name and value;
+  std::string name;
+  std::string value;
+  const std::ptrdiff_t comma = Position(Find(line, ","));
+  if (comma == 0) {
+    name = "";
+    value = line;
+  } else {
+    name = Substring(line, 1, comma - 1);
+    value = Substring(line, comma + 1, Length(line));
+  }
+  // walk the items from first to last;
+  bool matched = false;
+  std::string output;
+  for (std::size_t i = 0; i < database.size(); ++i) {
+    const Item& item = database[i];
+    if (item.Name == name) {
+      if (matched) dialogs.Information(name + std::string(texts::kDuplicateInDataBase));
+      output =
+          MakeReportLine(item.NewName, value, item.Order, item.Unit, item.Low, item.High, options);
+      matched = true;
+    }
+  }
+  // no item: the note;
+  if (!matched) output = name + std::string(texts::kNotInDataBase);
+  // append the output line.
+  document.Append(output);
+}
+
 // The result file `path` into `document`.
 inline bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Document& document,
                           Dialogs& dialogs, const ConvertOptions& options) {
@@ -35,36 +68,9 @@ inline bool ImportCsvFile(const std::string& path, const ItemDatabase& database,
   InputFile file(path);
   document.Clear();
   const FileBytes bytes = file.ReadAll();
-  // Until end of file, read a line and:
+  // Until end of file, read a line and import it.
   ForEachLine(bytes.view(), [&](std::string_view read) {
-    const std::string line(read);
-    // split it at the first comma into name and value;
-    std::string name;
-    std::string value;
-    const std::ptrdiff_t comma = Position(Find(line, ","));
-    if (comma == 0) {
-      name = "";
-      value = line;
-    } else {
-      name = Substring(line, 1, comma - 1);
-      value = Substring(line, comma + 1, Length(line));
-    }
-    // walk the items from first to last;
-    bool matched = false;
-    std::string output;
-    for (std::size_t i = 0; i < database.size(); ++i) {
-      const Item& item = database[i];
-      if (item.Name == name) {
-        if (matched) dialogs.Information(name + std::string(texts::kDuplicateInDataBase));
-        output = MakeReportLine(item.NewName, value, item.Order, item.Unit, item.Low, item.High,
-                                options);
-        matched = true;
-      }
-    }
-    // no item: the note;
-    if (!matched) output = name + std::string(texts::kNotInDataBase);
-    // append the output line.
-    document.Append(output);
+    ImportCsvLine(read, database, document, dialogs, options);
   });
   return true;
 }

@@ -265,7 +265,7 @@ TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
   fmMain->miLoadDataBaseClick();
   EXPECT_EQ(dialogs.messages(), (std::vector<testing::Shown>{Info(texts::kDataBaseNotFound),
                                                              Info(texts::kReadFailed)}));
-  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(Items().size(), 1u);  // the list as it was
   // A save onto a folder fails with the error report.
   dialogs.shown.clear();
   dialogs.save_files = {dir / "folder.edb"};
@@ -276,7 +276,7 @@ TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
 
 // A file that is there when the command looks but cannot be read when it opens
 // it (here a socket, which exists but never opens as a file).
-TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
+TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndKeepsTheList) {
   Start();
   dialogs.shown.clear();
   Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
@@ -291,7 +291,7 @@ TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
   ::close(fd);
   EXPECT_EQ(dialogs.messages(),
             (std::vector<testing::Shown>{testing::ErrorBox(IoErrorMessage(ENXIO))}));
-  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(Items().size(), 1u);
   EXPECT_TRUE(fmMain->isVisible());
 }
 

@@ -537,7 +537,9 @@ TEST_F(ManualInputTest, AnyTypedTextGivesALineOrNone) {
     fmMain->miManualClick();
     EXPECT_EQ(DocumentLines(), c.lines) << c.what;
   }
-  // The characters Shift-JIS cannot hold are said once, by the first of them.
+  // The characters Shift-JIS cannot hold are said once, by the first of
+  // them, when typing pauses.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 5000));
   EXPECT_EQ(dialogs.shown,
             std::vector<testing::Shown>{testing::Info(ui::UnmappedCharacterMessage(0x1F600))});
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -23,6 +24,7 @@ namespace qv::ui {
 namespace {
 
 using qv::testing::WhenModalOpens;
+using qv::testing::WriteBytes;
 
 TEST(InformationBox, IsCaptionedWithTheTitleWithoutIconAndOneOkButton) {
   const auto box = CreateInformationBox(texts::kDataBaseNotFound);
@@ -210,11 +212,58 @@ TEST(ErrorReport, ShowsTheMessageWithAFullStopAfterCharactersAboveIt) {
 TEST(FileDialogs, TurnTheFilterIntoNameFiltersThatMatchWhatTheUserExpects) {
   // "*.*" matches every file here too, names without a dot included.
   EXPECT_EQ(NameFilters(texts::kCsvFilter),
-            (QStringList{ToQString(Utf8ToSjis("CSVファイル(*.csv)")),
-                         ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv)")),
-                         ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)"))}));
+            (QStringList{ToQString(Utf8ToSjis("CSVファイル(*.csv) (*.csv)")),
+                         ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)")),
+                         ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv) (*.csv)"))}));
   EXPECT_EQ(NameFilters("Text|*.txt"), (QStringList{QStringLiteral("Text (*.txt)")}));
   EXPECT_EQ(NameFilters("Both|*.a;*.b"), (QStringList{QStringLiteral("Both (*.a *.b)")}));
+}
+
+// The list of file types shows each description as the command gives it,
+// with its pattern once; the file types in UTF-8 come last in both dialogs;
+// "すべてのファイル(*.*)" shows a file without a dot.
+TEST(FileDialogs, ListEachFileTypeAsItsDescriptionSays) {
+  qv::testing::TempDir dir;
+  WriteBytes(dir / "no-dot", "");
+  struct Case {
+    std::string_view filter;
+    bool save;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {texts::kCsvFilter,
+       false,
+       {ToQString(Utf8ToSjis("CSVファイル(*.csv)")), ToQString(Utf8ToSjis("すべてのファイル(*.*)")),
+        ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv)"))}},
+      {texts::kTextFilter,
+       true,
+       {ToQString(Utf8ToSjis("テキストファイル(*.txt)")),
+        ToQString(Utf8ToSjis("すべてのファイル(*.*)")),
+        ToQString(Utf8ToSjis("テキストファイル UTF-8(*.txt)"))}},
+  };
+  for (const Case& c : cases) {
+    QFileDialog dialog;
+    SetUpSharedFileDialog(dialog, c.save);
+    dialog.setDirectory(QString::fromStdString(dir.path().string()));
+    QStringList shown;
+    bool found = false;
+    WhenModalOpens([&](QWidget* w) {
+      auto* types = w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+      static_cast<QFileDialog*>(w)->selectNameFilter(NameFilters(c.filter)[1]);
+      auto* files = w->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      ASSERT_NE(files, nullptr);
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; }));
+      found = files->model()->index(0, 0, files->rootIndex()).data().toString() ==
+              QStringLiteral("no-dot");
+      static_cast<QDialog*>(w)->reject();
+    });
+    RunFileDialog(dialog, {texts::kCsvExtension, c.filter, 1});
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(found) << "the file without a dot under " << c.shown.value(1).toStdString();
+  }
 }
 
 TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
@@ -229,7 +278,7 @@ TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
   WhenModalOpens([&](QWidget* w) {
     auto* d = static_cast<QFileDialog*>(w);
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));
-    EXPECT_EQ(d->selectedNameFilter(), NameFilters(texts::kCsvFilter).first());
+    EXPECT_EQ(d->selectedNameFilter(), ToQString(Utf8ToSjis("CSVファイル(*.csv)")));
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setText(QString::fromStdString(typed));

@@ -579,7 +579,7 @@ TEST_F(PatientTest, TheOptionJudgesQualifiedValuesInTheWindowsRoutes) {
   Action(fmMain, "miLoadDataBase")->trigger();
   Action(fmMain, "miHighLow")->trigger();
   testing::WriteBytes(dir / "q.csv", testing::qualified::ResultFile());
-  testing::WriteBytes(dir / "q8.csv", SjisToUtf8(testing::qualified::ResultFile()));
+  testing::WriteBytes(dir / "q8.csv", testing::qualified::Utf8ResultFile());
   for (const bool judge : {false, true}) {
     SCOPED_TRACE(judge ? "judged" : "raw");
     if (Action(fmMain, "miJudgeQualified")->isChecked() != judge) {

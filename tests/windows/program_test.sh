@@ -23,7 +23,10 @@
 # the results with the open dialog's first filter, without a dialog. The
 # program must leave nothing behind: no new file in its folder, no key in
 # the registry. The zip carries the licences of what it ships that is not
-# ours (licenses_check.py). Skipped (77) only when Xvfb or Wine cannot start.
+# ours (licenses_check.py). A UTF-8 copy with LF line ends, as Linux tools
+# write it, gives the same report through the UTF-8 filter, and a file that
+# is not a database, chosen in データベース読込, leaves the items: the results
+# still give their report. Skipped (77) only when Xvfb or Wine cannot start.
 # Usage: program_test.sh ZIP SCREENSHOT.png
 set -u
 zip_path=$(realpath "$1")
@@ -134,19 +137,48 @@ wait_gone "$manual"
 
 echo "step: UTF-8 results through the open dialog's filters"
 # A UTF-8 copy of the results through the open dialog's UTF-8 filter (the
-# second), and a spreadsheet's copy, with a byte-order mark, through the
-# first: the report is the Shift-JIS file's.
+# third, as in the save dialog), and a spreadsheet's copy, with a byte-order
+# mark, through the first: the report is the Shift-JIS file's.
 iconv -f CP932 -t UTF-8 results.csv >"$work_dir/results-utf8.csv"
 { printf '\357\273\277'; cat "$work_dir/results-utf8.csv"; } >"$work_dir/results-bom.csv"
 cmp -s results.csv "$work_dir/results-utf8.csv" && fail "the sample results are not Japanese"
-file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down Down"
 file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-utf8.txt")"
 wait_file "$work_dir/saved-utf8.txt"
 same_bytes "$work_dir/saved-utf8.txt" "$work_dir/expected.txt"
-file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up Up"
 file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-bom.txt")"
 wait_file "$work_dir/saved-bom.txt"
 same_bytes "$work_dir/saved-bom.txt" "$work_dir/expected.txt"
+
+echo "step: UTF-8 results with LF line ends"
+# The UTF-8 copy as Linux tools write it, LF ending every line: through the
+# UTF-8 filter the same report, one line per result, as the batch converter's
+# --from utf-8 gives it.
+tr -d '\r' <"$work_dir/results-utf8.csv" >"$work_dir/results-lf.csv"
+grep -q "$(printf '\r')" "$work_dir/results-lf.csv" && fail "the LF copy still has CR"
+wine quorvantil-batch.exe --from utf-8 csv "$(winepath -w "$work_dir/results-lf.csv")" \
+  >"$work_dir/expected-lf.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on LF line ends: $(cat "$work_dir/batch.err")"
+same_bytes "$work_dir/expected-lf.txt" "$work_dir/expected.txt"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-lf.csv")" "alt+t Down Down"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-lf.txt")"
+wait_file "$work_dir/saved-lf.txt"
+same_bytes "$work_dir/saved-lf.txt" "$work_dir/expected.txt"
+
+echo "step: a database load refused"
+# A file that is not a database, chosen in データベース読込: its message, and
+# the items stay, so the results still give their report lines.
+file_dialog "$main" "alt+d b" "$(winepath -w "$folder/results.csv")"
+refused=$(wait_window Quorvantil 10 "$main")
+owned_by "$refused" "$main" "the message of the refused database"
+keys_to "$refused" Return
+wait_gone "$refused"
+# The open dialog opens on the UTF-8 filter chosen last: back to the first.
+file_dialog "$main" ctrl+o "$(winepath -w "$folder/results.csv")" "alt+t Up Up"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-kept.txt")"
+wait_file "$work_dir/saved-kept.txt"
+same_bytes "$work_dir/saved-kept.txt" "$work_dir/expected.txt"
 
 echo "step: a pasted micro sign"
 # A result line with the micro sign, pasted from the clipboard: saved as μ
@@ -221,4 +253,4 @@ cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
   fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
 check_no_settings
 wineserver --kill
-echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results and pasted text, files named on the command line, and after a long import stopped with Esc; the program's icon; the boxes, the progress window and the dialogs belong to the window they open from; screenshot $screenshot"
+echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results (LF line ends too) and pasted text, files named on the command line, after a long import stopped with Esc and after a refused database load; the program's icon; the boxes, the progress window and the dialogs belong to the window they open from; screenshot $screenshot"
