@@ -332,9 +332,9 @@ void LayoutResults::AddRecord(std::uint64_t begin, std::uint64_t line,
     if (status == ReportStatus::kPreliminary) ++group.preliminary;
   }
 
-  if (records_.size() >= kEnd) throw NotEnoughMemoryError();
+  if (records_.size() >= kEnd || line >= kEnd) throw NotEnoughMemoryError();
   const auto index = static_cast<std::uint32_t>(records_.size());
-  records_.push_back({begin, line, kEnd});
+  records_.push_back({begin, static_cast<std::uint32_t>(line), kEnd});
   if (state.last == kEnd) {
     state.first = index;
   } else {

@@ -186,7 +186,8 @@ RowResult ResultOf(const ResultRow& row, FindItem find, const ItemDatabase& data
 // layout's header lines are skipped, and empty lines; every other record is
 // in one group, or left out with a note. Views into `text`, which must
 // outlive it. Steps `progress` every few thousand records by the bytes done.
-// Throws Error with LayoutRefusal's message for a layout that cannot read.
+// Throws Error with LayoutRefusal's message for a layout that cannot read,
+// and NotEnoughMemoryError past 4,294,967,294 records, groups or lines.
 class LayoutResults {
  public:
   LayoutResults(const Layout& layout, std::string_view text, Progress& progress = Progress::None());
@@ -207,9 +208,11 @@ class LayoutResults {
                                        const std::optional<CalendarDate>& day) const;
 
  private:
+  // 16 bytes a record, in pieces that never move (a deque), so that the
+  // index of a million records takes 16 MB and never twice that as it grows.
   struct Record {
     std::uint64_t begin;  // where the record starts in the text
-    std::uint64_t line;
+    std::uint32_t line;
     std::uint32_t next;  // the group's next record, or kEnd
   };
   static constexpr std::uint32_t kEnd = UINT32_MAX;
@@ -248,7 +251,7 @@ class LayoutResults {
   std::vector<PatientGroup> groups_;
   std::vector<GroupState> states_;
   std::vector<RecordNote> notes_;
-  std::vector<Record> records_;
+  std::deque<Record> records_;
   std::unordered_map<std::string, std::uint32_t> group_of_key_;
   // The sample date read last, so that the rows of one date parse it once.
   std::string last_date_text_;

@@ -86,6 +86,10 @@ RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std
       fixed_(delimiter == Delimiter::kFixed),
       widths_(std::move(widths)),
       slots_(std::move(slots)) {
+  stops_.fill(false);
+  stops_[static_cast<unsigned char>(delimiter_)] = true;
+  stops_['\r'] = true;
+  stops_['\n'] = true;
   while (!slots_.empty() && slots_.back() < 0) slots_.pop_back();
   for (const int slot : slots_) {
     if (slot >= static_cast<int>(kMaxSlots)) throw std::invalid_argument("too many fields wanted");
@@ -173,11 +177,7 @@ SplitRecord RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
       }
     } else {
       const std::size_t begin = p;
-      while (p < size) {
-        const char c = base[p];
-        if (c == delimiter_ || c == '\r' || c == '\n') break;
-        ++p;
-      }
+      while (p < size && !stops_[static_cast<unsigned char>(base[p])]) ++p;
       if (slot >= 0) fields[slot] = Trim(text.substr(begin, p - begin));
     }
     if (p >= size) {

@@ -27,6 +27,7 @@
 // the delimited forms never cut a character.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -84,7 +85,8 @@ class RecordSplitter {
   bool quotes_;
   bool fixed_;
   std::vector<std::uint32_t> widths_;
-  std::vector<int> slots_;  // up to the last wanted field
+  std::vector<int> slots_;       // up to the last wanted field
+  std::array<bool, 256> stops_;  // the bytes that end an unquoted field
 };
 
 // The end of the line that starts at `at`: the first CR or LF from there, or
