@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "convert/csv_import.h"
 #include "convert/layout_file.h"
 #include "convert/layout_reader.h"
@@ -38,18 +39,11 @@
 namespace {
 
 using qv::ItemDatabase;
+using qv::bench::NullDialogs;
+using qv::bench::RatioReporter;
 
 constexpr std::size_t kRows = 1000000;
 constexpr std::size_t kPerPatient = 50;
-
-class NullDialogs : public qv::Dialogs {
- public:
-  void Information(std::string_view) override {}
-  qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
-  void ErrorReport(std::string_view) override {}
-  std::optional<qv::ChosenFile> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
-  std::optional<qv::ChosenFile> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
-};
 
 std::string TempPath(const std::string& name) {
   return "/tmp/qv-bench-layout-" + std::to_string(::getpid()) + "-" + name;
@@ -304,26 +298,6 @@ int PeakMain(const std::string& name, const char* layout_path, const char* csv_p
   }
   return 1;
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-  }
-  void Ratio(const char* what, const std::string& a, const std::string& b) const {
-    const auto x = seconds.find(a);
-    const auto y = seconds.find(b);
-    if (x == seconds.end() || y == seconds.end()) return;
-    std::printf("  %-66s %6.2fx\n", what, x->second / y->second);
-  }
-  std::map<std::string, double> seconds;
-};
 
 std::size_t FileSize(const std::string& path) {
   qv::InputFile file(path);
