@@ -44,7 +44,9 @@ namespace qv {
 // a UTF-8 layout, or any file that begins with the UTF-8 byte-order mark (as
 // the CSV route takes it), the bytes after the mark converted by the strict
 // conversion (Utf8ToSjisStrict), NEC and IBM pairs in their canonical codes,
-// up to 0x1A. A Shift-JIS text views `bytes`, which must outlive it.
+// up to 0x1A. A Shift-JIS text views `bytes`, which must outlive it; a
+// converted text lives in the LayoutText, which therefore neither copies nor
+// moves: what views its text (LayoutResults, GroupRows) must not outlive it.
 //   LayoutText text;
 //   Utf8Refusal refusal;
 //   if (!text.Read(layout, bytes, refusal)) {
@@ -52,6 +54,10 @@ namespace qv {
 //   }   // "lab.csv: 3行目 5文字目: U+1F600 はShift-JISで表せません。\r\n..."
 class LayoutText {
  public:
+  LayoutText() = default;
+  LayoutText(const LayoutText&) = delete;
+  LayoutText& operator=(const LayoutText&) = delete;
+
   // False when the UTF-8 cannot become Shift-JIS: `refusal` then gives the
   // place in Utf8ResultText(bytes), and text() is empty.
   bool Read(const Layout& layout, std::string_view bytes, Utf8Refusal& refusal);
