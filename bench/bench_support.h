@@ -22,6 +22,7 @@ class NullDialogs : public Dialogs {
   void Information(std::string_view) override { ++messages; }
   ModalResult WarningConfirmation(std::string_view) override { return ModalResult::No; }
   void ErrorReport(std::string_view) override { ++messages; }
+  void CriticalNotice(std::string_view) override { ++messages; }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
   std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
   std::size_t messages = 0;

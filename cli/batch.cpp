@@ -103,7 +103,8 @@ void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& s
 // The run itself. False when it could not do its job; the messages say why.
 bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
              Console& console) {
-  const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient};
+  const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient,
+                               options.judge_qualified};
   ItemDatabase database;
   RunCommand(dialogs, [&] {
     LoadDataBaseWithRanges(options.database, database, dialogs, convert.separator,

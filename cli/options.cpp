@@ -30,16 +30,29 @@ constexpr char kHelp[] =
     "                        RESULTS or TEXT '-' reads standard input; a named pipe is\n"
     "                        waited for and read to its end\n"
     "  -d, --database FILE   the item database (default: default.edb), always Shift-JIS\n"
-    "  -H, --high-low        add the low and high marks (and the critical ones, ↓↓ ↑↑)\n"
+    "  -H, --high-low        add the low and high marks; the critical ones (↓↓ ↑↑) come\n"
+    "                        whether it is given or not\n"
+    "  -J, --judge-qualified judge results written with a comparator (<0.1, >=500, ＞500,\n"
+    "                        ≦0.1, 0.1未満, 500以上, 500超), in full-width digits (６．８)\n"
+    "                        or as grades ((-), ±, (+), 2+, 陰性, 陽性): the number is\n"
+    "                        printed scaled, after the comparator as written, and marked\n"
+    "                        only when the mark is certain; a grade only for an item\n"
+    "                        whose limits lie from 0 to 4, printed as written\n"
     "      --sex M|F         the patient's sex: M (male) or F (female)\n"
     "      --age YEARS       the patient's age in years, 0 to 150 (decimals allowed)\n"
     "                        Sex and age choose among the rows of the ranges file beside\n"
     "                        the database (X.edr beside X.edb): reference intervals by sex\n"
     "                        and age and critical limits. Without them only rows for any\n"
     "                        patient apply; without that file the items' own limits do.\n"
+    "                        Of the rows that apply, a sex and an age band come first,\n"
+    "                        then an age band, a sex, neither; Low and High come from\n"
+    "                        the first that gives either, each critical limit from the\n"
+    "                        first that gives it. Items with age bands none of which\n"
+    "                        holds the age are named after the report, on standard error.\n"
     "                        Values beyond a critical limit are listed after the report\n"
-    "                        lines, on standard error (\"危険値があります。\" and one line\n"
-    "                        each); the run still exits with 0.\n"
+    "                        lines, on standard error (\"危険値があります。\", one line\n"
+    "                        each with the limit, and whom they were judged for); the\n"
+    "                        run still exits with 0.\n"
     "  -o, --output FILE     write the report to FILE instead of standard output: FILE is\n"
     "                        replaced only once the whole report is written (where its\n"
     "                        folder forbids that, it is written in place, but only then);\n"
@@ -82,9 +95,10 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true},
-    {0, "from", true},       {0, "to", true},          {0, "sex", true},
-    {0, "age", true},        {'h', "help", false},     {0, "version", false}};
+    {'d', "database", true}, {'H', "high-low", false}, {'J', "judge-qualified", false},
+    {'o', "output", true},   {0, "from", true},        {0, "to", true},
+    {0, "sex", true},        {0, "age", true},         {'h', "help", false},
+    {0, "version", false}};
 
 // The options a long name may stand for: the name itself, or every option
 // it is the beginning of ("--data" is "--database"; "--h" may be "--high-low"
@@ -125,6 +139,8 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
     options.database = std::move(value);
   } else if (name == "high-low") {
     options.high_low = true;
+  } else if (name == "judge-qualified") {
+    options.judge_qualified = true;
   } else if (name == "output") {
     options.output = std::move(value);
   } else if (name == "from" || name == "to") {

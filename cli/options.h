@@ -1,6 +1,7 @@
 // The batch converter's command line.
 //   csv in.csv                       -> command "csv", input "in.csv", database "default.edb"
 //   -H -d my.edb convert pasted.txt  -> high_low, database "my.edb", command "convert"
+//   -HJ csv in.csv                   -> high_low, judge_qualified
 //   csv --from=utf-8 -o - -          -> input "-" (standard input), output "-" (standard output)
 //   --data x.edb csv in.csv          -> database "x.edb" (a long option may be shortened)
 //   --sex F --age 45 csv in.csv      -> patient female, 45 years
@@ -22,6 +23,7 @@ enum class Encoding { kShiftJis, kUtf8 };
 struct Options {
   std::string database = "default.edb";
   bool high_low = false;
+  bool judge_qualified = false;       // -J, --judge-qualified
   Patient patient;                    // --sex M|F, --age YEARS
   std::optional<std::string> output;  // "-": standard output, as without -o
   Encoding from = Encoding::kShiftJis;

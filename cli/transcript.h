@@ -65,6 +65,7 @@ class TranscriptDialogs : public Dialogs {
     return ModalResult::Yes;  // a batch run does not ask
   }
   void ErrorReport(std::string_view message) override;
+  void CriticalNotice(std::string_view message) override { Say(message); }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
   std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
 

@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto what = [&](const char* kind, const Outcome& outcome) {
     return std::string(kind) + " document\nfilter " + (shift_jis_filter ? "Shift-JIS" : "UTF-8") +
            "\nitems:" + qv::fuzz::DescribeItems(in.items) + "\nhigh_low " +
-           (in.options.high_low ? "on" : "off") + ", separator '" + in.options.separator +
+           (in.options.high_low ? "on" : "off") +
+           (in.options.judge_qualified ? ", -J" : "") + ", separator '" + in.options.separator +
            "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(outcome) +
            "\nexpected:" + Describe(expected);
   };

@@ -35,6 +35,7 @@ class BenchDialogs : public qv::Dialogs {
  public:
   explicit BenchDialogs(std::string path) : path_(std::move(path)) {}
   void Information(std::string_view) override {}
+  void CriticalNotice(std::string_view) override {}
   qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
   void ErrorReport(std::string_view message) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());

@@ -44,6 +44,9 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
     steps.Count(i);
     const std::string text = document.Line(i);
     const std::string_view line = text;
+    // A line cut to kMaxLineBytes does not end where its text ends: a value
+    // that reaches the cut is not whole, and stays empty.
+    const bool whole = line.size() < kMaxLineBytes;
 
     // The items to try, in list order: only those whose name occurs at all.
     matcher.Search(line, found);
@@ -57,7 +60,7 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
 
     // The working text is always the suffix of the line from `cut`.
     std::size_t cut = 0;
-    bool matched = false;
+    const ReportFormatter* made = nullptr;  // the formatter of the line that stays
     FormatResult result;
     for (const Candidate& c : candidates) {
       const std::string_view name = index.names().name(c.name);
@@ -77,28 +80,34 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
       // The working text loses everything up to the name and the spaces after it.
       cut = after;
       while (cut < line.size() && line[cut] == ' ') ++cut;
-      // The value runs to the next space; with no space after it, it is empty.
+      // The value runs to the next space, or to the end of the line.
       const std::size_t space = line.find(' ', cut);
-      const std::string_view value =
-          space == std::string_view::npos ? std::string_view() : line.substr(cut, space - cut);
+      const std::string_view value = space != std::string_view::npos ? line.substr(cut, space - cut)
+                                     : whole                         ? line.substr(cut)
+                                                                     : std::string_view();
 
-      if (matched) {
+      if (made) {
         message.assign(name);
         message.append(texts::kDuplicateInDataBase);
         dialogs.Information(message);
       }
-      result = formatters.For(c.item).Format(value, output);
-      matched = true;
+      made = &formatters.For(c.item);
+      result = made->Format(value, output);
     }
 
-    if (!matched) {
+    if (!made) {
       output.assign(line);
       output.append(texts::kNotInDataBase);
     }
     document.ReplaceLine(i, output);
-    if (result.critical) critical.Add(std::string_view(output).substr(0, result.result_size));
+    if (result.critical) {
+      critical.Add(std::string_view(output).substr(0, result.result_size),
+                   made->CriticalLimitText(result));
+    }
   }
-  critical.ShowNotice(dialogs);
+  // The critical notice, then the notes on the items' limits.
+  critical.ShowNotice(dialogs, JudgementText(options.patient, options.separator));
+  formatters.notes().Show(dialogs);
 }
 
 }  // namespace qv

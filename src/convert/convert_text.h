@@ -15,18 +15,22 @@ namespace qv {
 // has a space byte right after it and right before it (at the very start of the
 // working text the "byte before" is the name's own first byte); the working
 // text then loses everything up to the name and the spaces after it, the value
-// runs to the next space (empty when no space follows), and later items are
+// runs to the next space or to the end of the line, and later items are
 // searched only in what is left. The last match gives the line; every match
 // after the first shows the duplicate message. With item TP / TP / 1 / g/dl:
 //   " TP 7.2 g/dl"  -> "TP 7.2 g/dl, "
 //   " TP   7.2 "    -> "TP 7.2 g/dl, "
-//   " TP 7.2"       -> "TP  g/dl, "          (no space after the value: empty)
+//   " TP 7.2"       -> "TP 7.2 g/dl, "       (the value ends the line)
+//   " TP "          -> "TP  g/dl, "          (no value)
 //   "TP 7.2 "       -> "TP 7.2 はデータベースにありません。"
 //   " TPX 7.2 "     -> " TPX 7.2 はデータベースにありません。"
-// Each item's limits are chosen for options.patient among the rows of its
-// Name (ChooseLimits). Once every line is replaced, the notice
-// "危険値があります。" lists each result beyond a critical limit, in document
-// order, when there is one (CriticalResults).
+// A line cut to its first kMaxLineBytes bytes does not end where its text
+// ends: a value that reaches the cut stays empty, as it is not whole.
+// Each item's limits are chosen for options.patient among the rows that
+// belong to it (ReportFormatters). Once every line is replaced, the critical
+// notice lists each result beyond a critical limit, in document order, with
+// the limit and whom it was judged for (CriticalResults), when there is one;
+// then the notes on the items' rows (CommandNotes).
 // Errors throw; the lines already replaced stay replaced. Steps `progress`
 // every thousand lines or so, by the lines done; when the user stops it there
 // (Cancelled), the lines replaced so far stay, for the caller to put back.

@@ -11,14 +11,15 @@
 
 namespace qv {
 
-void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                    const ConvertOptions& options, Progress& progress) {
+bool OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                    const ConvertOptions& options, Progress& progress, ResultFileBytes* read) {
   const std::optional<ChosenFile> chosen =
       dialogs.ChooseOpenFile({texts::kCsvExtension, texts::kCsvFilter, 1});
-  if (!chosen) return;
+  if (!chosen) return false;
   const TextEncoding encoding =
       chosen->filter_index == kCsvUtf8Filter ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
-  ImportResultFile(chosen->path, encoding, database, document, dialogs, options, progress);
+  return ImportResultFile(chosen->path, encoding, database, document, dialogs, options, progress,
+                          read);
 }
 
 namespace {
@@ -32,7 +33,12 @@ class CsvLines {
  public:
   CsvLines(const ItemDatabase& database, Document& document, Dialogs& dialogs,
            const ConvertOptions& options)
-      : index_(database), formatters_(database, options), document_(document), dialogs_(dialogs) {}
+      : index_(database),
+        formatters_(database, options),
+        document_(document),
+        dialogs_(dialogs),
+        patient_(options.patient),
+        separator_(options.separator) {}
 
   void Add(std::string_view text) {
     Pending& p = batch_[size_++];
@@ -92,31 +98,39 @@ class CsvLines {
 
   void Make(const Pending& p) {
     FormatResult result;
+    const ReportFormatter* made = nullptr;  // the formatter of the line that stays
     if (p.id == NameIndex::kNone) {
       line_.assign(p.name);
       line_.append(texts::kNotInDataBase);
     } else if (index_.item_count(p.id) == 1) {
-      result = formatters_.For(index_.first_item(p.id)).Format(p.value, line_);
+      made = &formatters_.For(index_.first_item(p.id));
+      result = made->Format(p.value, line_);
     } else {
       // Every matching item in list order: each one after the first is
       // reported, and each one's line is made (it may fail); the last stays.
-      bool matched = false;
       for (const std::uint32_t item : index_.items(p.id)) {
-        if (matched) {
+        if (made) {
           std::string message(p.name);
           message.append(texts::kDuplicateInDataBase);
           dialogs_.Information(message);
         }
-        result = formatters_.For(item).Format(p.value, line_);
-        matched = true;
+        made = &formatters_.For(item);
+        result = made->Format(p.value, line_);
       }
     }
     document_.Append(line_);
-    if (result.critical) critical_.Add(std::string_view(line_).substr(0, result.result_size));
+    if (result.critical) {
+      critical_.Add(std::string_view(line_).substr(0, result.result_size),
+                    made->CriticalLimitText(result));
+    }
   }
 
  public:
-  void Finish() { critical_.ShowNotice(dialogs_); }
+  // The critical notice, then the notes on the items' limits.
+  void Finish() {
+    critical_.ShowNotice(dialogs_, JudgementText(patient_, separator_));
+    formatters_.notes().Show(dialogs_);
+  }
 
  private:
   const NameIndex index_;
@@ -124,6 +138,8 @@ class CsvLines {
   Document& document_;
   Dialogs& dialogs_;
   CriticalResults critical_;
+  const Patient patient_;
+  const char separator_;
   Pending batch_[kBatch];
   std::size_t size_ = 0;
   std::string line_;
@@ -141,15 +157,24 @@ bool Exists(const std::string& path, Dialogs& dialogs) {
   return false;
 }
 
-// Clears the document, then reads the open file and imports it as Shift-JIS.
-void ImportShiftJis(InputFile& file, const ItemDatabase& database, Document& document,
-                    Dialogs& dialogs, const ConvertOptions& options, Progress& progress) {
-  document.Clear();
-  const FileBytes bytes = file.ReadAll();
+// Imports a Shift-JIS result file's bytes into the cleared document.
+void ImportShiftJisBytes(std::string_view bytes, const ItemDatabase& database, Document& document,
+                         Dialogs& dialogs, const ConvertOptions& options, Progress& progress) {
   CsvImporter importer(database, document, dialogs, options);
   ProgressSteps steps(progress, bytes.size());
   importer.Import(bytes, steps);
   importer.Finish();
+}
+
+// Clears the document, then reads the open file `path` and imports it as
+// Shift-JIS; `read`, when given, keeps what was read.
+void ImportShiftJis(InputFile& file, const std::string& path, const ItemDatabase& database,
+                    Document& document, Dialogs& dialogs, const ConvertOptions& options,
+                    Progress& progress, ResultFileBytes* read) {
+  document.Clear();
+  const FileBytes bytes = file.ReadAll();
+  ImportShiftJisBytes(bytes, database, document, dialogs, options, progress);
+  if (read) *read = {path, TextEncoding::kShiftJis, std::string(bytes.view())};
 }
 
 }  // namespace
@@ -158,25 +183,41 @@ bool ImportCsvFile(const std::string& path, const ItemDatabase& database, Docume
                    Dialogs& dialogs, const ConvertOptions& options) {
   if (!Exists(path, dialogs)) return false;
   InputFile file(path);  // a file that cannot be opened leaves the document as it was
-  ImportShiftJis(file, database, document, dialogs, options, Progress::None());
+  ImportShiftJis(file, path, database, document, dialogs, options, Progress::None(), nullptr);
   return true;
 }
 
 bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
                       Document& document, Dialogs& dialogs, const ConvertOptions& options,
-                      Progress& progress) {
+                      Progress& progress, ResultFileBytes* read) {
   if (!Exists(path, dialogs)) return false;
   InputFile file(path);
   if (encoding == TextEncoding::kShiftJis) {
     // A file that cannot be read twice (a pipe) has no mark to look at.
     const std::optional<std::string> start = file.Peek(kUtf8ByteOrderMark.size());
     if (!start || *start != kUtf8ByteOrderMark) {
-      ImportShiftJis(file, database, document, dialogs, options, progress);
+      ImportShiftJis(file, path, database, document, dialogs, options, progress, read);
       return true;
     }
   }
   const FileBytes bytes = file.ReadAll();
-  return ImportUtf8ResultFile(path, bytes, database, document, dialogs, options, progress);
+  if (!ImportUtf8ResultFile(path, bytes, database, document, dialogs, options, progress)) {
+    return false;
+  }
+  if (read) *read = {path, TextEncoding::kUtf8, std::string(bytes.view())};
+  return true;
+}
+
+bool ImportResultBytes(const ResultFileBytes& file, const ItemDatabase& database,
+                       Document& document, Dialogs& dialogs, const ConvertOptions& options,
+                       Progress& progress) {
+  if (file.encoding == TextEncoding::kUtf8) {
+    return ImportUtf8ResultFile(file.path, file.bytes, database, document, dialogs, options,
+                                progress);
+  }
+  document.Clear();
+  ImportShiftJisBytes(file.bytes, database, document, dialogs, options, progress);
+  return true;
 }
 
 void ImportCsvLines(std::string_view bytes, const ItemDatabase& database, Document& document,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 
+#include "convert/qualified_value.h"
 #include "platform/errors.h"
 #include "text/number.h"
 #include "text/texts.h"
@@ -15,6 +16,57 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
   return MakeReportLine(NewName, Value, Order, Unit, Limits{Low, High, {}, {}}, options);
 }
 
+namespace {
+
+// Whether each given limit lies on the grade scale, and one is given at least.
+bool LimitsOnGradeScale(const Limits& limits, char separator) {
+  bool given = false;
+  for (const std::string_view text :
+       {limits.Low, limits.High, limits.CriticalLow, limits.CriticalHigh}) {
+    if (text.empty()) continue;
+    const std::optional<long double> limit = ParseNumber(text, separator);
+    if (!limit || !OnGradeScale(*limit)) return false;
+    given = true;
+  }
+  return given;
+}
+
+// The marks, a critical one in place of the other: the low mark first.
+void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high,
+                     bool high) {
+  if (critical_low) {
+    line.append(texts::kCriticalLowMark);
+  } else if (low) {
+    line.append(texts::kLowMark);
+  }
+  if (critical_high) {
+    line.append(texts::kCriticalHighMark);
+  } else if (high) {
+    line.append(texts::kHighMark);
+  }
+}
+
+// "（危険下限 x、危険上限 y）" for the limits a result lies beyond, scaled by
+// `order` when there is one.
+void AppendCriticalLimits(std::string& text, bool low, bool high, long double low_limit,
+                          long double high_limit, const std::optional<long double>& order,
+                          char separator) {
+  const auto scaled = [&](long double limit) { return order ? Multiply(limit, *order) : limit; };
+  text.append(texts::kCriticalLimitOpen);
+  if (low) {
+    text.append(texts::kCriticalLowLimit);
+    AppendNumber(text, scaled(low_limit), separator);
+  }
+  if (high) {
+    if (low) text.append(texts::kCriticalLimitJoin);
+    text.append(texts::kCriticalHighLimit);
+    AppendNumber(text, scaled(high_limit), separator);
+  }
+  text.append(texts::kCriticalLimitClose);
+}
+
+}  // namespace
+
 std::string MakeReportLine(std::string_view NewName, std::string_view Value, std::string_view Order,
                            std::string_view Unit, const Limits& limits,
                            const ConvertOptions& options, FormatResult* result) {
@@ -24,14 +76,31 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
   // The value and then the multiplier; both must be numbers.
   const std::optional<long double> value = ParseNumber(Value, separator);
   const std::optional<long double> order = ParseNumber(Order, separator);
+  // The value as it is judged: the number, or with the option a value the
+  // parser refuses that is written with a comparator, in full-width
+  // characters or as a grade (a grade only for limits on its scale).
+  std::optional<QualifiedValue> judged;
+  if (value) {
+    judged = QualifiedValue{QualifiedValue::Kind::kNumber, Comparator::kEqual, *value};
+  } else if (options.judge_qualified) {
+    judged = ReadQualifiedValue(Value, separator);
+    if (judged && judged->kind == QualifiedValue::Kind::kGrade &&
+        !LimitsOnGradeScale(limits, separator)) {
+      judged.reset();
+    }
+  }
   bool numeric = false;
-  if (value && order) {
-    const long double product = Multiply(*value, *order);
-    line += ' ';
-    AppendNumber(line, product, separator);
+  line += ' ';
+  if (judged && order) {
+    if (judged->kind == QualifiedValue::Kind::kNumber) {
+      line.append(judged->before);
+      AppendNumber(line, Multiply(judged->number, *order), separator);
+      line.append(judged->after);
+    } else {
+      line.append(Value);  // a grade is printed as received
+    }
     numeric = true;
   } else {
-    line += ' ';
     line.append(Value);
   }
 
@@ -40,33 +109,37 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
   const std::size_t result_size = line.size();
 
   // Beyond a critical limit: the value as received, whatever the multiplier.
-  const bool critical_low =
-      value && !limits.CriticalLow.empty() && *value < StrToFloat(limits.CriticalLow, separator);
-  const bool critical_high =
-      value && !limits.CriticalHigh.empty() && *value > StrToFloat(limits.CriticalHigh, separator);
+  const bool critical_low = judged && !limits.CriticalLow.empty() &&
+                            CertainlyBelow(*judged, StrToFloat(limits.CriticalLow, separator));
+  const bool critical_high = judged && !limits.CriticalHigh.empty() &&
+                             CertainlyAbove(*judged, StrToFloat(limits.CriticalHigh, separator));
 
+  // With the High-Low option both limits are compared (a limit that is not a
+  // number fails here); a critical mark takes the place of the mark.
+  bool low = false;
+  bool high = false;
   if (options.high_low && numeric) {
-    // Both limits are compared (a limit that is not a number fails here),
-    // then a critical mark takes the place of the mark.
-    const bool low =
-        !limits.Low.empty() && StrToFloat(Value, separator) < StrToFloat(limits.Low, separator);
-    const bool high =
-        !limits.High.empty() && StrToFloat(Value, separator) > StrToFloat(limits.High, separator);
-    if (critical_low) {
-      line.append(texts::kCriticalLowMark);
-    } else if (low) {
-      line.append(texts::kLowMark);
-    }
-    if (critical_high) {
-      line.append(texts::kCriticalHighMark);
-    } else if (high) {
-      line.append(texts::kHighMark);
-    }
+    low = !limits.Low.empty() && CertainlyBelow(*judged, StrToFloat(limits.Low, separator));
+    high = !limits.High.empty() && CertainlyAbove(*judged, StrToFloat(limits.High, separator));
   }
+  AppendLineMarks(line, critical_low, low, critical_high, high);
 
   line += ", ";
-  if (result) *result = {critical_low || critical_high, result_size};
+  if (result) {
+    *result = {critical_low || critical_high, critical_low, critical_high, result_size};
+  }
   return line;
+}
+
+std::string CriticalLimitText(const FormatResult& result, std::string_view Order,
+                              const Limits& limits, char separator) {
+  std::string text;
+  if (!result.critical) return text;
+  const long double low = result.critical_low ? StrToFloat(limits.CriticalLow, separator) : 0;
+  const long double high = result.critical_high ? StrToFloat(limits.CriticalHigh, separator) : 0;
+  AppendCriticalLimits(text, result.critical_low, result.critical_high, low, high,
+                       ParseNumber(Order, separator), separator);
+  return text;
 }
 
 ReportFormatter::ReportFormatter(const Item& item, const ConvertOptions& options)
@@ -74,7 +147,9 @@ ReportFormatter::ReportFormatter(const Item& item, const ConvertOptions& options
 
 ReportFormatter::ReportFormatter(const Item& item, const Limits& limits,
                                  const ConvertOptions& options)
-    : high_low_(options.high_low), separator_(options.separator) {
+    : high_low_(options.high_low),
+      separator_(options.separator),
+      judge_qualified_(options.judge_qualified) {
   if (const std::optional<long double> order = ParseNumber(item.Order, separator_)) {
     order_ = *order;
     set_ |= 1 << kOrder;
@@ -82,18 +157,21 @@ ReportFormatter::ReportFormatter(const Item& item, const Limits& limits,
   const std::string_view texts[4] = {limits.Low, limits.High, limits.CriticalLow,
                                      limits.CriticalHigh};
   constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+  bool off_grade_scale = false;
   for (int i = 0; i < 4; ++i) {
     limits_[i] = i == kLow || i == kCriticalLow ? -kInfinity : kInfinity;
     if (texts[i].empty()) continue;
     if (const std::optional<long double> limit = ParseNumber(texts[i], separator_)) {
       limits_[i] = *limit;
       set_ |= static_cast<std::uint8_t>(1 << i);
+      if (!OnGradeScale(*limit)) off_grade_scale = true;
     } else {
       if (!refused_texts_) refused_texts_ = std::make_unique<std::string[]>(4);
       refused_texts_[i] = texts[i];
       refused_ |= static_cast<std::uint8_t>(1 << i);
     }
   }
+  grade_scale_ = (set_ & 0xF) != 0 && refused_ == 0 && !off_grade_scale;
   if (refused_) {
     ending_ = Ending::kChecked;
   } else if (set_ & kCriticalBits) {
@@ -139,9 +217,12 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
       if (number) AppendNumber(line, Multiply(*number, order_), separator);
     }
   }
-  if (!number) line.append(value);
+  if (!number) {
+    if (judge_qualified_) return FormatQualified(value, line);
+    line.append(value);
+  }
   line.append(tail_);
-  FormatResult result{false, line.size()};
+  FormatResult result{.result_size = line.size()};
 
   switch (ending_) {
     case Ending::kNone:
@@ -154,27 +235,35 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
       break;
     case Ending::kCritical:
       if (number) {
+        // The critical marks whether the High-Low option is on or not.
         const bool low = *number < limits_[kCriticalLow];
         const bool high = *number > limits_[kCriticalHigh];
         result.critical = low || high;
-        if (high_low_) {
-          if (low) {
-            line.append(texts::kCriticalLowMark);
-          } else if (*number < limits_[kLow]) {
-            line.append(texts::kLowMark);
-          }
-          if (high) {
-            line.append(texts::kCriticalHighMark);
-          } else if (*number > limits_[kHigh]) {
-            line.append(texts::kHighMark);
-          }
+        result.critical_low = low;
+        result.critical_high = high;
+        if (low) {
+          line.append(texts::kCriticalLowMark);
+        } else if (high_low_ && *number < limits_[kLow]) {
+          line.append(texts::kLowMark);
+        }
+        if (high) {
+          line.append(texts::kCriticalHighMark);
+        } else if (high_low_ && *number > limits_[kHigh]) {
+          line.append(texts::kHighMark);
         }
       } else if (!Has(kOrder)) {
-        result.critical = CriticalAsReceived(value);
+        AppendCriticalAsReceived(value, line, result);
       }
       break;
     case Ending::kChecked:
-      AppendCheckedMarks(value, number, line, result);
+      if (number) {
+        const long double n = *number;
+        AppendMarks(
+            true, [n](long double limit) { return n < limit; },
+            [n](long double limit) { return n > limit; }, line, result);
+      } else if (!Has(kOrder) && (set_ | refused_) & kCriticalBits) {
+        AppendCriticalAsReceived(value, line, result);
+      }
       break;
   }
 
@@ -182,34 +271,70 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
   return result;
 }
 
-bool ReportFormatter::CriticalAsReceived(std::string_view value) const {
-  const std::optional<long double> received = ParseNumber(value, separator_);
-  return received && (*received < limits_[kCriticalLow] || *received > limits_[kCriticalHigh]);
+void ReportFormatter::AppendCriticalAsReceived(std::string_view value, std::string& line,
+                                               FormatResult& result) const {
+  // Critical limits look at the value as received, whatever the multiplier.
+  if (const std::optional<long double> received = ParseNumber(value, separator_)) {
+    const long double n = *received;
+    AppendMarks(
+        false, [n](long double limit) { return n < limit; },
+        [n](long double limit) { return n > limit; }, line, result);
+  }
 }
 
-void ReportFormatter::AppendCheckedMarks(std::string_view value,
-                                         const std::optional<long double>& number,
-                                         std::string& line, FormatResult& result) const {
-  // Critical limits look at the value as received, whatever the multiplier.
-  std::optional<long double> received = number;
-  if (!Has(kOrder) && (set_ | refused_) & kCriticalBits) received = ParseNumber(value, separator_);
-  if (!received) return;
+FormatResult ReportFormatter::FormatQualified(std::string_view value, std::string& line) const {
+  std::optional<QualifiedValue> qualified = ReadQualifiedValue(value, separator_);
+  if (qualified && qualified->kind == QualifiedValue::Kind::kGrade && !grade_scale_) {
+    qualified.reset();  // raw text for an item whose limits are no grades
+  }
+  // Marked only with a multiplier, as a plain number is; a grade is printed
+  // as received.
+  const bool marked = qualified && Has(kOrder);
+  if (marked && qualified->kind == QualifiedValue::Kind::kNumber) {
+    line.append(qualified->before);
+    AppendNumber(line, Multiply(qualified->number, order_), separator_);
+    line.append(qualified->after);
+  } else {
+    line.append(value);
+  }
+  line.append(tail_);
+  FormatResult result{.result_size = line.size()};
+  if (qualified) {
+    const QualifiedValue& q = *qualified;
+    AppendMarks(
+        marked, [&q](long double limit) { return CertainlyBelow(q, limit); },
+        [&q](long double limit) { return CertainlyAbove(q, limit); }, line, result);
+  }
+  line += ", ";
+  return result;
+}
+
+template <class Below, class Above>
+void ReportFormatter::AppendMarks(bool marked, const Below& below, const Above& above,
+                                  std::string& line, FormatResult& result) const {
   CheckLimits(kCriticalBits);
-  const bool critical_low = Has(kCriticalLow) && *received < limits_[kCriticalLow];
-  const bool critical_high = Has(kCriticalHigh) && *received > limits_[kCriticalHigh];
+  const bool critical_low = Has(kCriticalLow) && below(limits_[kCriticalLow]);
+  const bool critical_high = Has(kCriticalHigh) && above(limits_[kCriticalHigh]);
   result.critical = critical_low || critical_high;
-  if (!high_low_ || !number) return;
-  CheckLimits(1 << kLow | 1 << kHigh);
-  if (critical_low) {
-    line.append(texts::kCriticalLowMark);
-  } else if (Has(kLow) && *number < limits_[kLow]) {
-    line.append(texts::kLowMark);
+  result.critical_low = critical_low;
+  result.critical_high = critical_high;
+  bool low = false;
+  bool high = false;
+  if (high_low_ && marked) {
+    CheckLimits(1 << kLow | 1 << kHigh);
+    low = Has(kLow) && below(limits_[kLow]);
+    high = Has(kHigh) && above(limits_[kHigh]);
   }
-  if (critical_high) {
-    line.append(texts::kCriticalHighMark);
-  } else if (Has(kHigh) && *number > limits_[kHigh]) {
-    line.append(texts::kHighMark);
-  }
+  AppendLineMarks(line, critical_low, low, critical_high, high);
+}
+
+std::string ReportFormatter::CriticalLimitText(const FormatResult& result) const {
+  std::string text;
+  if (!result.critical) return text;
+  AppendCriticalLimits(text, result.critical_low, result.critical_high, limits_[kCriticalLow],
+                       limits_[kCriticalHigh],
+                       Has(kOrder) ? std::optional<long double>(order_) : std::nullopt, separator_);
+  return text;
 }
 
 }  // namespace qv

@@ -88,16 +88,14 @@ std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database) 
   const auto has_pairs = [](const Item& item) { return HasNonCanonicalPairs(item.Name); };
   if (std::none_of(items.begin(), items.end(), has_pairs)) return std::nullopt;
   ItemDatabase copy(items);
+  // The rows stay under their names: an item finds the rows of every name
+  // with its characters (RangeTable::ItemRows), whichever code it holds.
   copy.ranges() = database.ranges();
-  // The rows of the ranges follow their names, as they follow a rename.
   for (std::size_t i = 0; i < copy.size(); ++i) {
     if (!has_pairs(copy[i])) continue;
     Item item = copy[i];
-    const std::string name = item.Name;
-    item.Name = CanonicalSjis(name);
-    const std::string canonical = item.Name;
+    item.Name = CanonicalSjis(item.Name);
     copy.Replace(i, std::move(item));
-    copy.ranges().FollowRename(name, canonical, copy.ContainsName(name));
   }
   return copy;
 }

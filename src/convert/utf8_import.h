@@ -41,8 +41,9 @@ TextPosition PositionInUtf8(std::string_view text, std::size_t offset);
 // duplicate character they had, so they take the canonical code
 // (CanonicalSjis); the database's names must do the same to match whichever
 // code they hold. Nothing when no name holds such a pair (the database
-// serves as it is), else a copy whose names take the canonical codes, the
-// rows of their ranges with them.
+// serves as it is), else a copy whose names take the canonical codes; the
+// rows of the ranges stay as they are, for an item finds the rows of every
+// name with its characters (RangeTable::ItemRows).
 std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database);
 
 // True when the UTF-8 `text` converts (Utf8ToSjisStrict) whole; otherwise

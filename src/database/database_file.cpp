@@ -198,7 +198,7 @@ bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dia
   if (!LoadDataBaseFile(path, database, dialogs, separator, progress)) return false;
   RangeTable& ranges = database.ranges();
   if (join == RangesJoin::kReplace) ranges.Clear();
-  const std::string ranges_path = CompanionRangesPath(path);
+  const std::string ranges_path = FindCompanionRangesPath(path);
   if (join == RangesJoin::kReplace) {
     LoadRangesFile(ranges_path, ranges, dialogs, separator);
   } else {
@@ -270,12 +270,13 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
   }
 }
 
-void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progress& progress) {
+void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char separator,
+                         Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseSaveFile(kDataBaseDialog);
   if (!chosen) return;
   const std::string& path = chosen->path;
   const RangeTable& ranges = database.ranges();
-  const std::string ranges_path = CompanionRangesPath(path);
+  const std::string ranges_path = FindCompanionRangesPath(path);
   const bool ranges_exist = FileExists(ranges_path);
   bool write_ranges = !ranges.empty() || ranges_exist;
   // One question for both files.
@@ -296,7 +297,7 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progres
   std::optional<SafeFileWriter> ranges_writer;
   try {
     ranges_writer.emplace(ranges_path);
-    WriteRanges(*ranges_writer, database.ranges());
+    WriteRanges(*ranges_writer, database.ranges(), separator);
   } catch (const Error&) {
     writer.Commit();
     throw;

@@ -41,7 +41,7 @@ enum class RangesJoin {
 };
 
 // LoadDataBaseFile, then, when it read the file, the ranges file beside it
-// (CompanionRangesPath) when that exists (LoadRangesFile: its messages, no
+// (FindCompanionRangesPath) when that exists (LoadRangesFile: its messages, no
 // message when it does not exist). With kReplace the database's rows are
 // those of the ranges file, or none without one; with kMerge the file's rows
 // are added for the names that have none yet (RangeTable::Merge). When the
@@ -76,8 +76,9 @@ void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separato
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
                           Progress& progress = Progress::None());
 // "データベース保存(&D)...": the save dialog for X.edb, then X.edb and, when
-// there are rows or kept lines or X.edr exists, X.edr beside it, both through
-// the safe writer:
+// there are rows or kept lines or X.edr exists, X.edr beside it
+// (FindCompanionRangesPath; its numbers with "." whatever `separator`),
+// both through the safe writer:
 //   1. X.edb exists, or X.edr is to be written and exists: the one warning
 //      confirmation "すでに存在するファイルです。上書きしますか？"; only Yes goes on.
 //   2. X.edr is to be written, exists, and was refused for its header in this
@@ -87,7 +88,7 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
 //   3. X.edb is written, then X.edr (header only when there are no rows);
 //      X.edb takes its place once X.edr is written too (or failed), X.edr
 //      after it.
-void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs,
+void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char separator,
                          Progress& progress = Progress::None());
 
 }  // namespace qv

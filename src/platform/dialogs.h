@@ -41,6 +41,11 @@ class Dialogs {
   // The error report for a failure's message (ErrorReportText is applied by
   // the implementation).
   virtual void ErrorReport(std::string_view message) = 0;
+  // The critical notice, a message that cannot be missed: caption
+  // "Quorvantil - 危険値", the warning icon, the message, one OK button;
+  // keys pressed in its first second are ignored, so that an Enter typed
+  // ahead cannot close it unread.
+  virtual void CriticalNotice(std::string_view message) = 0;
 
   // The chosen file and filter, or nothing when the user cancels. The dialog
   // opens on the filter chosen last in it with the same filters, the first

@@ -88,6 +88,10 @@ class ProgressDialogs : public Dialogs {
     dialogs_.ErrorReport(message);
     progress_.Waited();
   }
+  void CriticalNotice(std::string_view message) override {
+    dialogs_.CriticalNotice(message);
+    progress_.Waited();
+  }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     std::optional<ChosenFile> chosen = dialogs_.ChooseOpenFile(setup);
     progress_.Waited();

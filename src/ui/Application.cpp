@@ -4,7 +4,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
+#include <QStringList>
+#include <QTimer>
 #include <QTranslator>
+#include <utility>
 
 #include "text/number.h"
 #include "text/texts.h"
@@ -44,6 +47,27 @@ Application::Application(Dialogs* dialogs)
 Application::~Application() = default;
 
 void Application::Show() { main_window_->show(); }
+
+void Application::OpenLater(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  TfmMain* window = main_window_.get();
+  QTimer::singleShot(0, window, [window, paths = std::move(paths)]() mutable {
+    window->OpenGivenFiles(std::move(paths));
+  });
+}
+
+std::vector<std::string> CommandLineFiles(int argc, char** argv) {
+  std::vector<std::string> files;
+#ifdef Q_OS_WIN
+  (void)argc;
+  (void)argv;
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) files.push_back(FilePath(arguments[i]));
+#else
+  for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+#endif
+  return files;
+}
 
 void SetUpApplication(QApplication& application) {
   application.setApplicationName(ToQString(texts::kAppTitle));

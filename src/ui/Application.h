@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "database/item_database.h"
 #include "platform/dialogs.h"
@@ -47,6 +49,9 @@ class Application {
 
   // Shows the main window, which loads default.edb when it first shows.
   void Show();
+  // Opens `paths` in the main window (TfmMain::OpenGivenFiles) once the
+  // event loop runs: after Show, so after default.edb.
+  void OpenLater(std::vector<std::string> paths);
 
   ItemDatabase& items() { return items_; }
 
@@ -68,5 +73,12 @@ class Application {
 // Application-wide set-up: the title, Qt's Japanese translation whatever the
 // system locale, the window font, and no settings read or stored.
 void SetUpApplication(QApplication& application);
+
+// The files named on the program's command line (as "Open with", a file
+// dropped on its icon or the desktop entry name them), as the core opens
+// them: every argument after the program's own name that Qt left (`argc`
+// and `argv` as QApplication left them). On Windows they are taken as the
+// system gave them, in Unicode, whatever the code page; elsewhere as bytes.
+std::vector<std::string> CommandLineFiles(int argc, char** argv);
 
 }  // namespace qv::ui

@@ -21,6 +21,10 @@ class FlushingDialogs : public Dialogs {
     flush_();
     return dialogs_.WarningConfirmation(message);
   }
+  void CriticalNotice(std::string_view message) override {
+    flush_();
+    dialogs_.CriticalNotice(message);
+  }
   void ErrorReport(std::string_view message) override {
     try {
       flush_();

@@ -1,10 +1,12 @@
 #include "ui/Memo.h"
 
+#include <QDragEnterEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QUrl>
 
 #include "ui/Bridge.h"
 #include "ui/MemoLayout.h"
@@ -84,6 +86,14 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
   if (unmapped != 0) emit UnmappedCharacter(unmapped);
 }
 
+void Memo::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(*event->mimeData()).empty()) {
+    event->ignore();  // goes on to the window
+    return;
+  }
+  QPlainTextEdit::dragEnterEvent(event);
+}
+
 void Memo::insertFromMimeData(const QMimeData* source) {
   if (!source || !source->hasText()) return;
   char32_t unmapped = 0;
@@ -98,6 +108,15 @@ QMimeData* Memo::createMimeDataFromSelection() const {
   auto* data = new QMimeData;
   data->setText(textCursor().selection().toPlainText());
   return data;
+}
+
+std::vector<std::string> DroppedFiles(const QMimeData& data) {
+  std::vector<std::string> files;
+  if (!data.hasUrls()) return files;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) files.push_back(FilePath(url.toLocalFile()));
+  }
+  return files;
 }
 
 }  // namespace qv::ui

@@ -4,6 +4,10 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <string>
+#include <vector>
+
+class QMimeData;
 
 namespace qv::ui {
 
@@ -27,6 +31,9 @@ class Memo : public QPlainTextEdit {
 
  protected:
   bool event(QEvent* event) override;
+  // Files dragged over it are the main window's to open (DroppedFiles), not
+  // text to insert.
+  void dragEnterEvent(QDragEnterEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -35,5 +42,9 @@ class Memo : public QPlainTextEdit {
  private:
   QList<QKeySequence> menu_shortcuts_;
 };
+
+// The files of the file system that dragged or pasted data names (from a file
+// manager, Explorer), as the core opens them; none for text.
+std::vector<std::string> DroppedFiles(const QMimeData& data);
 
 }  // namespace qv::ui

@@ -8,8 +8,10 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWindow>
 
 #include "ui/Bridge.h"
+#include "ui/CriticalNoticeBox.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemFileDialog.h"
 #include "ui/WarningBox.h"
@@ -29,17 +31,42 @@ void GiveTo(QFileDialog& dialog, QWidget* owner) {
   if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
 }
 
+// The window `window` belongs to: its parent's, or the one the system keeps
+// it in front of (OwnByOpener), or none.
+QWidget* OwnerOf(const QWidget& window) {
+  if (window.parentWidget()) return window.parentWidget()->window();
+  const QWindow* handle = window.windowHandle();
+  const QWindow* owner = handle ? handle->transientParent() : nullptr;
+  if (!owner) return nullptr;
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other->windowHandle() == owner) return other;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 QWidget* DialogOwner(QWidget* fallback) {
   QWidget* window = QApplication::activeWindow();
-  while (window && !window->isVisible()) {
-    window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-  }
+  while (window && !window->isVisible()) window = OwnerOf(*window);
   if (window) return window;
   // A message before the main window is on screen (as the program starts)
   // is a window of its own, with its own taskbar button.
   return fallback && fallback->testAttribute(Qt::WA_Mapped) ? fallback : nullptr;
+}
+
+void OwnByOpener(QWidget& window) {
+  QWidget* owner = DialogOwner(nullptr);
+  if (!owner || owner == &window) {
+    // None is active yet (one dialog of a run has just closed, the next
+    // opens): the modal window in front, whose command opens it.
+    owner = QApplication::activeModalWidget();
+    if (owner == &window || (owner && !owner->isVisible())) owner = nullptr;
+  }
+  window.winId();  // the native window, so that it can be given its owner
+  if (QWindow* handle = window.windowHandle()) {
+    handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+  }
 }
 
 QStringList NameFilters(std::string_view filter) {
@@ -133,6 +160,11 @@ ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
 
 void QtDialogs::ErrorReport(std::string_view message) {
   CreateErrorReport(message, Owner())->exec();
+}
+
+void QtDialogs::CriticalNotice(std::string_view message) {
+  CriticalNoticeBox box(message, Owner());
+  box.exec();
 }
 
 std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {

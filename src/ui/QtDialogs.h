@@ -35,6 +35,7 @@ class QtDialogs : public Dialogs {
   void Information(std::string_view message) override;
   ModalResult WarningConfirmation(std::string_view message) override;
   void ErrorReport(std::string_view message) override;
+  void CriticalNotice(std::string_view message) override;
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override;
   std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override;
 
@@ -54,6 +55,14 @@ class QtDialogs : public Dialogs {
 // that was has just been hidden) the visible window it belongs to, else
 // `fallback` once it is on screen, else none.
 QWidget* DialogOwner(QWidget* fallback);
+
+// Makes `window`, a window of the program's own that has no parent widget
+// (the age, rows, item and value dialogs, manual entry), a window of the
+// window it opens from (DialogOwner, else the modal window in front, else
+// none): the system keeps it in front of that window and gives it no
+// taskbar button of its own. Call it as it opens. A window that moves itself
+// to its place keeps it; one that does not opens centred over its owner.
+void OwnByOpener(QWidget& window);
 
 // Qt name filters for a "description|pattern|..." filter. A pattern "*.*"
 // matches every file, as it does for the user.

@@ -53,7 +53,15 @@ const std::vector<Case>& Cases() {
       // One item TP, option off.
       {"value and unit after the name", kTp, false, {" TP 7.2 g/dl"}, {"TP 7.2 g/dl, "}, {}, ""},
       {"spaces after the name are skipped", kTp, false, {" TP   7.2 "}, {"TP 7.2 g/dl, "}, {}, ""},
-      {"a value at the end of the line is empty", kTp, false, {" TP 7.2"}, {"TP  g/dl, "}, {}, ""},
+      // A value at the end of the line is read to its end; a name with
+      // nothing after its spaces has an empty value.
+      {"a value at the end of the line",
+       kTp,
+       false,
+       {" TP 7.2", " TP   7.2", " TP ", " TP   ", " TP <0.1"},
+       {"TP 7.2 g/dl, ", "TP 7.2 g/dl, ", "TP  g/dl, ", "TP  g/dl, ", "TP <0.1 g/dl, "},
+       {},
+       ""},
       {"a name at the end of the line: no match",
        kTp,
        false,

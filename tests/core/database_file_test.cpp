@@ -528,7 +528,7 @@ TEST(DataBaseCommands, SetUpTheirFileDialogsForDatabaseFiles) {
   dialogs.save_files = {std::nullopt};
   LoadDataBaseCommand(db, dialogs, '.');
   MergeDataBaseCommand(db, dialogs, '.');
-  SaveDataBaseCommand(db, dialogs);
+  SaveDataBaseCommand(db, dialogs, '.');
   EXPECT_EQ(dialogs.shown, (Messages{kOpenDialog, kOpenDialog, kSaveDialog}));
 }
 
@@ -627,7 +627,7 @@ TEST(SaveDataBaseCommand, AsksBeforeReplacingAFileAndGoesOnOnlyOnYes) {
     FakeDialogs dialogs;
     dialogs.save_files = {dir / "db.edb"};
     dialogs.confirmations = {c.answer};
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs, '.'); });
     EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, Warning(texts::kConfirmOverwrite)}));
     EXPECT_EQ(ReadBytes(dir / "db.edb"), c.saved ? ReadBytes(Fixture("sample.edb")) : old_bytes);
   }
@@ -637,7 +637,7 @@ TEST(SaveDataBaseCommand, WritesANewFileWithoutAsking) {
   TempDir dir;
   FakeDialogs dialogs;
   dialogs.save_files = {dir / "new.edb"};
-  RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
+  RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs, '.'); });
   EXPECT_EQ(dialogs.shown, Messages{kSaveDialog});
   EXPECT_EQ(ReadBytes(dir / "new.edb"), ReadBytes(Fixture("sample.edb")));
 }
@@ -659,7 +659,7 @@ TEST(SaveDataBaseCommand, ReportsATargetItCannotWrite) {
     SCOPED_TRACE(c.path);
     FakeDialogs dialogs;
     dialogs.save_files = {c.path};
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs, '.'); });
     // None of them is an existing file, so nobody is asked.
     EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, ErrorBox(c.message)}));
   }

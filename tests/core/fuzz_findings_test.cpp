@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/qualified_value.h"
 #include "text/number.h"
 
 namespace qv {
@@ -59,6 +60,17 @@ TEST(FuzzFindings, FormattedNumbersParseBackExceptBelowTheNormalRange) {
       EXPECT_EQ(text, FormatNumber(*back));
     }
   }
+}
+
+// A grade followed by a character that is no grade's ("+++５", "(+)６"): the
+// reader took the character while it looked at it, and "+++５" read as 3.
+TEST(FuzzFindings, AGradeFollowedByAnotherCharacterIsNoGrade) {
+  for (const char* value : {"+++\x82\x54", "(+)\x82\x55", "2+\x81\x44", "++\x82\x4F"}) {
+    EXPECT_EQ(ReadQualifiedValue(value, '.'), std::nullopt) << value;
+  }
+  // Full-width grade characters are still read: "３＋" is 3.
+  ASSERT_TRUE(ReadQualifiedValue("\x82\x52\x81\x7B", '.').has_value());
+  EXPECT_EQ(ReadQualifiedValue("\x82\x52\x81\x7B", '.')->number, 3);
 }
 
 }  // namespace

@@ -74,9 +74,9 @@ TEST(ManualInputRows, AreTheItemsInListOrderWithEmptyValues) {
       {"TP", "TP2", "10", "u", "", "9"},  // a duplicate name after an edit
   });
   EXPECT_EQ(MakeManualInputRows(database),
-            (Rows{{"TP", Sjis("総蛋白"), "", "1", "g/dl", "6.5", "8.3"},
-                  {"ALB", "Alb", "", "", "", "", ""},
-                  {"TP", "TP2", "", "10", "u", "", "9"}}));
+            (Rows{{"TP", Sjis("総蛋白"), "", "1", "g/dl", "6.5", "8.3", {}, "TP"},
+                  {"ALB", "Alb", "", "", "", "", "", {}, "ALB"},
+                  {"TP", "TP2", "", "10", "u", "", "9", {}, "TP"}}));
   EXPECT_TRUE(MakeManualInputRows(ItemDatabase()).empty());
 }
 

@@ -190,7 +190,7 @@ TEST_F(StoppedCommandTest, SavingTheDataBaseKeepsBothOldFiles) {
   more_items = 20000;
   const Command save = [&](ItemDatabase& database, LineDocument&, FakeDialogs& dialogs,
                            Progress& progress) {
-    SaveDataBaseCommand(database, dialogs, progress);
+    SaveDataBaseCommand(database, dialogs, '.', progress);
     EXPECT_NE(ReadBytes(dir / "old.edb"), DataBaseText(2, "OLD"));
     EXPECT_NE(ReadBytes(dir / "old.edr"), RangesText("OLD1"));
   };

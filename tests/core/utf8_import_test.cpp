@@ -90,24 +90,28 @@ TEST(WithNamesByCharacters, GivesTheCanonicalCodesOnlyWhereANameNeedsThem) {
   EXPECT_EQ(paired[1].Name, "\xFA\x54X");  // the database itself stays as it was
 }
 
-// The rows of the ranges follow a name that takes its canonical code; the
-// rows of other names stay.
-TEST(WithNamesByCharacters, TakesTheRowsOfTheRangesAlong) {
+// The rows of the ranges stay under their names: the item that takes its
+// canonical code finds them by its characters, with the rows of the other
+// code, in file order.
+TEST(WithNamesByCharacters, TheItemFindsTheRowsOfBothCodes) {
   ItemDatabase paired(
       std::vector<Item>{{"TP", "TP", "1", "", "", ""}, {"\xFA\x54X", "\xFA\x54", "1", "", "", ""}});
   const RangeRow tp{"", "", "", "6", "8", "", ""};
   const RangeRow male{"M", "", "", "1", "2", "", "3"};
+  const RangeRow female{"F", "", "", "1.5", "2", "", ""};
   paired.ranges().AddRow("TP", tp);
   paired.ranges().AddRow("\xFA\x54X", male);
+  paired.ranges().AddRow("\x81\xCAX", female);
   const std::optional<ItemDatabase> copy = WithNamesByCharacters(paired);
   ASSERT_TRUE(copy.has_value());
-  EXPECT_EQ(
-      std::vector<RangeRow>(copy->ranges().Rows("TP").begin(), copy->ranges().Rows("TP").end()),
-      std::vector<RangeRow>{tp});
-  const auto rows = copy->ranges().Rows("\x81\xCAX");
-  EXPECT_EQ(std::vector<RangeRow>(rows.begin(), rows.end()), std::vector<RangeRow>{male});
-  EXPECT_TRUE(copy->ranges().Rows("\xFA\x54X").empty());
-  EXPECT_EQ(paired.ranges().Rows("\xFA\x54X").size(), 1u);
+  EXPECT_TRUE(copy->ranges() == paired.ranges());
+  std::vector<RangeRow> scratch;
+  const auto rows = copy->ranges().ItemRows(copy->items()[1].Name, scratch);
+  EXPECT_EQ(std::vector<RangeRow>(rows.begin(), rows.end()), (std::vector<RangeRow>{male, female}));
+  const auto own = paired.ranges().ItemRows("\xFA\x54X", scratch);
+  EXPECT_EQ(std::vector<RangeRow>(own.begin(), own.end()), (std::vector<RangeRow>{male, female}));
+  const auto tp_rows = copy->ranges().ItemRows("TP", scratch);
+  EXPECT_EQ(std::vector<RangeRow>(tp_rows.begin(), tp_rows.end()), std::vector<RangeRow>{tp});
 }
 
 class Utf8OpenTest : public ::testing::Test {

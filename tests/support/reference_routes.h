@@ -91,9 +91,16 @@ inline void ConvertDocument(const ItemDatabase& database, Document& document, Di
       // 2.4 delete up to and including it, then the leading spaces;
       Delete(work, 1, p + length - 1);
       while (Substring(work, 1, 1) == " ") Delete(work, 1, 1);
-      // 2.5 the value runs to the first space;
+      // 2.5 the value runs to the first space, or to the end of the line
+      // (unless the line was cut to its first kMaxLineBytes bytes: then it
+      // is not whole, and empty);
       const std::ptrdiff_t space = Position(Find(work, " "));
-      const std::string value(Substring(work, 1, space - 1));
+      std::string value;
+      if (space > 0) {
+        value = Substring(work, 1, space - 1);
+      } else if (document.Line(i).size() < kMaxLineBytes) {
+        value = work;
+      }
       // 2.6 a second match is reported;
       if (matched) dialogs.Information(item.Name + std::string(texts::kDuplicateInDataBase));
       // 2.7 the report line.

@@ -136,6 +136,7 @@ TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
       {"miTool", "miConvert", texts::kMenuConvert, none, false, true},
       {"miTool", "miManual", texts::kMenuManual, none, false, true},
       {"miTool", "miHighLow", texts::kMenuHighLow, none, true, true},
+      {"miTool", "miJudgeQualified", texts::kMenuJudgeQualified, none, true, true},
       {"miTool", "miSex", texts::kMenuSex, none, false, true},
       {"miTool", "miAge", texts::kMenuAge, none, false, true},
       {"miDataBase", "miEditDataBase", texts::kMenuEditDataBase, none, false, true},

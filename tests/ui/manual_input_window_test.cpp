@@ -240,8 +240,9 @@ TEST_F(ManualInputTest, EveryShowingRebuildsTheRowsFromTheDatabase) {
                   EXPECT_EQ(Shown(0, 0), QStringLiteral("TP"));
                   EXPECT_EQ(Shown(1, 1), QStringLiteral("Alb"));
                   EXPECT_EQ(Shown(2, ManualInputModel::kUnit), QStringLiteral("mg/dl"));
-                  EXPECT_EQ(Model()->rows()[2],
-                            (ManualInputRow{"GLU", "Glu", "", "1", "mg/dl", "70", "109"}));
+                  EXPECT_EQ(
+                      Model()->rows()[2],
+                      (ManualInputRow{"GLU", "Glu", "", "1", "mg/dl", "70", "109", {}, "GLU"}));
                   Select({1});
                   Action(ManualInput(), "miInput")->trigger();
                   EXPECT_EQ(Shown(1, 2), QStringLiteral("3.1"));

@@ -1,3 +1,4 @@
+#include "ui/CriticalNoticeBox.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtDialogs.h"
 #include "ui/WarningBox.h"
@@ -5,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +124,77 @@ TEST(WarningBox, AnswersYesNoOrCancelFromTheCloseBox) {
     box.exec();
     EXPECT_EQ(box.answer(), c.expected) << c.how;
   }
+}
+
+TEST(CriticalNoticeBox, HasTheWarningIconItsCaptionAndOneOkButton) {
+  const std::string message =
+      Utf8ToSjis("危険値があります。\r\nK 6.8 mmol/L（危険上限 6）\r\n判定: 女性 45歳");
+  CriticalNoticeBox box(message);
+  EXPECT_EQ(box.windowTitle(), ToQString(Utf8ToSjis("Quorvantil - 危険値")));
+  EXPECT_EQ(box.icon(), QMessageBox::Warning);
+  EXPECT_EQ(box.text(),
+            QString::fromUtf8("危険値があります。\nK 6.8 mmol/L（危険上限 6）\n判定: 女性 45歳"));
+  ASSERT_EQ(box.buttons().size(), 1);
+  EXPECT_EQ(box.buttons()[0]->text(), QStringLiteral("OK"));
+  EXPECT_EQ(box.defaultButton(), box.buttons()[0]);
+  EXPECT_EQ(box.escapeButton(), box.buttons()[0]);
+  EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+}
+
+// Enter typed ahead while a file was opening cannot close it: keys in its
+// first second go nowhere; then Enter, Esc or a click close it.
+TEST(CriticalNoticeBox, IgnoresKeysInItsFirstSecond) {
+  const std::function<void(QWidget*)> closers[] = {
+      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); },
+  };
+  for (const auto& close : closers) {
+    CriticalNoticeBox box("notice");
+    QElapsedTimer clock;
+    bool stayed = true;
+    WhenModalOpens([&](QWidget* w) {
+      clock.start();
+      EXPECT_TRUE(box.guarding());
+      QTest::keyClick(w, Qt::Key_Return);
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Space);
+      QTest::keyClick(w, Qt::Key_Escape);
+      QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
+      QApplication::processEvents();
+      stayed = w->isVisible();
+      QTest::qWait(CriticalNoticeBox::kKeyGuardMs + 100);
+      EXPECT_FALSE(box.guarding());
+      close(w);
+    });
+    box.exec();
+    EXPECT_TRUE(stayed);
+    EXPECT_GE(clock.elapsed(), CriticalNoticeBox::kKeyGuardMs);
+    EXPECT_FALSE(box.isVisible());
+  }
+  // A click closes it at once.
+  CriticalNoticeBox box("notice");
+  QElapsedTimer clock;
+  WhenModalOpens([&](QWidget*) {
+    clock.start();
+    QTest::mouseClick(box.buttons()[0], Qt::LeftButton);
+  });
+  box.exec();
+  EXPECT_LT(clock.elapsed(), CriticalNoticeBox::kKeyGuardMs);
+}
+
+// The program's Dialogs show the critical notice in that box, over the
+// window in front.
+TEST(CriticalNoticeBox, IsTheNoticeOfTheProgramsDialogs) {
+  QtDialogs dialogs;
+  QString title;
+  QString text;
+  WhenModalOpens([&](QWidget* w) {
+    title = w->windowTitle();
+    text = static_cast<QMessageBox*>(w)->text();
+    static_cast<QMessageBox*>(w)->buttons()[0]->click();
+  });
+  dialogs.CriticalNotice(Utf8ToSjis("危険値があります。"));
+  EXPECT_EQ(title, ToQString(texts::kCriticalCaption));
+  EXPECT_EQ(text, ToQString(texts::kCriticalNotice));
 }
 
 TEST(ErrorReport, ShowsTheMessageWithAFullStopAfterCharactersAboveIt) {
