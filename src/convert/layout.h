@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/lab_flag.h"
 #include "database/patient.h"
 #include "platform/dialogs.h"
 #include "text/textfile.h"
@@ -53,20 +54,6 @@ enum class ResultForm : std::uint8_t { kAsWritten, kAtMost, kBelow, kAtLeast };
 // The written form (Shift-JIS): kAtMost "以下", kBelow "未満", kAtLeast "以上",
 // kAsWritten "".
 std::string_view FormText(ResultForm form);
-
-// The laboratory's own judgement of a result. kNone: it did not judge (an
-// empty flag); kUnknown: a code the layout does not map.
-enum class LabFlag : std::uint8_t {
-  kNone,
-  kNormal,
-  kHigh,
-  kLow,
-  kCriticalHigh,
-  kCriticalLow,
-  kCritical,  // critical, no direction given
-  kAbnormal,  // abnormal, no direction given
-  kUnknown,
-};
 
 // The report's status of one result. kUnknown: a code the layout does not map.
 enum class ReportStatus : std::uint8_t { kFinal, kPreliminary, kCancelled, kUnknown };
