@@ -230,7 +230,7 @@ void LayoutResults::Read(Progress& progress) {
       ++line;
       continue;
     }
-    const SplitRecord record = splitter_.Split(text_, at, fields, scratch);
+    const RecordSplit record = splitter_.Split(text_, at, fields, scratch);
     if (record.error != SplitError::kNone) {
       Note(SplitNote(record.error), line, RecordNote::kNoGroup, {}, {}, record.error_field);
     } else if (record.fields < splitter_.wanted_fields()) {
@@ -393,34 +393,45 @@ std::vector<RecordNote> LayoutResults::NotesFor(std::size_t group) const {
   return notes;
 }
 
+const ResultRow* RowCursor::Next() {
+  if (next_ == LayoutResults::kEnd) return nullptr;
+  const LayoutResults& results = *results_;
+  const Layout& layout = results.layout_;
+  const LayoutResults::Record& record = results.records_[next_];
+  next_ = record.next;
+  results.splitter_.Split(results.text_, record.begin, fields_, scratch_);
+  const auto field = [&](Role role) { return fields_[static_cast<std::size_t>(role)]; };
+  ResultRow& row = row_;
+  row.line = record.line;
+  row.item_name = field(Role::kItemName);
+  row.item_code = field(Role::kItemCode);
+  row.result = field(Role::kResult);
+  row.unit = field(Role::kUnit);
+  row.flag_code = field(Role::kFlag);
+  row.status_code = field(Role::kStatus);
+  row.form = FormOf(layout, field(Role::kResultForm)).value_or(ResultForm::kAsWritten);
+  row.flag = layout.has(Role::kFlag) ? FlagOf(layout, row.flag_code) : LabFlag::kNone;
+  row.status = StatusOf(layout, row.status_code);
+  return &row;
+}
+
 GroupRows LayoutResults::Rows(std::size_t group) const {
   GroupRows out;
   out.rows_.reserve(groups_[group].results + groups_[group].cancelled);
-  Fields fields;
-  std::string scratch;
-  for (std::uint32_t i = states_[group].first; i != kEnd; i = records_[i].next) {
-    splitter_.Split(text_, records_[i].begin, fields, scratch);
-    if (!scratch.empty()) {
-      // A field written out into the scratch gets a place of its own.
-      const std::less<const char*> before;
-      for (std::string_view& field : fields) {
-        if (!field.empty() && !before(field.data(), scratch.data()) &&
-            before(field.data(), scratch.data() + scratch.size())) {
-          field = out.written_out_.emplace_back(field);
-        }
+  RowCursor cursor = Cursor(group);
+  while (const ResultRow* next = cursor.Next()) {
+    ResultRow& row = out.rows_.emplace_back(*next);
+    if (cursor.scratch_.empty()) continue;
+    // A field written out into the cursor's buffer gets a place of its own.
+    const std::string& scratch = cursor.scratch_;
+    const std::less<const char*> before;
+    for (std::string_view* field : {&row.item_name, &row.item_code, &row.result, &row.unit,
+                                    &row.flag_code, &row.status_code}) {
+      if (!field->empty() && !before(field->data(), scratch.data()) &&
+          before(field->data(), scratch.data() + scratch.size())) {
+        *field = out.written_out_.emplace_back(*field);
       }
     }
-    ResultRow& row = out.rows_.emplace_back();
-    row.line = records_[i].line;
-    row.item_name = Field(fields, Role::kItemName);
-    row.item_code = Field(fields, Role::kItemCode);
-    row.result = Field(fields, Role::kResult);
-    row.unit = Field(fields, Role::kUnit);
-    row.flag_code = Field(fields, Role::kFlag);
-    row.status_code = Field(fields, Role::kStatus);
-    row.form = FormOf(layout_, Field(fields, Role::kResultForm)).value_or(ResultForm::kAsWritten);
-    row.flag = layout_.has(Role::kFlag) ? FlagOf(layout_, row.flag_code) : LabFlag::kNone;
-    row.status = StatusOf(layout_, row.status_code);
   }
   return out;
 }

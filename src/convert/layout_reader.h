@@ -19,6 +19,7 @@
 // and Rows(0) the rows of lines 1 and 2: AST 45 U/L flag High, ALT 22 U/L.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -157,6 +158,28 @@ struct ResultRow {
   ReportStatus status = ReportStatus::kFinal;  // without a status column: final
 };
 
+class LayoutResults;
+
+// A group's rows one at a time, in file order, none of them kept: the row
+// Next() gives views the text, or the cursor's own buffer, until the next
+// call. Valid while the LayoutResults it came from lives.
+//   RowCursor cursor = results.Cursor(0);
+//   while (const ResultRow* row = cursor.Next()) { ... }
+class RowCursor {
+ public:
+  // The next row, or nullptr after the last.
+  const ResultRow* Next();
+
+ private:
+  friend class LayoutResults;
+  RowCursor(const LayoutResults& results, std::uint32_t first) : results_(&results), next_(first) {}
+  const LayoutResults* results_;
+  std::uint32_t next_;
+  ResultRow row_;
+  std::array<std::string_view, kRoleCount> fields_;
+  std::string scratch_;  // fields with doubled quotes, written out
+};
+
 // A group's rows in file order.
 class GroupRows {
  public:
@@ -207,6 +230,8 @@ class LayoutResults {
 
   // The rows of group `group` (an index into groups()), in file order.
   GroupRows Rows(std::size_t group) const;
+  // The same rows one at a time, none of them kept.
+  RowCursor Cursor(std::size_t group) const { return RowCursor(*this, states_[group].first); }
 
   // The group of `patient_id` on `day` (ignored when the layout has no
   // sample date), or nothing.
@@ -214,6 +239,7 @@ class LayoutResults {
                                        const std::optional<CalendarDate>& day) const;
 
  private:
+  friend class RowCursor;
   // 16 bytes a record, in pieces that never move (a deque), so that the
   // index of a million records takes 16 MB and never twice that as it grows.
   struct Record {

@@ -96,16 +96,16 @@ RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std
   }
 }
 
-SplitRecord RecordSplitter::Split(std::string_view text, std::size_t at,
+RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
                                   std::span<std::string_view> fields, std::string& scratch) const {
   std::fill(fields.begin(), fields.end(), std::string_view());
   return fixed_ ? SplitFixed(text, at, fields) : SplitDelimited(text, at, fields, scratch);
 }
 
-SplitRecord RecordSplitter::SplitDelimited(std::string_view text, std::size_t at,
+RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at,
                                            std::span<std::string_view> fields,
                                            std::string& scratch) const {
-  SplitRecord record;
+  RecordSplit record;
   const char* const base = text.data();
   const std::size_t size = text.size();
   const std::size_t wanted = slots_.size();
@@ -202,9 +202,9 @@ SplitRecord RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
   return record;
 }
 
-SplitRecord RecordSplitter::SplitFixed(std::string_view text, std::size_t at,
+RecordSplit RecordSplitter::SplitFixed(std::string_view text, std::size_t at,
                                        std::span<std::string_view> fields) const {
-  SplitRecord record;
+  RecordSplit record;
   const std::size_t end = LineEnd(text, at);
   const std::string_view line = text.substr(at, end - at);
   record.line_ends = end < text.size() ? 1 : 0;

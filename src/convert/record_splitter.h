@@ -47,7 +47,7 @@ enum class SplitError : std::uint8_t {
 };
 
 // What Split found of one record.
-struct SplitRecord {
+struct RecordSplit {
   std::size_t next = 0;       // where the next record starts in the text
   std::size_t line_ends = 0;  // line ends passed: inside quoted fields and the record's own
   // The fields the record has, counted up to the last wanted one (for a
@@ -69,16 +69,16 @@ class RecordSplitter {
   // empty), views into `text` or `scratch`, which is rewritten. On an error
   // the fields are unspecified and `next` is past the line end after the
   // place of the error (the end of the text for an unclosed quote).
-  SplitRecord Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
+  RecordSplit Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
                     std::string& scratch) const;
 
   // The number of fields a record needs: the last wanted field.
   std::size_t wanted_fields() const { return slots_.size(); }
 
  private:
-  SplitRecord SplitDelimited(std::string_view text, std::size_t at,
+  RecordSplit SplitDelimited(std::string_view text, std::size_t at,
                              std::span<std::string_view> fields, std::string& scratch) const;
-  SplitRecord SplitFixed(std::string_view text, std::size_t at,
+  RecordSplit SplitFixed(std::string_view text, std::size_t at,
                          std::span<std::string_view> fields) const;
 
   char delimiter_;

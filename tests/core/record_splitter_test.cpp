@@ -41,7 +41,7 @@ std::vector<Cut> SplitAll(std::string_view text, Delimiter delimiter, bool quote
   std::array<std::string_view, 8> fields;
   std::string scratch;
   for (std::size_t at = 0; at < text.size();) {
-    const SplitRecord record =
+    const RecordSplit record =
         splitter.Split(text, at, std::span(fields).first(columns.size()), scratch);
     Cut cut{{}, record.error, record.fields, record.line_ends};
     if (record.error == SplitError::kNone) {
@@ -171,7 +171,7 @@ TEST(RecordSplitterTest, TheCutFieldIsNamed) {
   const RecordSplitter splitter(Delimiter::kFixed, false, {2, 2, 3}, {0, 1, 2});
   std::array<std::string_view, 3> fields;
   std::string scratch;
-  const SplitRecord record = splitter.Split(text, 0, fields, scratch);
+  const RecordSplit record = splitter.Split(text, 0, fields, scratch);
   EXPECT_EQ(record.error, SplitError::kCutCharacter);
   EXPECT_EQ(record.error_field, 2u);
   EXPECT_EQ(record.next, text.size());
