@@ -123,6 +123,31 @@ TEXTS = [
     ("kFormAtMost", "以下"),
     ("kFormBelow", "未満"),
     ("kFormAtLeast", "以上"),
+    # A result file's patient, as the bar and the critical notice name them:
+    # "000123 ﾔﾏﾀﾞ ﾊﾅｺ 女性 45歳（2024-05-01 採取）"
+    ("kSexNotGivenShort", "性別指定なし"),
+    ("kAgeNotGivenShort", "年齢指定なし"),
+    ("kSampledOpen", "（"),
+    ("kSampledClose", " 採取）"),
+    ("kFilePatientKept",
+     "性別・年齢のうち取込ファイルにあるものは、ファイルの値で判定しています。メニューの指定では変わりません。"),
+    # 開く(&O)... with a layout: its filter, and the messages after its report
+    ("kLayoutFilterPrefix", "検査結果 "),
+    ("kLayoutFilterPattern", " (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt"),
+    ("kLayoutFolderUnreadable", "取込形式ファイルを探せませんでした: "),
+    # The patient chooser: the patients and sample dates of a result file
+    ("kSelectPatientCaption", "患者の選択"),
+    ("kLabelPatients", "患者と採取日(&P)"),
+    ("kColumnPatientId", "患者ID"),
+    ("kColumnPatientName", "患者名"),
+    ("kColumnAge", "年齢"),
+    ("kColumnSampleDate", "採取日"),
+    ("kColumnResults", "件数"),
+    ("kCancelledLeftOut", "取り消された結果は報告に入れていません: "),
+    ("kPreliminaryKept", "仮報告（未確定）の結果が含まれています: "),
+    ("kLabDisagrees", "検査センターの判定と異なる項目があります: "),
+    ("kLabCriticalOpen", "（検査センターの判定 "),
+    ("kLabCriticalClose", "）"),
     # Main menu
     ("kMenuFile", "ファイル(&F)"),
     ("kMenuOpen", "開く(&O)..."),

@@ -118,10 +118,22 @@ std::optional<long double> AgeOnDate(const CalendarDate& birth, const CalendarDa
   return years + gone / length;
 }
 
+namespace {
+
+// A hair above, so that an age that is two decimals exactly (0.29 held as
+// 0.28999...) is not cut below them.
+long long Hundredths(long double age) {
+  return static_cast<long long>(std::floor(age * 100 + 1e-9L));
+}
+
+}  // namespace
+
+long double CutToHundredths(long double age) {
+  return static_cast<long double>(Hundredths(age)) / 100;
+}
+
 std::string ShownAge(long double age) {
-  // A hair above, so that an age that is two decimals exactly (0.29 held as
-  // 0.28999...) is not cut below them.
-  const auto hundredths = static_cast<long long>(std::floor(age * 100 + 1e-9L));
+  const long long hundredths = Hundredths(age);
   std::string text = std::to_string(hundredths / 100);
   const long long rest = hundredths % 100;
   if (rest != 0) {

@@ -53,5 +53,7 @@ std::optional<long double> AgeOnDate(const CalendarDate& birth, const CalendarDa
 // trailing zeros, so that it never shows an age not yet reached.
 //   0.8333 -> "0.83"   45 -> "45"   44.997 -> "44.99"   1.5 -> "1.5"   0 -> "0"
 std::string ShownAge(long double age);
+// The age ShownAge shows, as a number: 44.997 -> 44.99, 0.8333 -> 0.83.
+long double CutToHundredths(long double age);
 
 }  // namespace qv

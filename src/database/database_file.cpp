@@ -241,14 +241,17 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
 }
 
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
-                         Progress& progress) {
+                         Progress& progress, std::string* loaded) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
   // Emptied as Clear empties it, the old list and rows kept for a stop.
   ItemDatabase::Contents previous = database.TakeContents();
   try {
-    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace,
-                           progress);
+    if (LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace,
+                               progress) &&
+        loaded) {
+      *loaded = chosen->path;
+    }
   } catch (const Cancelled&) {
     database.RestoreContents(std::move(previous));
     throw;

@@ -68,9 +68,11 @@ void SaveDataBaseFile(const std::string& path, const ItemDatabase& database);
 // default.edr beside it (LoadDataBaseWithRanges, kReplace).
 void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separator);
 // "データベース読込(&B)...": the open dialog; the database emptied (items and
-// rows), then the chosen file and its ranges file (kReplace).
+// rows), then the chosen file and its ranges file (kReplace). `loaded`, when
+// given, receives the chosen file's path once that file is read (the import
+// layouts are looked for beside it).
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
-                         Progress& progress = Progress::None());
+                         Progress& progress = Progress::None(), std::string* loaded = nullptr);
 // "データベース追加(&A)...": the open dialog; the chosen file's items added
 // and its ranges file's rows for names that have none (kMerge).
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
