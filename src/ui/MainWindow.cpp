@@ -63,7 +63,8 @@ void HideFontEffects(QFontDialog& dialog) {
 }  // namespace
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress)
+                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
+                 qv::PatientChooser& chooser)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
@@ -71,6 +72,7 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
       manual_entry_(manual_entry),
       age_dialog_(age_dialog),
       progress_(progress),
+      chooser_(chooser),
       memMain(new qv::ui::Memo(this)),
       lbJudgement(new QLabel(this)),
       fdMain(new QFontDialog(this)),
@@ -249,6 +251,13 @@ void TfmMain::miAgeClick() {
 void TfmMain::ChoosePatient(const qv::Patient& patient) {
   if (!judgement_.AmendsDocument()) {
     judgement_.ChooseNext(patient);
+  } else if (const std::optional<qv::FilePatient>& file = judgement_.judged_file()) {
+    // A result file's patient: the sex and the age the file gives stay the
+    // file's; the choice changes only what the file does not give.
+    const qv::Patient judged = *judgement_.judged();
+    const qv::Patient amended = qv::ChoiceForFile(*file, judged, patient);
+    if (amended != patient) dialogs_.Information(texts::kFilePatientKept);
+    if (amended != judged) ConvertAgain(patient);
   } else if (patient != *judgement_.judged()) {
     ConvertAgain(patient);
   }
@@ -279,7 +288,7 @@ void TfmMain::DocumentChanged() {
     if (conversion.hash != *hash) continue;
     if (i != judged_conversion_) {
       judged_conversion_ = i;
-      judgement_.AsConvertedBefore(conversion.patient, conversion.input != nullptr);
+      judgement_.AsConvertedBefore(conversion.judged, conversion.input != nullptr);
     }
     judgement_.SetEdited(false);
     ShowPatient();
@@ -333,9 +342,10 @@ void TfmMain::Convert(const qv::Patient& patient, bool progress, F&& command) {
   bool converted = false;
   bool failed = false;  // with the document changed part-way
   std::shared_ptr<const qv::ConversionInput> read;
+  qv::JudgedPatient judged{patient, std::nullopt};
   const auto run = [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& steps) {
     try {
-      converted = command(document, dialogs, steps, read);
+      converted = command(document, dialogs, steps, read, judged);
     } catch (const qv::Cancelled&) {
       throw;  // the document is put back
     } catch (...) {
@@ -351,15 +361,15 @@ void TfmMain::Convert(const qv::Patient& patient, bool progress, F&& command) {
     });
   }
   if (!converted && !failed) return;
-  // The document is judged for `patient` now; only a whole conversion can
+  // The document is judged for `judged` now; only a whole conversion can
   // be made again. A few conversions are kept for an undo to go back to.
   if (!converted) read.reset();
   constexpr std::size_t kKept = 8;
   if (conversions_.size() == kKept) conversions_.erase(conversions_.begin());
   conversions_.push_back({memMain->document()->characterCount(), qHash(memMain->toPlainText()),
-                          patient, std::move(read)});
+                          judged, std::move(read)});
   judged_conversion_ = conversions_.size() - 1;
-  judgement_.Converted(patient, conversions_.back().input != nullptr);
+  judgement_.ConvertedFor(judged, conversions_.back().input != nullptr);
   changed_->stop();
   ShowPatient();
 }
@@ -370,15 +380,23 @@ void TfmMain::OpenResults(const std::string* given) {
   const qv::Patient patient = judgement_.next();
   Convert(patient, true,
           [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
-              std::shared_ptr<const qv::ConversionInput>& read) {
-            std::optional<qv::GivenFileDialogs> given_dialogs;
-            if (given) given_dialogs.emplace(dialogs, *given);
-            qv::ResultFileBytes bytes;
-            if (!qv::OpenCsvCommand(items_, document, given ? *given_dialogs : dialogs,
-                                    convertOptions(patient), progress, &bytes)) {
-              return false;
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            if (given) {
+              // A file given from outside opens with the first filter.
+              qv::GivenFileDialogs given_dialogs(dialogs, *given);
+              qv::ResultFileBytes bytes;
+              if (!qv::OpenCsvCommand(items_, document, given_dialogs, convertOptions(patient),
+                                      progress, &bytes)) {
+                return false;
+              }
+              read = std::make_shared<const qv::ConversionInput>(std::move(bytes));
+              return true;
             }
-            read = std::make_shared<const qv::ConversionInput>(std::move(bytes));
+            std::optional<qv::ConversionInput> input =
+                qv::OpenResultsCommand(items_, qv::LayoutFolder(database_path_), document, dialogs,
+                                       chooser_, convertOptions(patient), progress, &judged);
+            if (!input) return false;
+            read = std::make_shared<const qv::ConversionInput>(std::move(*input));
             return true;
           });
 }
@@ -390,7 +408,7 @@ void TfmMain::miConvertClick() {
   if (miWordWrap->isChecked()) paragraphs = qv::ui::MemoDocument(*memMain).LineParagraphs();
   Convert(patient, true,
           [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
-              std::shared_ptr<const qv::ConversionInput>& read) {
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient&) {
             if (document.LineCount() == 0) return false;  // nothing to convert
             std::vector<std::string> lines = document.Lines();
             qv::ConvertDocument(items_, document, dialogs, convertOptions(patient), progress);
@@ -407,7 +425,7 @@ void TfmMain::miManualClick() {
     // A manual entry is not made again: nothing is kept of it.
     Convert(patient, false,
             [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress&,
-                std::shared_ptr<const qv::ConversionInput>&) {
+                std::shared_ptr<const qv::ConversionInput>&, qv::JudgedPatient&) {
               qv::ConfirmManualInput(*rows, document, dialogs, convertOptions(patient));
               return true;
             });
@@ -418,8 +436,9 @@ void TfmMain::ConvertAgain(const qv::Patient& patient) {
   const std::shared_ptr<const qv::ConversionInput> input = conversions_[judged_conversion_].input;
   Convert(patient, true,
           [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
-              std::shared_ptr<const qv::ConversionInput>& read) {
-            if (!input->MakeAgain(items_, document, dialogs, convertOptions(patient), progress)) {
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            if (!input->MakeAgain(items_, document, dialogs, convertOptions(patient), progress,
+                                  &judged)) {
               return false;
             }
             read = input;
@@ -442,8 +461,9 @@ void TfmMain::miSaveDataBaseClick() {
 
 void TfmMain::miLoadDataBaseClick() {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::RunCommand(dialogs,
-                   [&] { qv::LoadDataBaseCommand(items_, dialogs, separator_, progress); });
+    qv::RunCommand(dialogs, [&] {
+      qv::LoadDataBaseCommand(items_, dialogs, separator_, progress, &database_path_);
+    });
   });
 }
 
@@ -520,8 +540,9 @@ void TfmMain::OpenGivenFiles(std::vector<std::string> paths) {
     if (file.kind == qv::GivenFile::Kind::kDataBase) {
       RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
         qv::GivenFileDialogs given(dialogs, file.path);
-        qv::RunCommand(given,
-                       [&] { qv::LoadDataBaseCommand(items_, given, separator_, progress); });
+        qv::RunCommand(given, [&] {
+          qv::LoadDataBaseCommand(items_, given, separator_, progress, &database_path_);
+        });
       });
     } else {
       OpenResults(&file.path);
