@@ -296,6 +296,22 @@ std::vector<OfferedLayout> FindLayouts(const std::string& folder, Dialogs& dialo
       refused.Information(Utf8ToSjis(name) + std::string(texts::kNoteColon) + *refusal);
       continue;
     }
+    // The name is what the open dialog shows: two layouts of one name
+    // could not be told apart there.
+    const auto same_name = std::find_if(offered.begin(), offered.end(), [&](const auto& other) {
+      return other.layout.name == layout.layout.name;
+    });
+    if (same_name != offered.end()) {
+      std::string message = Utf8ToSjis(name);
+      message += texts::kNoteColon;
+      message += texts::kLayoutNameRepeatedOpen;
+      message += layout.layout.name;
+      message += texts::kLayoutNameRepeatedMiddle;
+      message += Utf8ToSjis(same_name->path.substr(folder.size()));
+      message += texts::kLayoutNameRepeatedSuffix;
+      refused.Information(message);
+      continue;
+    }
     layout.message = std::move(kept.text);
     offered.push_back(std::move(layout));
   }

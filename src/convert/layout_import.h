@@ -52,10 +52,11 @@ std::string LayoutFolder(std::string_view database_path);
 
 // The layouts of every file NAME.edl (any letter case of "edl") in `folder`,
 // in the order of their file names (byte order). A file that is not a
-// layout file, or whose layout cannot read (LayoutRefusal), is not offered:
-// one message names each such file and why, a line each
-// ("lab.edl: 結果の列を指定してください。"). A folder that is not there offers
-// none; one that cannot be read offers none, with a message.
+// layout file, or whose layout cannot read (LayoutRefusal), or that has the
+// name of a layout before it, is not offered: one message names each such
+// file and why, a line each ("lab.edl: 結果の列を指定してください。",
+// "b.edl: 取込形式の名前「A」はa.edlと同じです。"). A folder that is not
+// there offers none; one that cannot be read offers none, with a message.
 std::vector<OfferedLayout> FindLayouts(const std::string& folder, Dialogs& dialogs);
 
 // The filters of 開く(&O)...: the CSV filters (texts::kCsvFilter), then one

@@ -233,6 +233,96 @@ inline constexpr std::string_view kLayoutFilterPrefix = "\x8C\x9F\x8D\xB8\x8C\x8
 inline constexpr std::string_view kLayoutFilterPattern = " (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt";
 // 取込形式ファイルを探せませんでした: 
 inline constexpr std::string_view kLayoutFolderUnreadable = "\x8E\xE6\x8D\x9E\x8C`\x8E\xAE\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x92T\x82\xB9\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD: ";
+// 取込形式の名前「
+inline constexpr std::string_view kLayoutNameRepeatedOpen = "\x8E\xE6\x8D\x9E\x8C`\x8E\xAE\x82\xCC\x96\xBC\x91O\x81u";
+// 」は
+inline constexpr std::string_view kLayoutNameRepeatedMiddle = "\x81v\x82\xCD";
+// と同じです。
+inline constexpr std::string_view kLayoutNameRepeatedSuffix = "\x82\xC6\x93\xAF\x82\xB6\x82\xC5\x82\xB7\x81" "B";
+// 取込形式(&L)...
+inline constexpr std::string_view kMenuLayout = "\x8E\xE6\x8D\x9E\x8C`\x8E\xAE(&L)...";
+// 取込形式
+inline constexpr std::string_view kLayoutCaption = "\x8E\xE6\x8D\x9E\x8C`\x8E\xAE";
+// 見本ファイル(&F)
+inline constexpr std::string_view kLabelSample = "\x8C\xA9\x96{\x83t\x83@\x83" "C\x83\x8B(&F)";
+// 参照(&B)...
+inline constexpr std::string_view kBrowseButton = "\x8EQ\x8F\xC6(&B)...";
+// 名前(&N)
+inline constexpr std::string_view kLabelLayoutName = "\x96\xBC\x91O(&N)";
+// 文字コード(&E)
+inline constexpr std::string_view kLabelEncoding = "\x95\xB6\x8E\x9A\x83R\x81[\x83h(&E)";
+// 区切り(&D)
+inline constexpr std::string_view kLabelDelimiter = "\x8B\xE6\x90\xD8\x82\xE8(&D)";
+// カンマ
+inline constexpr std::string_view kDelimiterComma = "\x83J\x83\x93\x83}";
+// タブ
+inline constexpr std::string_view kDelimiterTab = "\x83^\x83u";
+// 固定長
+inline constexpr std::string_view kDelimiterFixed = "\x8C\xC5\x92\xE8\x92\xB7";
+// 固定長の幅(&W)
+inline constexpr std::string_view kLabelWidths = "\x8C\xC5\x92\xE8\x92\xB7\x82\xCC\x95\x9D(&W)";
+// 引用符（"）で囲んだ値を読む(&Q)
+inline constexpr std::string_view kQuotesCheck = "\x88\xF8\x97p\x95\x84\x81i\x22\x81j\x82\xC5\x88\xCD\x82\xF1\x82\xBE\x92l\x82\xF0\x93\xC7\x82\xDE(&Q)";
+// 見出し行の数(&H)
+inline constexpr std::string_view kLabelHeaderLines = "\x8C\xA9\x8Fo\x82\xB5\x8Ds\x82\xCC\x90\x94(&H)";
+// 項目の探し方(&I)
+inline constexpr std::string_view kLabelFind = "\x8D\x80\x96\xDA\x82\xCC\x92T\x82\xB5\x95\xFB(&I)";
+// 項目名で
+inline constexpr std::string_view kFindByName = "\x8D\x80\x96\xDA\x96\xBC\x82\xC5";
+// 項目コードで
+inline constexpr std::string_view kFindByCode = "\x8D\x80\x96\xDA\x83R\x81[\x83h\x82\xC5";
+// 項目コード、なければ項目名で
+inline constexpr std::string_view kFindByCodeThenName = "\x8D\x80\x96\xDA\x83R\x81[\x83h\x81" "A\x82\xC8\x82\xAF\x82\xEA\x82\xCE\x8D\x80\x96\xDA\x96\xBC\x82\xC5";
+// 見本の行と各列の役割(&R)
+inline constexpr std::string_view kLabelSampleRows = "\x8C\xA9\x96{\x82\xCC\x8Ds\x82\xC6\x8A" "e\x97\xF1\x82\xCC\x96\xF0\x8A\x84(&R)";
+// 役割
+inline constexpr std::string_view kRoleRowHeader = "\x96\xF0\x8A\x84";
+// （使わない）
+inline constexpr std::string_view kRoleNone = "\x81i\x8Eg\x82\xED\x82\xC8\x82\xA2\x81j";
+// コード(&C)
+inline constexpr std::string_view kLabelCodes = "\x83R\x81[\x83h(&C)";
+// 種類
+inline constexpr std::string_view kColumnCodeKind = "\x8E\xED\x97\xDE";
+// コード
+inline constexpr std::string_view kColumnCode = "\x83R\x81[\x83h";
+// 意味
+inline constexpr std::string_view kColumnMeaning = "\x88\xD3\x96\xA1";
+// （選んでください）
+inline constexpr std::string_view kMeaningUnchosen = "\x81i\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j";
+// そのまま
+inline constexpr std::string_view kMeaningAsWritten = "\x82\xBB\x82\xCC\x82\xDC\x82\xDC";
+// 高値
+inline constexpr std::string_view kMeaningHigh = "\x8D\x82\x92l";
+// 低値
+inline constexpr std::string_view kMeaningLow = "\x92\xE1\x92l";
+// 危険高値
+inline constexpr std::string_view kMeaningCriticalHigh = "\x8A\xEB\x8C\xAF\x8D\x82\x92l";
+// 危険低値
+inline constexpr std::string_view kMeaningCriticalLow = "\x8A\xEB\x8C\xAF\x92\xE1\x92l";
+// 危険値
+inline constexpr std::string_view kMeaningCritical = "\x8A\xEB\x8C\xAF\x92l";
+// 異常
+inline constexpr std::string_view kMeaningAbnormal = "\x88\xD9\x8F\xED";
+// 正常
+inline constexpr std::string_view kMeaningNormal = "\x90\xB3\x8F\xED";
+// 確定
+inline constexpr std::string_view kMeaningFinal = "\x8Am\x92\xE8";
+// 仮報告
+inline constexpr std::string_view kMeaningPreliminary = "\x89\xBC\x95\xF1\x8D\x90";
+// 取消
+inline constexpr std::string_view kMeaningCancelled = "\x8E\xE6\x8F\xC1";
+// 削除(&X)
+inline constexpr std::string_view kDeleteCodeButton = "\x8D\xED\x8F\x9C(&X)";
+// 閉じる
+inline constexpr std::string_view kCloseButton = "\x95\xC2\x82\xB6\x82\xE9";
+// 取込形式ファイル(*.edl)|*.edl|すべてのファイル(*.*)|*.*
+inline constexpr std::string_view kLayoutFileFilter = "\x8E\xE6\x8D\x9E\x8C`\x8E\xAE\x83t\x83@\x83" "C\x83\x8B(*.edl)|*.edl|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
+// 検査結果(*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt|すべてのファイル(*.*)|*.*
+inline constexpr std::string_view kSampleFilter = "\x8C\x9F\x8D\xB8\x8C\x8B\x89\xCA(*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt|\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83t\x83@\x83" "C\x83\x8B(*.*)|*.*";
+// 固定長の幅には「6,8,20」のように、1以上の数をカンマで区切って指定してください。
+inline constexpr std::string_view kWidthsUnreadable = "\x8C\xC5\x92\xE8\x92\xB7\x82\xCC\x95\x9D\x82\xC9\x82\xCD\x81u6,8,20\x81v\x82\xCC\x82\xE6\x82\xA4\x82\xC9\x81" "A1\x88\xC8\x8F\xE3\x82\xCC\x90\x94\x82\xF0\x83J\x83\x93\x83}\x82\xC5\x8B\xE6\x90\xD8\x82\xC1\x82\xC4\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// 」の意味を選んでください。
+inline constexpr std::string_view kCodeMeaningMissingSuffix = "\x81v\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
 // 患者の選択
 inline constexpr std::string_view kSelectPatientCaption = "\x8A\xB3\x8E\xD2\x82\xCC\x91I\x91\xF0";
 // 患者と採取日(&P)

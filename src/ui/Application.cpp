@@ -16,6 +16,7 @@
 #include "ui/DatabaseEditor.h"
 #include "ui/Fonts.h"
 #include "ui/ItemDialog.h"
+#include "ui/LayoutWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/ManualEntryWindow.h"
 #include "ui/PatientChooser.h"
@@ -38,8 +39,10 @@ Application::Application(Dialogs* dialogs)
       age_dialog_(std::make_unique<TfmAge>(dialogs_, separator_)),
       progress_window_(std::make_unique<ProgressWindow>()),
       patient_chooser_(std::make_unique<TfmSelectPatient>(dialogs_, separator_)),
+      layout_window_(std::make_unique<TfmLayout>(dialogs_)),
       main_window_(std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_,
-                                             *age_dialog_, *progress_window_, *patient_chooser_)) {
+                                             *age_dialog_, *progress_window_, *patient_chooser_,
+                                             *layout_window_)) {
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
   progress_window_->SetMainWindow(*main_window_);

@@ -30,6 +30,7 @@
 #include "ui/ChangeDocument.h"
 #include "ui/DatabaseEditor.h"
 #include "ui/Fonts.h"
+#include "ui/LayoutWindow.h"
 #include "ui/ManualEntryWindow.h"
 #include "ui/Memo.h"
 #include "ui/MemoDocument.h"
@@ -64,7 +65,7 @@ void HideFontEffects(QFontDialog& dialog) {
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
                  TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
-                 qv::PatientChooser& chooser)
+                 qv::PatientChooser& chooser, TfmLayout& layout_window)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
@@ -73,6 +74,7 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
       age_dialog_(age_dialog),
       progress_(progress),
       chooser_(chooser),
+      layout_window_(layout_window),
       memMain(new qv::ui::Memo(this)),
       lbJudgement(new QLabel(this)),
       fdMain(new QFontDialog(this)),
@@ -170,6 +172,7 @@ void TfmMain::CreateMenu() {
   }
   miSexUnspecified->setChecked(true);
   miAge = AddMenuItem(*miTool, "miAge", texts::kMenuAge, this, &TfmMain::miAgeClick);
+  miLayout = AddMenuItem(*miTool, "miLayout", texts::kMenuLayout, this, &TfmMain::miLayoutClick);
 
   miDataBase = AddMenu(bar, "miDataBase", texts::kMenuDataBase, this, &TfmMain::miDataBaseClick);
   miEditDataBase = AddMenuItem(*miDataBase, "miEditDataBase", texts::kMenuEditDataBase, this,
@@ -247,6 +250,8 @@ void TfmMain::miAgeClick() {
   qv::Patient patient = judgement_.Chosen();
   if (age_dialog_.Edit(patient)) ChoosePatient(patient);
 }
+
+void TfmMain::miLayoutClick() { layout_window_.Run(); }
 
 void TfmMain::ChoosePatient(const qv::Patient& patient) {
   if (!judgement_.AmendsDocument()) {

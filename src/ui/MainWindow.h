@@ -26,6 +26,7 @@ class QMenu;
 class QTimer;
 class TfmAge;
 class TfmDataBase;
+class TfmLayout;
 class TfmManualInput;
 
 namespace qv::ui {
@@ -42,10 +43,11 @@ class TfmMain : public QMainWindow {
   // `editor`: the database editor it shows; `manual_entry`: the window that
   // takes values typed by hand; `age_dialog`: where the patient's age is typed;
   // `progress`: the window that shows how far a long command has come;
-  // `chooser`: where a patient of a result file is chosen.
+  // `chooser`: where a patient of a result file is chosen; `layout_window`:
+  // where an import layout is made.
   TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
           TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
-          qv::PatientChooser& chooser);
+          qv::PatientChooser& chooser, TfmLayout& layout_window);
   ~TfmMain() override;
 
   // The patient of each conversion: the one chosen in the Tools menu for the
@@ -78,6 +80,7 @@ class TfmMain : public QMainWindow {
   void miJudgeQualifiedClick();
   void miSexClick();
   void miAgeClick();
+  void miLayoutClick();
   void miDataBaseClick();
   void miEditDataBaseClick();
   void miSaveDataBaseClick();
@@ -150,6 +153,7 @@ class TfmMain : public QMainWindow {
   TfmAge& age_dialog_;
   qv::ui::ProgressWindow& progress_;
   qv::PatientChooser& chooser_;
+  TfmLayout& layout_window_;
   // The database file loaded last: the import layouts are beside it.
   std::string database_path_ = "default.edb";
 
@@ -177,6 +181,7 @@ class TfmMain : public QMainWindow {
   QAction* miMale;
   QAction* miFemale;
   QAction* miAge;
+  QAction* miLayout;
   QMenu* miDataBase;
   QAction* miEditDataBase;
   QAction* miSaveDataBase;

@@ -74,10 +74,16 @@ QStringList NameFilters(std::string_view filter) {
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString& description = parts[i];
-    QString pattern = parts[i + 1];
+    const QString& written = parts[i + 1];
+    QString pattern = written;
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-    if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))) {
+    // "検査結果 X (*.csv;*.txt)": the patterns as Qt takes them, in the same place.
+    const QString as_written = QLatin1Char('(') + written + QLatin1Char(')');
+    if (written.contains(QLatin1Char(';')) && description.endsWith(as_written)) {
+      filters << description.left(description.size() - as_written.size()) + QLatin1Char('(') +
+                     pattern + QLatin1Char(')');
+    } else if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))) {
       filters << description;
     } else {
       filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');
