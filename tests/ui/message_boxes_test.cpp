@@ -215,6 +215,9 @@ TEST(FileDialogs, TurnTheFilterIntoNameFiltersThatMatchWhatTheUserExpects) {
                          ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)"))}));
   EXPECT_EQ(NameFilters("Text|*.txt"), (QStringList{QStringLiteral("Text (*.txt)")}));
   EXPECT_EQ(NameFilters("Both|*.a;*.b"), (QStringList{QStringLiteral("Both (*.a *.b)")}));
+  // A layout's filter names its patterns as written: Qt takes them with spaces.
+  EXPECT_EQ(NameFilters(Utf8ToSjis("検査結果 A (25列) (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt")),
+            (QStringList{ToQString(Utf8ToSjis("検査結果 A (25列) (*.csv *.dat *.txt)"))}));
 }
 
 TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
