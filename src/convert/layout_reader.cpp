@@ -15,14 +15,33 @@ namespace {
 
 using Fields = std::array<std::string_view, kRoleCount>;
 
-// By column, from 1: the role whose field it is (its index in Fields), or -1.
-std::vector<int> SlotsOf(const Layout& layout) {
+// The roles a row of a group gives (ResultRow); the others are the group's.
+constexpr Role kRowRoles[] = {Role::kItemName, Role::kItemCode, Role::kResult, Role::kResultForm,
+                              Role::kFlag,     Role::kStatus,   Role::kUnit};
+
+// By column, from 1: the role whose field it is (its index in Fields), or -1;
+// only the roles of a row with `rows_only`.
+std::vector<int> SlotsOf(const Layout& layout, bool rows_only = false) {
   const std::uint32_t last = *std::max_element(layout.columns.begin(), layout.columns.end());
   std::vector<int> slots(last, -1);
   for (std::size_t r = 0; r < kRoleCount; ++r) {
-    if (layout.columns[r] != 0) slots[layout.columns[r] - 1] = static_cast<int>(r);
+    if (layout.columns[r] == 0) continue;
+    if (rows_only && std::find(std::begin(kRowRoles), std::end(kRowRoles), static_cast<Role>(r)) ==
+                         std::end(kRowRoles)) {
+      continue;
+    }
+    slots[layout.columns[r] - 1] = static_cast<int>(r);
   }
   return slots;
+}
+
+// The first column of a row's role.
+std::size_t FirstRowColumn(const Layout& layout) {
+  std::size_t first = SIZE_MAX;
+  for (const Role role : kRowRoles) {
+    if (layout.has(role)) first = std::min<std::size_t>(first, layout.column(role));
+  }
+  return first == SIZE_MAX ? 1 : first;
 }
 
 const Layout& Usable(const Layout& layout) {
@@ -208,7 +227,10 @@ RowResult ResultOf(const ResultRow& row, FindItem find, const ItemDatabase& data
 LayoutResults::LayoutResults(const Layout& layout, std::string_view text, Progress& progress)
     : layout_(Usable(layout)),
       text_(text),
-      splitter_(layout.delimiter, layout.quotes, layout.widths, SlotsOf(layout)) {
+      splitter_(layout.delimiter, layout.quotes, layout.widths, SlotsOf(layout)),
+      row_splitter_(layout.delimiter, layout.quotes, layout.widths, SlotsOf(layout, true)),
+      row_first_(FirstRowColumn(layout)) {
+  if (layout.delimiter != Delimiter::kFixed) splitter_.MarkField(row_first_);
   Read(progress);
 }
 
@@ -237,14 +259,14 @@ void LayoutResults::Read(Progress& progress) {
       Note(RecordNote::Kind::kTooFewFields, line, RecordNote::kNoGroup, fields, {}, record.fields,
            splitter_.wanted_fields());
     } else {
-      AddRecord(at, line, fields);
+      AddRecord(at, record.marked, line, fields);
     }
     line += record.line_ends;
     at = record.next;
   }
 }
 
-void LayoutResults::AddRecord(std::uint64_t begin, std::uint64_t line,
+void LayoutResults::AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
                               std::span<const std::string_view> fields) {
   using Kind = RecordNote::Kind;
   if (layout_.has(Role::kResultForm)) {
@@ -334,7 +356,12 @@ void LayoutResults::AddRecord(std::uint64_t begin, std::uint64_t line,
 
   if (records_.size() >= kEnd || line >= kEnd) throw NotEnoughMemoryError();
   const auto index = static_cast<std::uint32_t>(records_.size());
-  records_.push_back({begin, static_cast<std::uint32_t>(line), kEnd});
+  std::uint64_t place = begin;
+  if (marked != SIZE_MAX && marked - begin + 1 < (std::uint64_t{1} << (64 - kSkipShift)) &&
+      begin <= kOffsetMask) {
+    place |= static_cast<std::uint64_t>(marked - begin + 1) << kSkipShift;
+  }
+  records_.push_back({place, static_cast<std::uint32_t>(line), kEnd});
   if (state.last == kEnd) {
     state.first = index;
   } else {
@@ -399,7 +426,14 @@ const ResultRow* RowCursor::Next() {
   const Layout& layout = results.layout_;
   const LayoutResults::Record& record = results.records_[next_];
   next_ = record.next;
-  results.splitter_.Split(results.text_, record.begin, fields_, scratch_);
+  const std::uint64_t begin = record.begin & LayoutResults::kOffsetMask;
+  const std::uint64_t skip = record.begin >> LayoutResults::kSkipShift;
+  if (skip != 0) {
+    results.row_splitter_.SplitFrom(results.text_, begin + skip - 1, results.row_first_, fields_,
+                                    scratch_);
+  } else {
+    results.row_splitter_.Split(results.text_, begin, fields_, scratch_);
+  }
   const auto field = [&](Role role) { return fields_[static_cast<std::size_t>(role)]; };
   ResultRow& row = row_;
   row.line = record.line;

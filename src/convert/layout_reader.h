@@ -243,10 +243,15 @@ class LayoutResults {
   // 16 bytes a record, in pieces that never move (a deque), so that the
   // index of a million records takes 16 MB and never twice that as it grows.
   struct Record {
-    std::uint64_t begin;  // where the record starts in the text
+    // Where the record starts in the text, and in the top 16 bits how far
+    // after that its first field of a row's role starts, plus 1 (0: not known),
+    // so that the rows are cut from there.
+    std::uint64_t begin;
     std::uint32_t line;
     std::uint32_t next;  // the group's next record, or kEnd
   };
+  static constexpr int kSkipShift = 48;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
   static constexpr std::uint32_t kEnd = UINT32_MAX;
   // What a group's first row said, to compare the later rows with.
   struct GroupState {
@@ -261,7 +266,9 @@ class LayoutResults {
   };
 
   void Read(Progress& progress);
-  void AddRecord(std::uint64_t begin, std::uint64_t line, std::span<const std::string_view> fields);
+  // `marked`: where the record's first field of a row's role starts, or SIZE_MAX.
+  void AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+                 std::span<const std::string_view> fields);
   // The age a row's birth date or age column gives, with the note on a value
   // that gives none.
   std::optional<long double> AgeOf(std::string_view text, const std::optional<CalendarDate>& sample,
@@ -280,6 +287,10 @@ class LayoutResults {
   Layout layout_;
   std::string_view text_;
   RecordSplitter splitter_;
+  // A row's fields alone (its item, result, unit, form, flag and status),
+  // cut from the first of them (row_first_, a column from 1).
+  RecordSplitter row_splitter_;
+  std::size_t row_first_ = 1;
   std::vector<PatientGroup> groups_;
   std::vector<GroupState> states_;
   std::vector<RecordNote> notes_;

@@ -99,10 +99,18 @@ RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std
 RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
                                   std::span<std::string_view> fields, std::string& scratch) const {
   std::fill(fields.begin(), fields.end(), std::string_view());
-  return fixed_ ? SplitFixed(text, at, fields) : SplitDelimited(text, at, fields, scratch);
+  return fixed_ ? SplitFixed(text, at, fields) : SplitDelimited(text, at, 1, fields, scratch);
+}
+
+RecordSplit RecordSplitter::SplitFrom(std::string_view text, std::size_t at, std::size_t field,
+                                      std::span<std::string_view> fields,
+                                      std::string& scratch) const {
+  std::fill(fields.begin(), fields.end(), std::string_view());
+  return SplitDelimited(text, at, field, fields, scratch);
 }
 
 RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at,
+                                           std::size_t first_field,
                                            std::span<std::string_view> fields,
                                            std::string& scratch) const {
   RecordSplit record;
@@ -116,7 +124,8 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
   scratch.clear();
 
   std::size_t p = at;
-  for (std::size_t field = 1;; ++field) {
+  for (std::size_t field = first_field;; ++field) {
+    if (field == marked_field_) record.marked = p;
     int slot = -1;
     if (field <= wanted) {
       slot = slots_[field - 1];

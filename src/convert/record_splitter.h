@@ -55,6 +55,9 @@ struct RecordSplit {
   std::size_t fields = 0;
   SplitError error = SplitError::kNone;
   std::size_t error_field = 0;  // kCutCharacter: the field (from 1) that would be cut
+  // Where the marked field (MarkField) starts in the text, when the record
+  // has it; SIZE_MAX otherwise.
+  std::size_t marked = SIZE_MAX;
 };
 
 // Cuts records into their wanted fields: `slots[c]` is where field c + 1 goes
@@ -72,11 +75,21 @@ class RecordSplitter {
   RecordSplit Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
                     std::string& scratch) const;
 
+  // SplitFrom on a record that starts at `at`, once an earlier Split of it
+  // gave where field `field` starts (RecordSplit::marked): that field's
+  // position, and the fields before it are not read again (nor wanted).
+  // Delimited records only.
+  RecordSplit SplitFrom(std::string_view text, std::size_t at, std::size_t field,
+                        std::span<std::string_view> fields, std::string& scratch) const;
+
+  // The field (from 1) whose start Split gives in RecordSplit::marked; 0 for none.
+  void MarkField(std::size_t field) { marked_field_ = field; }
+
   // The number of fields a record needs: the last wanted field.
   std::size_t wanted_fields() const { return slots_.size(); }
 
  private:
-  RecordSplit SplitDelimited(std::string_view text, std::size_t at,
+  RecordSplit SplitDelimited(std::string_view text, std::size_t at, std::size_t first_field,
                              std::span<std::string_view> fields, std::string& scratch) const;
   RecordSplit SplitFixed(std::string_view text, std::size_t at,
                          std::span<std::string_view> fields) const;
@@ -87,6 +100,7 @@ class RecordSplitter {
   std::vector<std::uint32_t> widths_;
   std::vector<int> slots_;       // up to the last wanted field
   std::array<bool, 256> stops_;  // the bytes that end an unquoted field
+  std::size_t marked_field_ = 0;
 };
 
 // The end of the line that starts at `at`: the first CR or LF from there, or
