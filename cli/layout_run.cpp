@@ -87,12 +87,11 @@ class HeadedDialogs : public Dialogs {
 
 // The report of group `group` through `sink`; nothing is closed when the
 // conversion failed.
-void Report(const LayoutResults& results, std::size_t group, const ItemDatabase& database,
-            ReportSink& sink, Dialogs& dialogs, const TranscriptDialogs& run,
-            const ConvertOptions& convert) {
+void Report(const GroupReports& reports, std::size_t group, ReportSink& sink, Dialogs& dialogs,
+            const TranscriptDialogs& run, const ConvertOptions& convert) {
   NoLines none;
   StreamDocument document(none, sink);
-  ConvertGroup(results, group, database, document, dialogs, convert);
+  reports.Convert(group, document, dialogs, convert);
   if (run.failed) return;
   document.Finish();
   sink.Close();
@@ -158,12 +157,13 @@ LayoutRunEnd WriteEach(const Options& options, const LayoutResults& results,
     EmptyReport(results, nullptr, dialogs);
     return LayoutRunEnd::kDone;
   }
+  const GroupReports reports(results, database);
   for (std::size_t g = 0; g < names.size(); ++g) {
     Options one = options;
     one.output = JoinPath(folder, names[g]);
     const std::unique_ptr<ReportSink> sink = OpenReportSink(one, transcript);
     HeadedDialogs headed(dialogs, transcript, names[g]);
-    Report(results, g, database, *sink, headed, dialogs, convert);
+    Report(reports, g, *sink, headed, dialogs, convert);
     if (dialogs.failed) return LayoutRunEnd::kFailed;
   }
   return LayoutRunEnd::kDone;
@@ -273,7 +273,7 @@ LayoutRunEnd RunLayout(const Options& options, const Input& input, const ItemDat
   }
   if (matching.size() == 1) {
     const std::unique_ptr<ReportSink> sink = OpenReportSink(options, transcript);
-    Report(results, matching.front(), items, *sink, dialogs, dialogs, convert);
+    Report(GroupReports(results, items), matching.front(), *sink, dialogs, dialogs, convert);
     return dialogs.failed ? LayoutRunEnd::kFailed : LayoutRunEnd::kDone;
   }
   std::vector<std::size_t> all(results.groups().size());

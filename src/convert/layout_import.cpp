@@ -61,10 +61,10 @@ std::string LabCriticalText(std::string_view code) {
 // and what the messages after them name.
 class GroupLines {
  public:
-  GroupLines(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-             const ConvertOptions& options, FindItem find)
+  GroupLines(const ItemDatabase& database, const NameIndex& index, Document& document,
+             Dialogs& dialogs, const ConvertOptions& options, FindItem find)
       : database_(database),
-        index_(database),
+        index_(index),
         formatters_(database, options),
         document_(document),
         dialogs_(dialogs),
@@ -75,11 +75,11 @@ class GroupLines {
     const std::uint32_t id = Find(row);
     const std::string_view shown = row.item_name.empty() ? row.item_code : row.item_name;
     if (row.status == ReportStatus::kCancelled) {
-      status_.Add(texts::kCancelledLeftOut, NameOf(id, shown));
+      cancelled_.Add(texts::kCancelledLeftOut, NameOf(id, shown));
       return;
     }
     if (row.status == ReportStatus::kPreliminary) {
-      status_.Add(texts::kPreliminaryKept, NameOf(id, shown));
+      preliminary_.Add(texts::kPreliminaryKept, NameOf(id, shown));
     }
     value_.assign(row.result);
     value_ += FormText(row.form);
@@ -148,14 +148,15 @@ class GroupLines {
   void Finish(std::string_view judgement, std::span<const RecordNote> notes) {
     critical_.ShowNotice(dialogs_, judgement);
     if (!notes.empty()) dialogs_.Information(NotesMessage(notes));
-    if (!status_.empty()) {
-      std::string message;
-      for (const std::string& part : status_.Messages()) {
-        if (!message.empty()) message += "\r\n";
-        message += part;
+    // The cancelled results, then the preliminary ones, in one message.
+    std::string status;
+    for (const CommandNotes* notes : {&cancelled_, &preliminary_}) {
+      for (const std::string& part : notes->Messages()) {
+        if (!status.empty()) status += "\r\n";
+        status += part;
       }
-      dialogs_.Information(message);
     }
+    if (!status.empty()) dialogs_.Information(status);
     disagreements_.Show(dialogs_);
     formatters_.notes().Show(dialogs_);
   }
@@ -189,14 +190,15 @@ class GroupLines {
   }
 
   const ItemDatabase& database_;
-  const NameIndex index_;
+  const NameIndex& index_;
   ReportFormatters formatters_;
   Document& document_;
   Dialogs& dialogs_;
   const FindItem find_;
   const bool high_low_;
   CriticalResults critical_;
-  CommandNotes status_;         // the cancelled and the preliminary results, one message
+  CommandNotes cancelled_;  // the cancelled results and the preliminary ones: one message
+  CommandNotes preliminary_;
   CommandNotes disagreements_;  // one message
   std::string value_;
   std::string line_;
@@ -346,11 +348,15 @@ PatientListing ListingOf(const PatientGroup& group, char separator) {
   return listing;
 }
 
-JudgedPatient ConvertGroup(const LayoutResults& results, std::size_t group,
-                           const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                           const ConvertOptions& options, Progress& progress) {
-  const Layout& layout = results.layout();
-  const PatientGroup& patient = results.groups()[group];
+GroupReports::GroupReports(const LayoutResults& results, const ItemDatabase& database)
+    : results_(results), database_(database), index_(std::make_unique<NameIndex>(database)) {}
+
+GroupReports::~GroupReports() = default;
+
+JudgedPatient GroupReports::Convert(std::size_t group, Document& document, Dialogs& dialogs,
+                                    const ConvertOptions& options, Progress& progress) const {
+  const Layout& layout = results_.layout();
+  const PatientGroup& patient = results_.groups()[group];
   JudgedPatient judged;
   judged.patient = PatientFor(layout, patient, options.patient);
   judged.file =
@@ -359,16 +365,22 @@ JudgedPatient ConvertGroup(const LayoutResults& results, std::size_t group,
   ConvertOptions judging = options;
   judging.patient = judged.patient;
 
-  GroupLines lines(database, document, dialogs, judging, layout.find);
+  GroupLines lines(database_, *index_, document, dialogs, judging, layout.find);
   ProgressSteps steps(progress, patient.results + patient.cancelled);
   std::uint64_t done = 0;
-  RowCursor cursor = results.Cursor(group);
+  RowCursor cursor = results_.Cursor(group);
   while (const ResultRow* row = cursor.Next()) {
     steps.Count(done++);
     lines.Add(*row);
   }
-  lines.Finish(JudgementText(judged, options.separator), results.NotesFor(group));
+  lines.Finish(JudgementText(judged, options.separator), results_.NotesFor(group));
   return judged;
+}
+
+JudgedPatient ConvertGroup(const LayoutResults& results, std::size_t group,
+                           const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                           const ConvertOptions& options, Progress& progress) {
+  return GroupReports(results, database).Convert(group, document, dialogs, options, progress);
 }
 
 bool ImportLayoutFile(const std::string& path, const OfferedLayout& offered,

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,6 +109,27 @@ class PatientChooser {
 JudgedPatient ConvertGroup(const LayoutResults& results, std::size_t group,
                            const ItemDatabase& database, Document& document, Dialogs& dialogs,
                            const ConvertOptions& options, Progress& progress = Progress::None());
+
+class NameIndex;
+
+// ConvertGroup for each of a file's groups in turn (the batch converter's
+// --each), the database's names indexed once for all of them. `results` and
+// `database` must outlive it.
+class GroupReports {
+ public:
+  GroupReports(const LayoutResults& results, const ItemDatabase& database);
+  ~GroupReports();
+  GroupReports(const GroupReports&) = delete;
+  GroupReports& operator=(const GroupReports&) = delete;
+
+  JudgedPatient Convert(std::size_t group, Document& document, Dialogs& dialogs,
+                        const ConvertOptions& options, Progress& progress = Progress::None()) const;
+
+ private:
+  const LayoutResults& results_;
+  const ItemDatabase& database_;
+  std::unique_ptr<NameIndex> index_;
+};
 
 // What a conversion by a layout read, to make it again for another patient:
 // the file's path and bytes, the layout and the group chosen.
