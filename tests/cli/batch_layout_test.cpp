@@ -260,5 +260,16 @@ TEST_F(BatchLayoutTest, ALayoutThatCannotBeReadStopsTheRun) {
   }
 }
 
+// A file that begins with the byte-order mark is UTF-8 whatever the layout
+// says, and bytes that are not UTF-8 stop the run at their place.
+TEST_F(BatchLayoutTest, UtfEightThatCannotComeThroughStopsTheRun) {
+  WriteBytes(dir / "bom.csv", "\xEF\xBB\xBFQV01,000123,20240501,x,F,\xCF\xC9\r\n");
+  const Result result =
+      RunBatch(dir, {"--layout", "lab25.edl", "--patient", "000123", "csv", "bom.csv"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quorvantil-batch: bom.csv: line 1, column 26: bytes that are not UTF-8\n");
+}
+
 }  // namespace
 }  // namespace qv
