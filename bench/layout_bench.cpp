@@ -1,15 +1,18 @@
 // Result files read by an import layout, beside the CSV route on the same
 // results, measured in the same run; the ratios and the peak memory are
 // printed at the end. The data: 1,000,000 rows of the 25-column layout of
-// examples/lab25.edl (20,000 patients of 50 results, names in quotes, about
-// 116 bytes a row), and the same results as "name,value" lines.
-//   CsvRoute                 the CSV import of the name,value file: every line a report line
-//   CsvRead                  its reading alone: the file, its lines, their commas
-//   LayoutRead               the 25-column file read and grouped by patient and date
-//   LayoutRows/every_group   ... and every group's rows (each record is cut again)
-//   LayoutRoute/every_group  ... and every group's report lines, each group with report
-//                            formatters of its own (each patient judges their own lines)
-//   LayoutRoute/one_group    ... and one group's report lines, as one conversion makes them
+// examples/lab25.edl (names in quotes, about 116 bytes a row), twice: one
+// patient on one day (a file that converts at once), and 20,000 patients of
+// 50 results; and the same results as "name,value" lines.
+//   CsvRoute                  the CSV import of the name,value file: every line a report line
+//   CsvRead                   its reading alone: the file, its lines, their commas
+//   LayoutRead                the 25-column file of many patients read and grouped
+//   LayoutImport/one_patient  開く with the layout on the file of one patient:
+//                             read, grouped and every row a report line (ImportLayoutFile)
+//   LayoutEach/many_patients  every patient's report, as --each makes them: the
+//                             file read and grouped once, each group converted
+//                             (GroupReports) into a document of its own
+//   LayoutImport/one_of_many  開く on the file of many patients, one chosen
 // Peak memory: each route run once more in a process of its own (this
 // program with --peak=NAME), the high-water mark beyond the memory in use
 // before the run, and beyond that and the input file.
@@ -30,6 +33,7 @@
 #include "bench_support.h"
 #include "convert/csv_import.h"
 #include "convert/layout_file.h"
+#include "convert/layout_import.h"
 #include "convert/layout_reader.h"
 #include "convert/name_index.h"
 #include "text/sjis.h"
@@ -73,8 +77,9 @@ void ResetPeak() {
 struct Data {
   std::vector<qv::Item> items;
   qv::Layout layout;
-  std::string layout_path;  // the 25-column file
-  std::string csv_path;     // the same results as name,value lines
+  std::string one_path;   // the 25-column file of one patient
+  std::string many_path;  // the same results, of 20,000 patients
+  std::string csv_path;   // the same results as name,value lines
 };
 
 // The items and the layout (examples/lab25.edl); the files only when asked.
@@ -111,56 +116,65 @@ Data Generate(bool files) {
   const std::string group_name = qv::Utf8ToSjis("生化学");
   const std::string material = qv::Utf8ToSjis("血清");
   const std::string comment = qv::Utf8ToSjis(",C01,\"再検, 確認済\",,\r\n");
-  std::string file;
+  std::string texts[2];  // one patient, many
   std::string csv;
-  file.reserve(kRows * 160);
+  texts[0].reserve(kRows * 160);
+  texts[1].reserve(kRows * 160);
   csv.reserve(kRows * 16);
   for (std::size_t row = 0; row < kRows; ++row) {
-    const std::size_t patient = row / kPerPatient;
+    const std::size_t patients[2] = {0, row / kPerPatient};
     const qv::Item& item = data.items[below(data.items.size())];
     std::string value = below(2) == 0
                             ? std::to_string(below(5000))
                             : std::to_string(below(200)) + "." + std::to_string(below(10));
     if (below(50) == 0) value = "<0.1";
-    char id[16];
-    std::snprintf(id, sizeof id, "%06zu", 100000 + patient);
     const char* status = below(100) == 0 ? "P" : "F";
     const char* flag = below(10) == 0 ? "H" : below(10) == 0 ? "L" : "";
     char jlac[24];
     std::snprintf(jlac, sizeof jlac, "9X%03zu000002399901", static_cast<std::size_t>(below(1000)));
-    file += "QV01,";
-    file += id;
-    file += ",2024050";
-    file += static_cast<char>('1' + patient % 9);
-    file += ",\"";
-    file += kana[patient % 3];
-    file += "\",";
-    file += patient % 2 ? "M" : "F";
-    file += ",,,0,";
-    file += status;
-    file += ",01,";
-    file += group_name;
-    file += ",,00";
-    file += std::to_string(100 + below(900));
-    file += ',';
-    file += jlac;
-    file += ',';
-    file += item.Name;
-    file += ',';
-    file += flag;
-    file += ",10-100,";
-    file += value;
-    file += ",mg/dL,023,";
-    file += material;
-    file += below(20) == 0 ? std::string_view(comment) : std::string_view(",,,,\r\n");
+    const std::string code = "00" + std::to_string(100 + below(900));
+    const bool with_comment = below(20) == 0;
+    for (int f = 0; f < 2; ++f) {
+      const std::size_t patient = patients[f];
+      std::string& file = texts[f];
+      char id[16];
+      std::snprintf(id, sizeof id, "%06zu", 100000 + patient);
+      file += "QV01,";
+      file += id;
+      file += ",2024050";
+      file += static_cast<char>('1' + patient % 9);
+      file += ",\"";
+      file += kana[patient % 3];
+      file += "\",";
+      file += patient % 2 ? "M" : "F";
+      file += ",,,0,";
+      file += status;
+      file += ",01,";
+      file += group_name;
+      file += ",,";
+      file += code;
+      file += ',';
+      file += jlac;
+      file += ',';
+      file += item.Name;
+      file += ',';
+      file += flag;
+      file += ",10-100,";
+      file += value;
+      file += ",mg/dL,023,";
+      file += material;
+      file += with_comment ? std::string_view(comment) : std::string_view(",,,,\r\n");
+    }
     csv += item.Name;
     csv += ',';
     csv += value;
     csv += "\r\n";
   }
-  data.layout_path = TempPath("lab25.csv");
+  data.one_path = TempPath("one.csv");
+  data.many_path = TempPath("many.csv");
   data.csv_path = TempPath("results.csv");
-  WriteFile(data.layout_path, file);
+  WriteFile(data.one_path, texts[0]);
+  WriteFile(data.many_path, texts[1]);
   WriteFile(data.csv_path, csv);
   return data;
 }
@@ -195,46 +209,52 @@ std::size_t CsvRead(const Data& data, const ItemDatabase&) {
   return names;
 }
 
-// What a layout route does to the groups after reading: nothing, their rows,
-// or their rows as report lines.
-enum class Then { kNothing, kRows, kReportLines };
-
-std::size_t LayoutRoute(const Data& data, const ItemDatabase& database, Then then, bool every) {
-  qv::InputFile file(data.layout_path);
+// The file of many patients read and grouped.
+std::size_t LayoutRead(const Data& data, const ItemDatabase&) {
+  qv::InputFile file(data.many_path);
   const qv::FileBytes bytes = file.ReadAll();
   qv::LayoutText text;
   qv::Utf8Refusal refusal;
   text.Read(data.layout, bytes, refusal);
   const qv::LayoutResults results(data.layout, text.text());
-  if (then == Then::kNothing) return results.groups().size();
-  const qv::NameIndex index(database);
-  qv::LineDocument document;
-  std::string line;
-  std::size_t rows_seen = 0;
-  const std::size_t groups = results.groups().size();
-  const std::size_t first = every ? 0 : groups / 2;
-  const std::size_t last = every ? groups : groups / 2 + 1;
-  for (std::size_t g = first; g < last; ++g) {
-    const qv::GroupRows rows = results.Rows(g);
-    rows_seen += rows.rows().size();
-    if (then == Then::kRows) continue;
-    qv::ConvertOptions patient = kOptions;
-    patient.patient = qv::PatientFor(data.layout, results.groups()[g], kOptions.patient);
-    qv::ReportFormatters formatters(database, patient);
-    for (const qv::ResultRow& row : rows.rows()) {
-      if (row.status == qv::ReportStatus::kCancelled) continue;
-      const qv::RowResult result = qv::ResultOf(row, data.layout.find, database);
-      const std::uint32_t id = index.Find(result.name);
-      if (id == qv::NameIndex::kNone) {
-        line.assign(result.shown);
-        line += qv::texts::kNotInDataBase;
-      } else {
-        formatters.For(index.first_item(id)).Format(result.value, line);
-      }
-      document.Append(line);
-    }
+  return results.groups().size();
+}
+
+// Chooses the patient in the middle of the file.
+class MiddleChooser : public qv::PatientChooser {
+ public:
+  std::optional<std::size_t> ChoosePatient(const qv::LayoutResults& results) override {
+    return results.groups().size() / 2;
   }
-  return rows_seen + document.LineCount();
+};
+
+// 開く(&O)... with the layout's filter on `path`.
+std::size_t LayoutImport(const Data& data, const ItemDatabase& database, const std::string& path) {
+  NullDialogs dialogs;
+  MiddleChooser chooser;
+  qv::LineDocument document;
+  const qv::OfferedLayout offered{"lab25.edl", data.layout, {}};
+  qv::ImportLayoutFile(path, offered, database, document, dialogs, chooser, kOptions);
+  return document.LineCount();
+}
+
+// Every patient's report, each into a document of its own, as --each makes them.
+std::size_t LayoutEach(const Data& data, const ItemDatabase& database) {
+  qv::InputFile file(data.many_path);
+  const qv::FileBytes bytes = file.ReadAll();
+  qv::LayoutText text;
+  qv::Utf8Refusal refusal;
+  text.Read(data.layout, bytes, refusal);
+  const qv::LayoutResults results(data.layout, text.text());
+  NullDialogs dialogs;
+  std::size_t lines = 0;
+  const qv::GroupReports reports(results, database);
+  for (std::size_t g = 0; g < results.groups().size(); ++g) {
+    qv::LineDocument document;
+    reports.Convert(g, document, dialogs, kOptions);
+    lines += document.LineCount();
+  }
+  return lines;
 }
 
 struct Route {
@@ -246,22 +266,12 @@ struct Route {
 const Route kRoutes[] = {
     {"CsvRoute", CsvRoute, false},
     {"CsvRead", CsvRead, false},
-    {"LayoutRead",
-     [](const Data& d, const ItemDatabase& db) { return LayoutRoute(d, db, Then::kNothing, true); },
-     true},
-    {"LayoutRows/every_group",
-     [](const Data& d, const ItemDatabase& db) { return LayoutRoute(d, db, Then::kRows, true); },
-     true},
-    {"LayoutRoute/every_group",
-     [](const Data& d, const ItemDatabase& db) {
-       return LayoutRoute(d, db, Then::kReportLines, true);
-     },
-     true},
-    {"LayoutRoute/one_group",
-     [](const Data& d, const ItemDatabase& db) {
-       return LayoutRoute(d, db, Then::kReportLines, false);
-     },
-     true},
+    {"LayoutRead", LayoutRead, true},
+    {"LayoutImport/one_patient",
+     [](const Data& d, const ItemDatabase& db) { return LayoutImport(d, db, d.one_path); }, true},
+    {"LayoutEach/many_patients", LayoutEach, true},
+    {"LayoutImport/one_of_many",
+     [](const Data& d, const ItemDatabase& db) { return LayoutImport(d, db, d.many_path); }, true},
 };
 
 void Measure(benchmark::State& state, const Route& route) {
@@ -275,7 +285,8 @@ void Measure(benchmark::State& state, const Route& route) {
 // high-water mark beyond the memory in use before the run.
 double PeakInChild(const Route& route, const Data& data) {
   const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --peak='" + route.name +
-                              "' '" + data.layout_path + "' '" + data.csv_path + "'";
+                              "' '" + data.one_path + "' '" + data.many_path + "' '" +
+                              data.csv_path + "'";
   FILE* child = ::popen(command.c_str(), "r");
   double bytes = -1;
   if (child && std::fscanf(child, "%lf", &bytes) != 1) bytes = -1;
@@ -283,9 +294,11 @@ double PeakInChild(const Route& route, const Data& data) {
   return bytes;
 }
 
-int PeakMain(const std::string& name, const char* layout_path, const char* csv_path) {
+int PeakMain(const std::string& name, const char* one_path, const char* many_path,
+             const char* csv_path) {
   Data data = Generate(false);
-  data.layout_path = layout_path;
+  data.one_path = one_path;
+  data.many_path = many_path;
   data.csv_path = csv_path;
   const ItemDatabase database(data.items);
   for (const Route& route : kRoutes) {
@@ -307,8 +320,8 @@ std::size_t FileSize(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]).starts_with("--peak=")) {
-    return PeakMain(std::string(argv[1] + 7), argv[2], argv[3]);
+  if (argc == 5 && std::string_view(argv[1]).starts_with("--peak=")) {
+    return PeakMain(std::string(argv[1] + 7), argv[2], argv[3], argv[4]);
   }
   for (const Route& route : kRoutes) {
     benchmark::RegisterBenchmark(route.name, [&route](benchmark::State& s) { Measure(s, route); })
@@ -322,20 +335,20 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const Data& data = TheData();
-  const std::size_t layout_bytes = FileSize(data.layout_path);
+  const std::size_t layout_bytes = FileSize(data.one_path);
   const std::size_t csv_bytes = FileSize(data.csv_path);
-  std::printf("\n%zu rows: the 25-column file %.1f MB, the name,value file %.1f MB\n", kRows,
+  std::printf("\n%zu rows: each 25-column file %.1f MB, the name,value file %.1f MB\n", kRows,
               static_cast<double>(layout_bytes) / 1e6, static_cast<double>(csv_bytes) / 1e6);
   std::printf("Ratios (time per run, same run):\n");
   reporter.Ratio("layout read + grouped / CSV import (every line a report line)", "LayoutRead",
                  "CsvRoute");
   reporter.Ratio("layout read + grouped / CSV reading alone (lines, comma)", "LayoutRead",
                  "CsvRead");
-  reporter.Ratio("layout read + grouped + every group's rows / CSV import",
-                 "LayoutRows/every_group", "CsvRoute");
-  reporter.Ratio("layout, every group's report lines / CSV import", "LayoutRoute/every_group",
-                 "CsvRoute");
-  reporter.Ratio("layout, one group's report lines / CSV import", "LayoutRoute/one_group",
+  reporter.Ratio("open by layout, one patient of 1,000,000 rows / CSV import",
+                 "LayoutImport/one_patient", "CsvRoute");
+  reporter.Ratio("every patient's report, 20,000 patients (--each) / CSV import",
+                 "LayoutEach/many_patients", "CsvRoute");
+  reporter.Ratio("open by layout, one patient of 20,000 / CSV import", "LayoutImport/one_of_many",
                  "CsvRoute");
   std::printf(
       "Peak memory of one run, in a process of its own: beyond the start, and beyond\n"
@@ -345,7 +358,8 @@ int main(int argc, char** argv) {
     const double input = static_cast<double>(route.layout_input ? layout_bytes : csv_bytes);
     std::printf("  %-28s %8.1f MB %8.1f MB\n", route.name, peak / 1e6, (peak - input) / 1e6);
   }
-  std::remove(data.layout_path.c_str());
+  std::remove(data.one_path.c_str());
+  std::remove(data.many_path.c_str());
   std::remove(data.csv_path.c_str());
   return 0;
 }
