@@ -361,7 +361,11 @@ std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder)
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};  // no entry at all
-    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) return std::nullopt;
+    // No such folder, or a file's name: no folder to list (Wine says a file's
+    // name is no valid name for one).
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME) {
+      return std::nullopt;
+    }
     throw IoError(static_cast<int>(error));
   }
   std::vector<std::string> names;
