@@ -46,6 +46,7 @@ Application::Application(Dialogs* dialogs)
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
   progress_window_->SetMainWindow(*main_window_);
+  patient_chooser_->SetMainWindow(*main_window_);
 }
 
 // The windows go in the reverse order, the main window first.

@@ -100,7 +100,7 @@ std::optional<std::size_t> TfmSelectPatient::ChoosePatient(const qv::LayoutResul
   }
   chosen_.reset();
   if (!isMaximized()) move(kPlace);
-  qv::ui::OwnByOpener(*this);
+  qv::ui::OwnByOpener(*this, main_window_);
   const bool accepted = exec() == QDialog::Accepted;
   model_->removeRows(0, model_->rowCount());
   if (!accepted) return std::nullopt;

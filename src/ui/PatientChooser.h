@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <optional>
 
 #include "convert/layout_import.h"
@@ -28,6 +29,9 @@ class TfmSelectPatient : public QDialog, public qv::PatientChooser {
   TfmSelectPatient(qv::Dialogs& dialogs, char separator);
   ~TfmSelectPatient() override;
 
+  // The window that owns it when no other window does (the main window).
+  void SetMainWindow(QWidget& window) { main_window_ = &window; }
+
   // Lists the groups of `results`, shows the window modally over the window
   // it opens from, and gives the group chosen, or nothing.
   std::optional<std::size_t> ChoosePatient(const qv::LayoutResults& results) override;
@@ -43,6 +47,7 @@ class TfmSelectPatient : public QDialog, public qv::PatientChooser {
  private:
   const char separator_;
   std::optional<std::size_t> chosen_;
+  QPointer<QWidget> main_window_;
 
   QLabel* lbPatients;
   qv::ui::ReportListView* lvPatients;
