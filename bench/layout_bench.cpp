@@ -223,8 +223,8 @@ std::size_t LayoutRead(const Data& data, const ItemDatabase&) {
 // Chooses the patient in the middle of the file.
 class MiddleChooser : public qv::PatientChooser {
  public:
-  std::optional<std::size_t> ChoosePatient(const qv::LayoutResults& results) override {
-    return results.groups().size() / 2;
+  std::optional<std::size_t> ChoosePatient(std::span<const qv::PatientGroup> groups) override {
+    return groups.size() / 2;
   }
 };
 

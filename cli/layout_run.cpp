@@ -108,7 +108,7 @@ std::string GroupList(const Layout& layout, const LayoutResults& results,
   std::string list;
   for (const std::size_t g : groups) {
     if (!list.empty()) list += '\n';
-    list += "  " + GroupChoiceText(layout, results.groups()[g]);
+    list += "  " + GroupChoiceText(results.groups()[g], layout.has(Role::kPatientId));
   }
   return list;
 }
@@ -186,9 +186,9 @@ std::optional<std::string> EachFileName(std::string_view patient_id,
   return name;
 }
 
-std::string GroupChoiceText(const Layout& layout, const PatientGroup& group) {
+std::string GroupChoiceText(const PatientGroup& group, bool with_patient_id) {
   std::string text;
-  if (layout.has(Role::kPatientId)) text += "--patient " + SjisToUtf8(group.patient_id);
+  if (with_patient_id) text += "--patient " + SjisToUtf8(group.patient_id);
   if (group.sample_date) {
     if (!text.empty()) text += ' ';
     text += "--date " + DateDigits(*group.sample_date);

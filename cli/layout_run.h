@@ -38,8 +38,9 @@ LayoutRunEnd RunLayout(const Options& options, const Input& input, const ItemDat
 std::optional<std::string> EachFileName(std::string_view patient_id,
                                         const std::optional<CalendarDate>& sample_date);
 
-// How the exit-2 list names a group, as the options that choose it:
+// How the exit-2 list names a group, as the options that choose it (the
+// patient ID only `with_patient_id`, when the file has that column):
 //   "--patient 000123 --date 20240501  (ﾔﾏﾀﾞ ﾊﾅｺ, 女性, 45歳, 11 results)" (UTF-8)
-std::string GroupChoiceText(const Layout& layout, const PatientGroup& group);
+std::string GroupChoiceText(const PatientGroup& group, bool with_patient_id);
 
 }  // namespace qv::batch

@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       FUZZ_CHECK(status == 2, what("several groups left and the run went on"));
       for (const std::size_t g : left) {
-        FUZZ_CHECK(err.find(qv::batch::GroupChoiceText(layout, groups[g])) != std::string::npos,
+        FUZZ_CHECK(err.find(qv::batch::GroupChoiceText(groups[g], true)) != std::string::npos,
                    what("group " + std::to_string(g) + " is not listed"));
       }
     }

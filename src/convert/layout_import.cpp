@@ -227,7 +227,7 @@ bool ImportLayout(const std::string& path, std::string_view bytes, const Layout&
   } else if (results.groups().size() == 1) {
     group = 0;
   } else if (results.groups().size() > 1) {
-    group = chooser->ChoosePatient(results);
+    group = chooser->ChoosePatient(results.groups());
     progress.Waited();
     if (!group) return false;
   }

@@ -79,14 +79,14 @@ struct PatientListing {
 };
 PatientListing ListingOf(const PatientGroup& group, char separator);
 
-// Asks which of a file's groups (two or more) is to be converted; the
-// program answers with its window, the tests with fakes.
+// Asks which of the patients and sample dates of a file (two or more, in
+// file order) is to be converted; the program answers with its window, the
+// tests with fakes.
 class PatientChooser {
  public:
   virtual ~PatientChooser() = default;
-  // The group chosen (an index into results.groups()), or nothing when the
-  // user cancels.
-  virtual std::optional<std::size_t> ChoosePatient(const LayoutResults& results) = 0;
+  // The group chosen (an index into `groups`), or nothing when the user cancels.
+  virtual std::optional<std::size_t> ChoosePatient(std::span<const PatientGroup> groups) = 0;
 };
 
 // The report of group `group` of `results` appended to `document`, one line

@@ -85,9 +85,10 @@ TfmSelectPatient::TfmSelectPatient(qv::Dialogs& dialogs, char separator)
 
 TfmSelectPatient::~TfmSelectPatient() = default;
 
-std::optional<std::size_t> TfmSelectPatient::ChoosePatient(const qv::LayoutResults& results) {
+std::optional<std::size_t> TfmSelectPatient::ChoosePatient(
+    std::span<const qv::PatientGroup> groups) {
   model_->removeRows(0, model_->rowCount());
-  for (const qv::PatientGroup& group : results.groups()) {
+  for (const qv::PatientGroup& group : groups) {
     const qv::PatientListing listing = qv::ListingOf(group, separator_);
     QList<QStandardItem*> row;
     for (const std::string* text : {&listing.id, &listing.name, &listing.sex, &listing.age,

@@ -32,9 +32,9 @@ class TfmSelectPatient : public QDialog, public qv::PatientChooser {
   // The window that owns it when no other window does (the main window).
   void SetMainWindow(QWidget& window) { main_window_ = &window; }
 
-  // Lists the groups of `results`, shows the window modally over the window
-  // it opens from, and gives the group chosen, or nothing.
-  std::optional<std::size_t> ChoosePatient(const qv::LayoutResults& results) override;
+  // Lists `groups`, shows the window modally over the window it opens from,
+  // and gives the group chosen, or nothing.
+  std::optional<std::size_t> ChoosePatient(std::span<const qv::PatientGroup> groups) override;
 
  public slots:
   void FormShow();

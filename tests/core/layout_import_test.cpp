@@ -315,8 +315,8 @@ TEST_F(LayoutImportTest, ThePatientsNameNeverGoesIntoTheReport) {
 class ScriptedChooser : public PatientChooser {
  public:
   explicit ScriptedChooser(std::optional<std::size_t> answer) : answer_(answer) {}
-  std::optional<std::size_t> ChoosePatient(const LayoutResults& results) override {
-    asked.push_back(results.groups().size());
+  std::optional<std::size_t> ChoosePatient(std::span<const PatientGroup> groups) override {
+    asked.push_back(groups.size());
     return answer_;
   }
   std::vector<std::size_t> asked;  // the number of groups each time
