@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
 #include "convert/name_index.h"
@@ -34,20 +35,10 @@ namespace {
 
 using qv::ConvertOptions;
 using qv::ItemDatabase;
+using qv::bench::NullDialogs;
+using qv::bench::RatioReporter;
 
 const ConvertOptions kOptions{true, '.'};
-
-// Messages go nowhere; the dialogs are never asked for a file.
-class NullDialogs : public qv::Dialogs {
- public:
-  void Information(std::string_view) override { ++messages; }
-  qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
-  void ErrorReport(std::string_view) override { ++messages; }
-  void CriticalNotice(std::string_view) override { ++messages; }
-  std::optional<qv::ChosenFile> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
-  std::optional<qv::ChosenFile> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
-  std::size_t messages = 0;
-};
 
 std::string TempPath(const std::string& name) {
   return "/tmp/qv-bench-convert-" + std::to_string(::getpid()) + "-" + name;
@@ -265,27 +256,6 @@ void ConvertPasted(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
-
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-  }
-  void Ratio(const char* what, const std::string& a, const std::string& b) const {
-    const auto x = seconds.find(a);
-    const auto y = seconds.find(b);
-    if (x == seconds.end() || y == seconds.end()) return;
-    std::printf("  %-62s %7.2fx\n", what, x->second / y->second);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "text/number.h"
+#include "text/sjis.h"
 #include "text/texts.h"
 
 namespace qv::batch {
@@ -15,6 +16,9 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: quorvantil-batch [OPTION]... csv RESULTS\n"
+    "       quorvantil-batch [OPTION]... --layout FILE.edl [--patient ID] [--date YYYYMMDD]\n"
+    "                        csv RESULTS\n"
+    "       quorvantil-batch [OPTION]... --layout FILE.edl --each DIR csv RESULTS\n"
     "       quorvantil-batch [OPTION]... convert TEXT\n"
     "       quorvantil-batch -h | --help\n"
     "       quorvantil-batch --version\n";
@@ -53,6 +57,20 @@ constexpr char kHelp[] =
     "                        lines, on standard error (\"危険値があります。\", one line\n"
     "                        each with the limit, and whom they were judged for); the\n"
     "                        run still exits with 0.\n"
+    "      --layout FILE.edl read RESULTS by the import layout FILE.edl (csv only): a result\n"
+    "                        file of many columns and of many patients and sample dates,\n"
+    "                        as 開く reads it with the layout's filter; the layout gives the\n"
+    "                        encoding. The patient's sex and age come from the file where\n"
+    "                        the layout has their columns; --sex and --age stand in only\n"
+    "                        for a column it lacks\n"
+    "      --patient ID      the patient whose report is made, by the file's patient ID\n"
+    "      --date YYYYMMDD   ... and the sample date; a file of one patient and date needs\n"
+    "                        neither, and of several the run refuses without them (status\n"
+    "                        2, the patients and dates listed on standard error)\n"
+    "      --each DIR        a report for every patient and date, DIR/ID_YYYYMMDD.txt (ID.txt\n"
+    "                        without a sample date), each written as -o writes a file; an\n"
+    "                        ID of anything but letters, digits, '-' and '_' refuses the\n"
+    "                        run (status 1) before any file is written\n"
     "  -o, --output FILE     write the report to FILE instead of standard output: FILE is\n"
     "                        replaced only once the whole report is written (where its\n"
     "                        folder forbids that, it is written in place, but only then);\n"
@@ -94,7 +112,8 @@ constexpr char kHelp[] =
     "     missing, empty, not a database file or unreadable, an error during the run;\n"
     "     nothing is written to standard output and an existing -o file stays as it was\n"
     "     (unless the write itself fails part-way in place)\n"
-    "  2  a usage error (an unknown or ambiguous option, an unknown command, a missing file)\n";
+    "  2  a usage error (an unknown or ambiguous option, an unknown command, a missing file);\n"
+    "     with --layout, a file of several patients or dates and none chosen\n";
 
 struct KnownOption {
   char short_name;  // 0: long name only
@@ -106,7 +125,8 @@ constexpr KnownOption kOptions[] = {
     {'d', "database", true}, {'H', "high-low", false}, {'J', "judge-qualified", false},
     {'o', "output", true},   {0, "from", true},        {0, "to", true},
     {0, "sex", true},        {0, "age", true},         {'h', "help", false},
-    {0, "version", false}};
+    {0, "version", false},   {0, "layout", true},      {0, "patient", true},
+    {0, "date", true},       {0, "each", true}};
 
 // The options a long name may stand for: the name itself, or every option
 // it is the beginning of ("--data" is "--database"; "--h" may be "--high-low"
@@ -159,6 +179,7 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
     }
     (name == "from" ? options.from : options.to) = *encoding;
   } else if (name == "sex") {
+    options.sex_given = true;
     if (value == "M") {
       options.patient.sex = Sex::Male;
     } else if (value == "F") {
@@ -173,6 +194,26 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
                                      "' (a number of years from 0 to 150)");
     }
     options.patient.age = age;
+    options.age_given = true;
+  } else if (name == "layout") {
+    options.layout = std::move(value);
+  } else if (name == "patient") {
+    // The file writes its IDs in Shift-JIS; the command line gives UTF-8.
+    std::string id;
+    Utf8Refusal refusal;
+    if (!AppendUtf8ToSjisStrict(id, value, refusal)) {
+      return UsageError(
+          console, "the patient ID '" + value + "' for '" + written + "' has no Shift-JIS form");
+    }
+    options.patient_id = std::move(id);
+  } else if (name == "date") {
+    const std::optional<CalendarDate> date = ParseResultDate(value);
+    if (!date) {
+      return UsageError(console, "invalid date '" + value + "' for '" + written + "' (YYYYMMDD)");
+    }
+    options.date = date;
+  } else if (name == "each") {
+    options.each = std::move(value);
   } else if (name == "help") {
     console.WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
     return 0;
@@ -190,6 +231,9 @@ std::string NeedsValue(const KnownOption& known, const std::string& written) {
          (name == "from" || name == "to" ? "an encoding"
           : name == "sex"                ? "M or F"
           : name == "age"                ? "a number of years"
+          : name == "patient"            ? "a patient ID"
+          : name == "date"               ? "a date (YYYYMMDD)"
+          : name == "each"               ? "a folder"
                                          : "a file name");
 }
 
@@ -261,6 +305,27 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
   options.input = operands[1];
   if (options.command != "csv" && options.command != "convert") {
     return UsageError(console, "unknown command '" + options.command + "' (csv or convert)");
+  }
+  // What goes with a layout, and what does not.
+  if (!options.layout) {
+    for (const auto& [given, name] : {std::pair{options.patient_id.has_value(), "--patient"},
+                                      std::pair{options.date.has_value(), "--date"},
+                                      std::pair{options.each.has_value(), "--each"}}) {
+      if (given) return UsageError(console, std::string("'") + name + "' goes with '--layout'");
+    }
+    return std::nullopt;
+  }
+  if (options.command != "csv") return UsageError(console, "'--layout' goes with csv");
+  if (options.from != Encoding::kShiftJis) {
+    return UsageError(console,
+                      "'--from' does not go with '--layout' (the layout gives the encoding)");
+  }
+  if (options.each && (options.patient_id || options.date)) {
+    return UsageError(console,
+                      "'--each' writes every patient: it does not go with '--patient' or '--date'");
+  }
+  if (options.each && options.output) {
+    return UsageError(console, "'--each' does not go with '-o' (the reports go into its folder)");
   }
   return std::nullopt;
 }

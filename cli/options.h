@@ -7,6 +7,10 @@
 //   --sex F --age 45 csv in.csv      -> patient female, 45 years
 //   -x csv in.csv                    -> usage error: "unknown option '-x'"
 //   --age 200 csv in.csv             -> usage error: "invalid age '200' ..."
+//   --layout lab.edl --patient 000123 --date 20240501 csv lab.csv
+//                                    -> that patient's results on that day, read by lab.edl
+//   --layout lab.edl --each out csv lab.csv -> a report per patient and date in out/
+//   --patient 000123 csv in.csv      -> usage error: "'--patient' goes with '--layout'"
 #pragma once
 
 #include <optional>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "console.h"
+#include "convert/result_dates.h"
 #include "database/patient.h"
 
 namespace qv::batch {
@@ -30,6 +35,16 @@ struct Options {
   Encoding to = Encoding::kShiftJis;
   std::string command;  // "csv" or "convert"
   std::string input;    // "-": standard input
+  // A result file read by an import layout (csv only), and which of its
+  // patients and sample dates: --patient (Shift-JIS, as the file writes the
+  // ID) and --date choose one, --each writes one report per group into a
+  // folder.
+  std::optional<std::string> layout;      // --layout FILE.edl
+  std::optional<std::string> patient_id;  // --patient ID
+  std::optional<CalendarDate> date;       // --date YYYYMMDD
+  std::optional<std::string> each;        // --each DIR
+  bool sex_given = false;                 // --sex was given
+  bool age_given = false;                 // --age was given
 };
 
 // Parses the command line (the program's name first), as getopt_long would:

@@ -67,6 +67,7 @@
 #include "batch.h"
 #include "console.h"
 #include "database/database_file.h"
+#include "console_support.h"
 #include "fuzz_support.h"
 #include "text/number.h"
 #include "text/sjis.h"
@@ -76,7 +77,9 @@
 namespace {
 
 using qv::fuzz::Fail;
+using qv::fuzz::FakeConsole;
 using qv::fuzz::Quoted;
+using qv::fuzz::Said;
 
 // ---------------------------------------------------------------------------
 // Runs
@@ -85,41 +88,6 @@ enum class Place { kStandardOutput, kDash, kNewFile, kOldFile };
 constexpr std::string_view kPlaceNames[] = {"standard output", "-o standard output", "-o new file",
                                             "-o old file"};
 constexpr std::string_view kOldReport = "the report before\r\n";
-
-struct Said {
-  std::size_t report_bytes;  // how much of standard output came before
-  std::string text;
-};
-
-// Standard input from the bytes given; what goes to standard output and
-// standard error, in order.
-class FakeConsole : public qv::batch::Console {
- public:
-  explicit FakeConsole(std::string_view input) : input_(input) {}
-
-  qv::FileBytes ReadInput() override {
-    qv::FileBytes bytes;
-    if (input_.empty()) return bytes;
-    char* end = bytes.Room(input_.size());
-    std::memcpy(end, input_.data(), input_.size());
-    bytes.SetEnd(end + input_.size());
-    return bytes;
-  }
-  void WriteReport(qv::platform::Stream stream, std::string_view bytes) override {
-    if (stream != qv::platform::Stream::kOutput) Fail("report on standard error");
-    out.append(bytes);
-  }
-  void WriteText(qv::platform::Stream stream, std::string_view utf8) override {
-    if (stream != qv::platform::Stream::kError) Fail("text on standard output: " + Quoted(utf8));
-    said.push_back({out.size(), std::string(utf8)});
-  }
-
-  std::string out;
-  std::vector<Said> said;
-
- private:
-  std::string_view input_;
-};
 
 struct Setup {
   bool high_low = false;

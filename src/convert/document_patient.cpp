@@ -10,13 +10,14 @@ bool DocumentPatient::AmendsDocument() const {
 
 const Patient& DocumentPatient::Chosen() const { return AmendsDocument() ? *judged_ : next_; }
 
-void DocumentPatient::Converted(const Patient& patient, bool can_convert_again) {
-  AsConvertedBefore(patient, can_convert_again);
+void DocumentPatient::ConvertedFor(const JudgedPatient& judged, bool can_convert_again) {
+  AsConvertedBefore(judged, can_convert_again);
   next_ = {};
 }
 
-void DocumentPatient::AsConvertedBefore(const Patient& patient, bool can_convert_again) {
-  judged_ = patient;
+void DocumentPatient::AsConvertedBefore(const JudgedPatient& judged, bool can_convert_again) {
+  judged_ = judged.patient;
+  file_ = judged.file;
   can_convert_again_ = can_convert_again;
   edited_ = false;
 }
@@ -24,7 +25,7 @@ void DocumentPatient::AsConvertedBefore(const Patient& patient, bool can_convert
 std::string DocumentPatient::BarText(char separator) const {
   std::string text;
   if (judged_) {
-    text = JudgementText(*judged_, separator);
+    text = JudgementText(JudgedPatient{*judged_, file_}, separator);
     if (edited_) text += texts::kEditedSinceJudged;
   } else {
     text = texts::kJudgedFor;
@@ -40,7 +41,11 @@ std::string DocumentPatient::BarText(char separator) const {
 }
 
 std::string DocumentPatient::Title(char separator) const {
-  return WindowTitle(next_.known() || !judged_ ? next_ : *judged_, separator);
+  if (next_.known() || !judged_) return WindowTitle(next_, separator);
+  Patient shown = *judged_;
+  // An age from a file's dates is exact: shown cut to two decimals, as the bar shows it.
+  if (file_ && file_->age_from_file && shown.age) shown.age = CutToHundredths(*shown.age);
+  return WindowTitle(shown, separator);
 }
 
 }  // namespace qv

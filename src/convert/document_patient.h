@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/file_patient.h"
 #include "database/patient.h"
 
 namespace qv {
@@ -27,12 +28,20 @@ namespace qv {
 //   SetEdited(true)            -> bar "判定: 男性 70歳（変換後に編集されています。
 //                                 性別・年齢の指定は次の変換に使います）　次の変換: 指定なし"
 //   Converted({}, false)       -> bar "判定: 指定なし（性別・年齢別の基準値は使っていません）"
+// A group of a result file is judged for the patient the file names:
+//   ConvertedFor({female 45, file 000123 ﾔﾏﾀﾞ ﾊﾅｺ 2024-05-01}, true)
+//                              -> bar "判定: 000123 ﾔﾏﾀﾞ ﾊﾅｺ 女性 45歳（2024-05-01 採取）
+//                                 　次の変換: 指定なし", title "Quorvantil - 女性 45歳"
+// and a choice made while it amends the document changes only the parts the
+// file does not give (ChoiceForFile).
 class DocumentPatient {
  public:
   // The patient the next converting command uses (unspecified unless chosen).
   const Patient& next() const { return next_; }
   // Whom the document was judged for; nothing before the first conversion.
   const std::optional<Patient>& judged() const { return judged_; }
+  // The result file's patient it was judged for, when a layout read it.
+  const std::optional<FilePatient>& judged_file() const { return file_; }
   // The document changed since the conversion left it.
   bool edited() const { return edited_; }
   // Whether the document's conversion can be made again from what it read.
@@ -52,10 +61,17 @@ class DocumentPatient {
   // A converting command made the document for `patient` (`can_convert_again`:
   // from what it read, kept by the caller); the next patient goes back to
   // unspecified.
-  void Converted(const Patient& patient, bool can_convert_again);
-  // The document is again exactly as an earlier conversion for `patient`
+  void Converted(const Patient& patient, bool can_convert_again) {
+    ConvertedFor(JudgedPatient{patient, std::nullopt}, can_convert_again);
+  }
+  // The same for a patient a result file names, or another.
+  void ConvertedFor(const JudgedPatient& judged, bool can_convert_again);
+  // The document is again exactly as an earlier conversion for `judged`
   // left it (an undo went back to it); the next patient stays.
-  void AsConvertedBefore(const Patient& patient, bool can_convert_again);
+  void AsConvertedBefore(const JudgedPatient& judged, bool can_convert_again);
+  void AsConvertedBefore(const Patient& patient, bool can_convert_again) {
+    AsConvertedBefore(JudgedPatient{patient, std::nullopt}, can_convert_again);
+  }
   // The document is no longer (or again) exactly as the conversion left it.
   void SetEdited(bool edited) { edited_ = edited; }
 
@@ -70,6 +86,7 @@ class DocumentPatient {
  private:
   Patient next_;
   std::optional<Patient> judged_;
+  std::optional<FilePatient> file_;
   bool edited_ = false;
   bool can_convert_again_ = false;
 };

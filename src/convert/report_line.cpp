@@ -31,21 +31,6 @@ bool LimitsOnGradeScale(const Limits& limits, char separator) {
   return given;
 }
 
-// The marks, a critical one in place of the other: the low mark first.
-void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high,
-                     bool high) {
-  if (critical_low) {
-    line.append(texts::kCriticalLowMark);
-  } else if (low) {
-    line.append(texts::kLowMark);
-  }
-  if (critical_high) {
-    line.append(texts::kCriticalHighMark);
-  } else if (high) {
-    line.append(texts::kHighMark);
-  }
-}
-
 // "（危険下限 x、危険上限 y）" for the limits a result lies beyond, scaled by
 // `order` when there is one.
 void AppendCriticalLimits(std::string& text, bool low, bool high, long double low_limit,
@@ -66,6 +51,20 @@ void AppendCriticalLimits(std::string& text, bool low, bool high, long double lo
 }
 
 }  // namespace
+
+void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high,
+                     bool high) {
+  if (critical_low) {
+    line.append(texts::kCriticalLowMark);
+  } else if (low) {
+    line.append(texts::kLowMark);
+  }
+  if (critical_high) {
+    line.append(texts::kCriticalHighMark);
+  } else if (high) {
+    line.append(texts::kHighMark);
+  }
+}
 
 std::string MakeReportLine(std::string_view NewName, std::string_view Value, std::string_view Order,
                            std::string_view Unit, const Limits& limits,
@@ -126,7 +125,12 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
 
   line += ", ";
   if (result) {
-    *result = {critical_low || critical_high, critical_low, critical_high, result_size};
+    *result = {.critical = critical_low || critical_high,
+               .critical_low = critical_low,
+               .critical_high = critical_high,
+               .low = low,
+               .high = high,
+               .result_size = result_size};
   }
   return line;
 }
@@ -229,8 +233,10 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
       break;
     case Ending::kMarks:
       if (number) {
-        if (*number < limits_[kLow]) line.append(texts::kLowMark);
-        if (*number > limits_[kHigh]) line.append(texts::kHighMark);
+        result.low = *number < limits_[kLow];
+        result.high = *number > limits_[kHigh];
+        if (result.low) line.append(texts::kLowMark);
+        if (result.high) line.append(texts::kHighMark);
       }
       break;
     case Ending::kCritical:
@@ -241,14 +247,16 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
         result.critical = low || high;
         result.critical_low = low;
         result.critical_high = high;
+        result.low = high_low_ && *number < limits_[kLow];
+        result.high = high_low_ && *number > limits_[kHigh];
         if (low) {
           line.append(texts::kCriticalLowMark);
-        } else if (high_low_ && *number < limits_[kLow]) {
+        } else if (result.low) {
           line.append(texts::kLowMark);
         }
         if (high) {
           line.append(texts::kCriticalHighMark);
-        } else if (high_low_ && *number > limits_[kHigh]) {
+        } else if (result.high) {
           line.append(texts::kHighMark);
         }
       } else if (!Has(kOrder)) {
@@ -335,6 +343,8 @@ void ReportFormatter::AppendMarks(bool marked, const Below& below, const Above& 
     low = Has(kLow) && below(limits_[kLow]);
     high = Has(kHigh) && above(limits_[kHigh]);
   }
+  result.low = low;
+  result.high = high;
   AppendLineMarks(line, critical_low, low, critical_high, high);
 }
 

@@ -39,6 +39,10 @@ struct FormatResult {
   // Which limits it lies beyond (both only where CriticalLow > CriticalHigh).
   bool critical_low = false;
   bool critical_high = false;
+  // With the High-Low option, the value lies below Low or above High (a
+  // critical mark may stand in place of the mark).
+  bool low = false;
+  bool high = false;
   // How many of the line's first bytes are "NewName value Unit", the line
   // before its marks and ", ": the result as the critical notice lists it.
   std::size_t result_size = 0;
@@ -113,6 +117,10 @@ std::string MakeReportLine(std::string_view NewName, std::string_view Value, std
 std::string CriticalLimitText(const FormatResult& result, std::string_view Order,
                               const Limits& limits, char separator);
 
+// Appends a line's marks, each critical one in place of the other in its
+// direction, the low first: " ↓↓" or " ↓", then " ↑↑" or " ↑".
+void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high, bool high);
+
 // An item's report lines, with its Order and limits parsed once: the same
 // lines as MakeReportLine, for every value of one command.
 class ReportFormatter {
@@ -133,6 +141,9 @@ class ReportFormatter {
   //   "7.2\nALB,4" -> {"TP ", " g/dl"}: "TP 7.2\nALB,4 g/dl, "
   std::optional<std::pair<std::string_view, std::string_view>> AroundText(
       std::string_view value) const;
+  // Whether a Low or a High applies to this item's results (empty: none).
+  bool has_low() const { return Has(kLow) || (refused_ & 1 << kLow); }
+  bool has_high() const { return Has(kHigh) || (refused_ & 1 << kHigh); }
 
  private:
   // The four limits by index, and the multiplier.

@@ -270,7 +270,7 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
 }
 
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
-                         Progress& progress) {
+                         Progress& progress, std::string* loaded) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
   // The file is read and checked first: a file that is refused (missing, not
@@ -281,8 +281,14 @@ void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separato
   ItemDatabase::Contents previous = database.TakeContents();
   try {
     AppendRecords(*bytes, database, dialogs, separator, progress);
-    LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
+    try {
+      LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
+    } catch (const Error&) {
+      if (loaded) *loaded = chosen->path;  // the items are the file's
+      throw;
+    }
     progress.Committing();
+    if (loaded) *loaded = chosen->path;
   } catch (const Cancelled&) {
     database.RestoreContents(std::move(previous));
     throw;

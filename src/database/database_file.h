@@ -73,8 +73,10 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
 // the database emptied (items and rows), then the file's items and its
 // ranges file (kReplace). A file that is refused leaves the items and rows
 // as they were.
+// `loaded`, when given, receives the chosen file's path once that file is
+// read (the import layouts are looked for beside it).
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
-                         Progress& progress = Progress::None());
+                         Progress& progress = Progress::None(), std::string* loaded = nullptr);
 // "データベース追加(&A)...": the open dialog; the chosen file's items added
 // and its ranges file's rows for names that have none (kMerge).
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,

@@ -73,6 +73,7 @@ std::string ErrorMessage(const Error& error) {
     return message;
   }
   if (dynamic_cast<const OverflowError*>(&error)) return std::string(texts::kOverflowError);
+  if (const auto* refusal = dynamic_cast<const RefusalError*>(&error)) return refusal->message();
   return error.what();
 }
 

@@ -4,10 +4,24 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/errors.h"
 
 namespace qv {
+
+// Input a command cannot use, refused with the message that says why
+// (Shift-JIS), chosen where the input was read: a layout the check refuses,
+// say.
+class RefusalError : public Error {
+ public:
+  explicit RefusalError(std::string message)
+      : Error("refused input"), message_(std::move(message)) {}
+  const std::string& message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
 
 // The message for an operating-system error number (errno; GetLastError() on
 // Windows):
@@ -29,6 +43,7 @@ std::string IoErrorMessage(int error_number);
 //     -> "一時ファイルを作れません: /ro（ファイルへのアクセスが拒否されました）"
 //   OverflowError()                       -> "浮動小数点数のオーバーフロー"
 //   NotANumberError("abc")                -> "'abc' は浮動小数点数ではありません"
+//   RefusalError("結果の列を指定してください。") -> "結果の列を指定してください。"
 // A path in a message is its characters in Shift-JIS (a character Shift-JIS
 // lacks as "?"), or its bytes as they are where it is not UTF-8.
 std::string ErrorMessage(const Error& error);

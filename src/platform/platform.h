@@ -57,6 +57,13 @@ int EndOfFileError();
 // resolve against the working folder.
 bool FileExists(const std::string& path);
 
+// The names of the files in the folder `folder` (the working folder for
+// ""): every entry that is not a folder, links followed, in no set order.
+// Nothing when there is no such folder. Throws IoError when it cannot be
+// read.
+//   "examples" -> {"default.edb", "lab25.edl", ...}   "no-such" -> nothing
+std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder);
+
 // Whether the byte `c` ends an element of a path: "/", and on Windows "\"
 // too (a UTF-8 path holds no other byte 0x5C; a POSIX name may, inside a
 // Shift-JIS character).

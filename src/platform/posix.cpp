@@ -1,4 +1,5 @@
 // The system seam on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -285,6 +286,34 @@ int EndOfFileError() { return EIO; }
 bool FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    ThrowErrno();
+  }
+  DIR* const dir = ::fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    throw IoError(error);
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    struct stat st;
+    if (::fstatat(fd, entry->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) throw IoError(error);
+  return names;
 }
 
 File File::OpenForReading(const std::string& path, Wait wait) {

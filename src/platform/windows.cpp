@@ -382,6 +382,34 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder) {
+  std::string pattern = folder.empty() ? "." : folder;
+  if (!IsPathSeparator(pattern.back())) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(SystemName(pattern).c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};  // no entry at all
+    // No such folder, or a file's name: no folder to list (Wine says a file's
+    // name is no valid name for one).
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME) {
+      return std::nullopt;
+    }
+    throw IoError(static_cast<int>(error));
+  }
+  std::vector<std::string> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(Utf8(found.cFileName));
+  } while (::FindNextFileW(search, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error));
+  return names;
+}
+
 File File::OpenForReading(const std::string& path, Wait) {
   // Others may go on reading and writing it while it is read.
   const HANDLE handle =

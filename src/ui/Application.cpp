@@ -16,8 +16,10 @@
 #include "ui/DatabaseEditor.h"
 #include "ui/Fonts.h"
 #include "ui/ItemDialog.h"
+#include "ui/LayoutWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/ManualEntryWindow.h"
+#include "ui/PatientChooser.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/RangesDialog.h"
@@ -36,11 +38,15 @@ Application::Application(Dialogs* dialogs)
       editor_(std::make_unique<TfmDataBase>(items_, *item_dialog_, dialogs_)),
       age_dialog_(std::make_unique<TfmAge>(dialogs_, separator_)),
       progress_window_(std::make_unique<ProgressWindow>()),
+      patient_chooser_(std::make_unique<TfmSelectPatient>(dialogs_, separator_)),
+      layout_window_(std::make_unique<TfmLayout>(dialogs_)),
       main_window_(std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_,
-                                             *age_dialog_, *progress_window_)) {
+                                             *age_dialog_, *progress_window_, *patient_chooser_,
+                                             *layout_window_)) {
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
   progress_window_->SetMainWindow(*main_window_);
+  patient_chooser_->SetMainWindow(*main_window_);
 }
 
 // The windows go in the reverse order, the main window first.

@@ -1,4 +1,4 @@
-// The program: what every window shares, and the eight windows.
+// The program: what every window shares, and the ten windows.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,8 @@ class TfmEditItem;
 class TfmRanges;
 class TfmManualInput;
 class TfmInputData;
+class TfmSelectPatient;
+class TfmLayout;
 
 namespace qv::ui {
 
@@ -23,10 +25,13 @@ class QtDialogs;
 class ProgressWindow;
 
 // Owns the item database, the Dialogs the commands talk to and the decimal
-// separator, and creates the eight windows once, each given what it uses:
+// separator, and creates the ten windows once, each given what it uses:
 //
 //   main window fmMain        items, dialogs, separator, the editor, manual
-//                             entry, the age dialog, the progress window
+//                             entry, the age dialog, the progress window,
+//                             the patient chooser, the layout window
+//   patient chooser fmSelectPatient  dialogs, separator
+//   layout window fmLayout      dialogs
 //   progress window fmProgress  (nothing)
 //   age dialog fmAge            dialogs, separator
 //   database editor fmDataBase  items, the item dialog, dialogs
@@ -67,6 +72,8 @@ class Application {
   std::unique_ptr<TfmDataBase> editor_;
   std::unique_ptr<TfmAge> age_dialog_;
   std::unique_ptr<ProgressWindow> progress_window_;
+  std::unique_ptr<TfmSelectPatient> patient_chooser_;
+  std::unique_ptr<TfmLayout> layout_window_;
   std::unique_ptr<TfmMain> main_window_;
 };
 

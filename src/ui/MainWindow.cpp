@@ -30,6 +30,7 @@
 #include "ui/ChangeDocument.h"
 #include "ui/DatabaseEditor.h"
 #include "ui/Fonts.h"
+#include "ui/LayoutWindow.h"
 #include "ui/ManualEntryWindow.h"
 #include "ui/Memo.h"
 #include "ui/MemoDocument.h"
@@ -64,7 +65,8 @@ void HideFontEffects(QFontDialog& dialog) {
 }  // namespace
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress)
+                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
+                 qv::PatientChooser& chooser, TfmLayout& layout_window)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
@@ -72,6 +74,8 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
       manual_entry_(manual_entry),
       age_dialog_(age_dialog),
       progress_(progress),
+      chooser_(chooser),
+      layout_window_(layout_window),
       memMain(new qv::ui::Memo(this)),
       lbJudgement(new QLabel(this)),
       fdMain(new QFontDialog(this)),
@@ -171,6 +175,7 @@ void TfmMain::CreateMenu() {
   }
   miSexUnspecified->setChecked(true);
   miAge = AddMenuItem(*miTool, "miAge", texts::kMenuAge, this, &TfmMain::miAgeClick);
+  miLayout = AddMenuItem(*miTool, "miLayout", texts::kMenuLayout, this, &TfmMain::miLayoutClick);
 
   miDataBase = AddMenu(bar, "miDataBase", texts::kMenuDataBase, this, &TfmMain::miDataBaseClick);
   miEditDataBase = AddMenuItem(*miDataBase, "miEditDataBase", texts::kMenuEditDataBase, this,
@@ -249,9 +254,18 @@ void TfmMain::miAgeClick() {
   if (age_dialog_.Edit(patient)) ChoosePatient(patient);
 }
 
+void TfmMain::miLayoutClick() { layout_window_.Run(); }
+
 void TfmMain::ChoosePatient(const qv::Patient& patient) {
   if (!judgement_.AmendsDocument()) {
     judgement_.ChooseNext(patient);
+  } else if (const std::optional<qv::FilePatient>& file = judgement_.judged_file()) {
+    // A result file's patient: the sex and the age the file gives stay the
+    // file's; the choice changes only what the file does not give.
+    const qv::Patient judged = *judgement_.judged();
+    const qv::Patient amended = qv::ChoiceForFile(*file, judged, patient);
+    if (amended != patient) dialogs_.Information(texts::kFilePatientKept);
+    if (amended != judged) ConvertAgain(patient);
   } else if (patient != *judgement_.judged()) {
     ConvertAgain(patient);
   }
@@ -282,7 +296,7 @@ void TfmMain::DocumentChanged() {
     if (conversion.hash != *hash) continue;
     if (i != judged_conversion_) {
       judged_conversion_ = i;
-      judgement_.AsConvertedBefore(conversion.patient, conversion.input != nullptr);
+      judgement_.AsConvertedBefore(conversion.judged, conversion.input != nullptr);
     }
     judgement_.SetEdited(false);
     ShowPatient();
@@ -334,9 +348,10 @@ void TfmMain::Convert(const qv::Patient& patient, bool progress, F&& command) {
   bool converted = false;
   bool failed = false;  // with the document changed part-way
   std::shared_ptr<const qv::ConversionInput> read;
+  qv::JudgedPatient judged{patient, std::nullopt};
   const auto run = [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& steps) {
     try {
-      converted = command(document, dialogs, steps, read);
+      converted = command(document, dialogs, steps, read, judged);
     } catch (const qv::Cancelled&) {
       throw;  // the document is put back
     } catch (...) {
@@ -352,15 +367,15 @@ void TfmMain::Convert(const qv::Patient& patient, bool progress, F&& command) {
     });
   }
   if (!converted && !failed) return;
-  // The document is judged for `patient` now; only a whole conversion can
+  // The document is judged for `judged` now; only a whole conversion can
   // be made again. A few conversions are kept for an undo to go back to.
   if (!converted) read.reset();
   constexpr std::size_t kKept = 8;
   if (conversions_.size() == kKept) conversions_.erase(conversions_.begin());
   conversions_.push_back({memMain->document()->characterCount(), qHash(memMain->toPlainText()),
-                          patient, std::move(read)});
+                          judged, std::move(read)});
   judged_conversion_ = conversions_.size() - 1;
-  judgement_.Converted(patient, conversions_.back().input != nullptr);
+  judgement_.ConvertedFor(judged, conversions_.back().input != nullptr);
   changed_->stop();
   ShowPatient();
 }
@@ -371,15 +386,23 @@ void TfmMain::OpenResults(const std::string* given) {
   const qv::Patient patient = judgement_.next();
   Convert(patient, true,
           [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
-              std::shared_ptr<const qv::ConversionInput>& read) {
-            std::optional<qv::GivenFileDialogs> given_dialogs;
-            if (given) given_dialogs.emplace(dialogs, *given);
-            qv::ResultFileBytes bytes;
-            if (!qv::OpenCsvCommand(items_, document, given ? *given_dialogs : dialogs,
-                                    convertOptions(patient), progress, &bytes)) {
-              return false;
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            if (given) {
+              // A file given from outside opens with the first filter.
+              qv::GivenFileDialogs given_dialogs(dialogs, *given);
+              qv::ResultFileBytes bytes;
+              if (!qv::OpenCsvCommand(items_, document, given_dialogs, convertOptions(patient),
+                                      progress, &bytes)) {
+                return false;
+              }
+              read = std::make_shared<const qv::ConversionInput>(std::move(bytes));
+              return true;
             }
-            read = std::make_shared<const qv::ConversionInput>(std::move(bytes));
+            std::optional<qv::ConversionInput> input =
+                qv::OpenResultsCommand(items_, qv::LayoutFolder(database_path_), document, dialogs,
+                                       chooser_, convertOptions(patient), progress, &judged);
+            if (!input) return false;
+            read = std::make_shared<const qv::ConversionInput>(std::move(*input));
             return true;
           });
 }
@@ -391,7 +414,7 @@ void TfmMain::miConvertClick() {
   if (miWordWrap->isChecked()) paragraphs = qv::ui::MemoDocument(*memMain).LineParagraphs();
   Convert(patient, true,
           [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
-              std::shared_ptr<const qv::ConversionInput>& read) {
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient&) {
             if (document.LineCount() == 0) return false;  // nothing to convert
             std::vector<std::string> lines = document.Lines();
             qv::ConvertDocument(items_, document, dialogs, convertOptions(patient), progress);
@@ -408,7 +431,7 @@ void TfmMain::miManualClick() {
     // A manual entry is not made again: nothing is kept of it.
     Convert(patient, false,
             [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress&,
-                std::shared_ptr<const qv::ConversionInput>&) {
+                std::shared_ptr<const qv::ConversionInput>&, qv::JudgedPatient&) {
               qv::ConfirmManualInput(*rows, document, dialogs, convertOptions(patient));
               return true;
             });
@@ -419,8 +442,9 @@ void TfmMain::ConvertAgain(const qv::Patient& patient) {
   const std::shared_ptr<const qv::ConversionInput> input = conversions_[judged_conversion_].input;
   Convert(patient, true,
           [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
-              std::shared_ptr<const qv::ConversionInput>& read) {
-            if (!input->MakeAgain(items_, document, dialogs, convertOptions(patient), progress)) {
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            if (!input->MakeAgain(items_, document, dialogs, convertOptions(patient), progress,
+                                  &judged)) {
               return false;
             }
             read = input;
@@ -443,8 +467,9 @@ void TfmMain::miSaveDataBaseClick() {
 
 void TfmMain::miLoadDataBaseClick() {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::RunCommand(dialogs,
-                   [&] { qv::LoadDataBaseCommand(items_, dialogs, separator_, progress); });
+    qv::RunCommand(dialogs, [&] {
+      qv::LoadDataBaseCommand(items_, dialogs, separator_, progress, &database_path_);
+    });
   });
 }
 
@@ -521,8 +546,9 @@ void TfmMain::OpenGivenFiles(std::vector<std::string> paths) {
     if (file.kind == qv::GivenFile::Kind::kDataBase) {
       RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
         qv::GivenFileDialogs given(dialogs, file.path);
-        qv::RunCommand(given,
-                       [&] { qv::LoadDataBaseCommand(items_, given, separator_, progress); });
+        qv::RunCommand(given, [&] {
+          qv::LoadDataBaseCommand(items_, given, separator_, progress, &database_path_);
+        });
       });
     } else {
       OpenResults(&file.path);

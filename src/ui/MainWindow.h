@@ -12,6 +12,7 @@
 
 #include "convert/conversion_input.h"
 #include "convert/document_patient.h"
+#include "convert/layout_import.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "database/patient.h"
@@ -25,6 +26,7 @@ class QMenu;
 class QTimer;
 class TfmAge;
 class TfmDataBase;
+class TfmLayout;
 class TfmManualInput;
 
 namespace qv::ui {
@@ -40,9 +42,12 @@ class TfmMain : public QMainWindow {
   // show messages and ask for files; `separator`: the decimal separator;
   // `editor`: the database editor it shows; `manual_entry`: the window that
   // takes values typed by hand; `age_dialog`: where the patient's age is typed;
-  // `progress`: the window that shows how far a long command has come.
+  // `progress`: the window that shows how far a long command has come;
+  // `chooser`: where a patient of a result file is chosen; `layout_window`:
+  // where an import layout is made.
   TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-          TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress);
+          TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
+          qv::PatientChooser& chooser, TfmLayout& layout_window);
   ~TfmMain() override;
 
   // The patient of each conversion: the one chosen in the Tools menu for the
@@ -75,6 +80,7 @@ class TfmMain : public QMainWindow {
   void miJudgeQualifiedClick();
   void miSexClick();
   void miAgeClick();
+  void miLayoutClick();
   void miDataBaseClick();
   void miEditDataBaseClick();
   void miSaveDataBaseClick();
@@ -102,11 +108,12 @@ class TfmMain : public QMainWindow {
   // (DocumentPatient::AmendsDocument), else is the next conversion's patient.
   void ChoosePatient(const qv::Patient& patient);
   // A converting command for `patient`: `command(document, dialogs,
-  // progress, read)`, true when it converted (and `read` then holds what it
-  // read, when the conversion can be made again from it), under ChangeLong
-  // (`progress` false: Change). Then the document is judged for `patient`;
-  // nothing changes when the command did not convert and left the document
-  // as it was.
+  // progress, read, judged)`, true when it converted (and `read` then holds
+  // what it read, when the conversion can be made again from it; `judged`,
+  // which starts as `patient`, whom it judged), under ChangeLong (`progress`
+  // false: Change). Then the document is judged for `judged`; nothing
+  // changes when the command did not convert and left the document as it
+  // was.
   template <class F>
   void Convert(const qv::Patient& patient, bool progress, F&& command);
   // Opens a result file as 開く(&O)... does, for the next conversion's
@@ -145,6 +152,10 @@ class TfmMain : public QMainWindow {
   TfmManualInput& manual_entry_;
   TfmAge& age_dialog_;
   qv::ui::ProgressWindow& progress_;
+  qv::PatientChooser& chooser_;
+  TfmLayout& layout_window_;
+  // The database file loaded last: the import layouts are beside it.
+  std::string database_path_ = "default.edb";
 
   // Main menu.
   QMenu* miFile;
@@ -170,6 +181,7 @@ class TfmMain : public QMainWindow {
   QAction* miMale;
   QAction* miFemale;
   QAction* miAge;
+  QAction* miLayout;
   QMenu* miDataBase;
   QAction* miEditDataBase;
   QAction* miSaveDataBase;
@@ -189,7 +201,7 @@ class TfmMain : public QMainWindow {
   struct Conversion {
     int length;
     std::size_t hash;
-    qv::Patient patient;
+    qv::JudgedPatient judged;
     std::shared_ptr<const qv::ConversionInput> input;
   };
   std::vector<Conversion> conversions_;

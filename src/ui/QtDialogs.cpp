@@ -55,7 +55,7 @@ QWidget* DialogOwner(QWidget* fallback) {
   return fallback && fallback->testAttribute(Qt::WA_Mapped) ? fallback : nullptr;
 }
 
-void OwnByOpener(QWidget& window) {
+void OwnByOpener(QWidget& window, QWidget* fallback) {
   QWidget* owner = DialogOwner(nullptr);
   if (!owner || owner == &window) {
     // None is active yet (one dialog of a run has just closed, the next
@@ -63,6 +63,7 @@ void OwnByOpener(QWidget& window) {
     owner = QApplication::activeModalWidget();
     if (owner == &window || (owner && !owner->isVisible())) owner = nullptr;
   }
+  if (!owner && fallback && fallback != &window && fallback->isVisible()) owner = fallback;
   window.winId();  // the native window, so that it can be given its owner
   if (QWindow* handle = window.windowHandle()) {
     handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
@@ -74,7 +75,8 @@ QStringList NameFilters(std::string_view filter) {
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString& description = parts[i];
-    QString pattern = parts[i + 1];
+    const QString& written = parts[i + 1];
+    QString pattern = written;
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');

@@ -62,7 +62,10 @@ QWidget* DialogOwner(QWidget* fallback);
 // none): the system keeps it in front of that window and gives it no
 // taskbar button of its own. Call it as it opens. A window that moves itself
 // to its place keeps it; one that does not opens centred over its owner.
-void OwnByOpener(QWidget& window);
+// `fallback` (the main window) owns it when nothing else does, as it owns
+// the message boxes (a window that opens as a command goes on after the
+// system's file dialog closed, before any window is active again).
+void OwnByOpener(QWidget& window, QWidget* fallback = nullptr);
 
 // Qt name filters for a "description|pattern|..." filter, each the
 // description and its pattern after it, which the shared dialogs leave out

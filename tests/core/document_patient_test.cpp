@@ -100,6 +100,36 @@ TEST(DocumentPatientTest, AChoiceAmendsTheDocumentOnlyWhileItIsAsConverted) {
   EXPECT_EQ(patient.BarText(','), Sjis("判定: 7,5歳　次の変換: 指定なし"));
 }
 
+// A group of a result file: the bar names the file's patient on two
+// identifiers and the sample date, the title the sex and the age cut as the
+// bar cuts it; a choice then changes only what the file does not give.
+TEST(DocumentPatientTest, AFilesPatientIsNamedWithTheIdTheNameAndTheDate) {
+  DocumentPatient patient;
+  FilePatient file{"000123", Sjis("ﾔﾏﾀﾞ ﾊﾅｺ"), CalendarDate{2024, 5, 1}, true, true};
+  patient.ConvertedFor({{Sex::Female, 44.9973L}, file}, true);
+  EXPECT_EQ(patient.BarText('.'),
+            Sjis("判定: 000123 ﾔﾏﾀﾞ ﾊﾅｺ 女性 44.99歳（2024-05-01 採取）　次の変換: 指定なし"));
+  EXPECT_EQ(patient.Title('.'), Sjis("Quorvantil - 女性 44.99歳"));
+  EXPECT_TRUE(patient.AmendsDocument());
+  EXPECT_EQ(patient.Chosen(), (Patient{Sex::Female, 44.9973L}));
+  // The file's sex and age stay; without an age column the choice's age counts.
+  EXPECT_EQ(ChoiceForFile(file, {Sex::Female, 44.9973L}, {Sex::Male, 70}),
+            (Patient{Sex::Female, 44.9973L}));
+  file.age_from_file = false;
+  EXPECT_EQ(ChoiceForFile(file, {Sex::Female, std::nullopt}, {Sex::Male, 70}),
+            (Patient{Sex::Female, 70}));
+  // Parts the file lacks are said to be missing, not left out.
+  patient.ConvertedFor({{}, FilePatient{"", "", std::nullopt, true, false}}, true);
+  EXPECT_EQ(patient.BarText(','), Sjis("判定: 性別指定なし 年齢指定なし"));
+  patient.ConvertedFor({{Sex::Male, 0.8333L}, FilePatient{"789", "", std::nullopt, true, true}},
+                       true);
+  EXPECT_EQ(patient.BarText(','), Sjis("判定: 789 男性 0,83歳　次の変換: 指定なし"));
+  // An undo back to an ordinary conversion forgets the file's patient.
+  patient.AsConvertedBefore(kMan70, true);
+  EXPECT_FALSE(patient.judged_file().has_value());
+  EXPECT_EQ(patient.BarText('.'), Sjis("判定: 男性 70歳　次の変換: 指定なし"));
+}
+
 // Hb by sex, K critical for everybody.
 ItemDatabase Sample() {
   ItemDatabase database;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -440,6 +441,34 @@ TEST(Interrupts, LeaveASignalThatIsIgnoredIgnored) {
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "new");
   EXPECT_EQ(NamesIn(dir.path()), Names{"out.txt"});
 #endif
+}
+
+// The files of a folder, by the names the core opens them by (UTF-8 on
+// Windows): folders are not files, a link to a file is; a folder that is not
+// there has no list at all.
+TEST(FilesInFolder, NameEveryFileAndNoFolder) {
+  TempDir dir;
+  WriteBytes(dir / "lab25.edl", "x");
+  WriteBytes(dir / "検査センター.edl", "x");
+  WriteBytes(dir / ".hidden", "x");
+  std::filesystem::create_directory(testing::PathOf(dir / "folder.edl"));
+  Names expected = {".hidden", "lab25.edl", "検査センター.edl"};
+#ifndef _WIN32
+  std::filesystem::create_symlink(testing::PathOf(dir / "lab25.edl"),
+                                  testing::PathOf(dir / "link.edl"));
+  expected.push_back("link.edl");
+#endif
+  for (const std::string& folder : {dir / "", dir / "folder.edl" + std::string("/..")}) {
+    std::optional<Names> names = platform::FilesInFolder(folder);
+    ASSERT_TRUE(names.has_value()) << folder;
+    std::sort(names->begin(), names->end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*names, expected) << folder;
+    for (const std::string& name : *names) EXPECT_TRUE(FileExists(dir / name)) << name;
+  }
+  EXPECT_EQ(platform::FilesInFolder(dir / "folder.edl"), Names{});
+  EXPECT_EQ(platform::FilesInFolder(dir / "no-such-folder"), std::nullopt);
+  EXPECT_EQ(platform::FilesInFolder(dir / "lab25.edl"), std::nullopt);  // a file is no folder
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ for path in usr/bin/quorvantil usr/bin/quorvantil-batch \
     usr/share/doc/quorvantil/README.md usr/share/doc/quorvantil/copyright \
     usr/share/doc/quorvantil/changelog.gz usr/share/doc/quorvantil/examples/default.edb \
     usr/share/doc/quorvantil/examples/default.edr \
-    usr/share/doc/quorvantil/examples/results.csv usr/share/doc/quorvantil/examples/pasted.txt; do
+    usr/share/doc/quorvantil/examples/results.csv usr/share/doc/quorvantil/examples/pasted.txt \
+    usr/share/doc/quorvantil/examples/lab25.edl usr/share/doc/quorvantil/examples/lab25.csv \
+    usr/share/doc/quorvantil/examples/lab36.edl usr/share/doc/quorvantil/examples/lab36.csv; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
 done
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
@@ -107,7 +109,7 @@ status=$?
 grep -v '^running with root privileges' "$tmp/lintian.log"
 [ $status -eq 0 ] || fail "lintian exited with $status"
 unexpected=$(grep '^[EW]: ' "$tmp/lintian.log" |
-  grep -v '^W: quorvantil: national-encoding \[usr/share/doc/quorvantil/examples/[a-z]*\.[a-z]*\]$')
+  grep -v '^W: quorvantil: national-encoding \[usr/share/doc/quorvantil/examples/[a-z0-9]*\.[a-z]*\]$')
 [ -z "$unexpected" ] || fail "lintian: $unexpected"
 
 # 6. The manual pages render without a warning and man finds them.
@@ -134,6 +136,16 @@ cd "$tmp/examples"
 (cd "$source/examples" && "$built_batch" -H convert pasted.txt) >built-convert.txt
 cmp -s csv.txt built-csv.txt || fail "the packaged csv report differs from the built one"
 cmp -s convert.txt built-convert.txt || fail "the packaged convert report differs from the built one"
+# The sample layouts read their sample files: each patient of lab36.csv, by
+# the packaged converter and by the built one.
+for patient in 0000789 0000790; do
+  "$batch" -H --layout lab36.edl --patient $patient csv lab36.csv >lab36-$patient.txt 2>/dev/null ||
+    fail "the packaged lab36.edl did not read lab36.csv"
+  (cd "$source/examples" && "$built_batch" -H --layout lab36.edl --patient $patient csv lab36.csv) \
+    >built-lab36-$patient.txt 2>/dev/null
+  cmp -s lab36-$patient.txt built-lab36-$patient.txt ||
+    fail "the packaged layout report of $patient differs from the built one"
+done
 iconv -f CP932 -t UTF-8 csv.txt >csv-utf8.txt || fail "the csv report is not Shift-JIS"
 iconv -f CP932 -t UTF-8 convert.txt >convert-utf8.txt || fail "the convert report is not Shift-JIS"
 crlf=$(printf '\r')

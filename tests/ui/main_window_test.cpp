@@ -139,6 +139,7 @@ TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
       {"miTool", "miJudgeQualified", texts::kMenuJudgeQualified, none, true, true},
       {"miTool", "miSex", texts::kMenuSex, none, false, true},
       {"miTool", "miAge", texts::kMenuAge, none, false, true},
+      {"miTool", "miLayout", texts::kMenuLayout, none, false, true},
       {"miDataBase", "miEditDataBase", texts::kMenuEditDataBase, none, false, true},
       {"miDataBase", "miSaveDataBase", texts::kMenuSaveDataBase, none, false, true},
       {"miDataBase", "miLoadDataBase", texts::kMenuLoadDataBase, none, false, true},

@@ -217,6 +217,11 @@ TEST(FileDialogs, TurnTheFilterIntoNameFiltersThatMatchWhatTheUserExpects) {
                          ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv) (*.csv)"))}));
   EXPECT_EQ(NameFilters("Text|*.txt"), (QStringList{QStringLiteral("Text (*.txt)")}));
   EXPECT_EQ(NameFilters("Both|*.a;*.b"), (QStringList{QStringLiteral("Both (*.a *.b)")}));
+  // A layout's filter names its patterns as written; Qt takes them with
+  // spaces, after the description, which is what the dialogs show.
+  EXPECT_EQ(NameFilters(Utf8ToSjis("検査結果 A (25列) (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt")),
+            (QStringList{ToQString(
+                Utf8ToSjis("検査結果 A (25列) (*.csv;*.dat;*.txt) (*.csv *.dat *.txt)"))}));
 }
 
 // The list of file types shows each description as the command gives it,

@@ -147,7 +147,7 @@ TEST_F(PatientTest, TheToolsMenuOffersTheOptionsTheSexAsRadioItemsAndTheAge) {
   std::vector<QString> tools;
   for (QAction* a : Child<QMenu>(fmMain, "miTool")->actions()) tools.push_back(a->objectName());
   EXPECT_EQ(tools, (std::vector<QString>{"miConvert", "miManual", "miHighLow", "miJudgeQualified",
-                                         "miSex", "miAge"}));
+                                         "miSex", "miAge", "miLayout"}));
   // The option to judge qualified values: a check item below High-Low,
   // unchecked at every start.
   QAction* judge = Action(fmMain, "miJudgeQualified");

@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "convert/layout_import.h"
 #include "support/forms_fixture.h"
 #include "text/texts.h"
 #include "ui/Fonts.h"
@@ -191,14 +192,31 @@ TEST_F(WindowRulesTest, EveryModalWindowBelongsToTheWindowItOpensFrom) {
   });
   Action(fmDataBase, "miAdd")->trigger();
 
+  // The layout window, and the patient chooser of a file opened by a layout.
+  Activate(fmMain);
+  when_open(nullptr);
+  Action(fmMain, "miLayout")->trigger();
+  testing::WriteBytes(dir / "lab.edl",
+                      "Layout for QRVN\r\nName,Lab\r\nPatientId,1\r\nItemName,2\r\n"
+                      "Result,3\r\n");
+  testing::WriteBytes(dir / "two.csv", "1,TP,7\r\n2,TP,8\r\n");
+  dialogs.open_files = {dir / "two.csv"};
+  dialogs.open_filters = {kFirstLayoutFilter};
+  Activate(fmMain);
+  when_open(nullptr);
+  Action(fmMain, "miOpen")->trigger();
+
   QWidget* fmAge = testing::FindWindow<QWidget>("fmAge");
   QWidget* fmRanges = testing::FindWindow<QWidget>("fmRanges");
+  QWidget* fmLayout = testing::FindWindow<QWidget>("fmLayout");
+  QWidget* fmSelectPatient = testing::FindWindow<QWidget>("fmSelectPatient");
   const struct {
     QWidget* window;
     QWidget* owner;
   } cases[] = {
-      {fmAge, fmMain},          {fmManualInput, fmMain}, {fmInputData, fmManualInput},
-      {fmEditItem, fmDataBase}, {fmRanges, fmEditItem},
+      {fmAge, fmMain},           {fmManualInput, fmMain}, {fmInputData, fmManualInput},
+      {fmEditItem, fmDataBase},  {fmRanges, fmEditItem},  {fmLayout, fmMain},
+      {fmSelectPatient, fmMain},
   };
   for (const auto& c : cases) {
     const std::string name = c.window->objectName().toStdString();

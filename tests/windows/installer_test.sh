@@ -10,7 +10,7 @@
 #     folder, the programs' publisher and language) and the program under
 #     "Open with" for .csv, .edb and .edr, beside a spreadsheet's own
 #     settings for .csv, which stay as they were.
-#  2. The user edits all four sample files there. The program, started
+#  2. The user edits every sample file there. The program, started
 #     through the shortcut, opens and saves the results through Windows' own
 #     file dialogs, and started as "Open with" starts it, with the results
 #     file, saves them at once; the saved bytes must be quorvantil-batch.exe's
@@ -199,9 +199,9 @@ check_removed() {
   check_no_open_with
 }
 
-# The data folder holds the four samples, each with the bytes of its copy in
+# The data folder holds the samples, each with the bytes of its copy in
 # the folder $1.
-samples="default.edb default.edr pasted.txt results.csv"
+samples="default.edb default.edr lab25.csv lab25.edl lab36.csv lab36.edl pasted.txt results.csv"
 check_data() {
   [ "$(cd "$data" && ls | sort | tr '\n' ' ')" = "$samples " ] ||
     fail "the data folder holds $(ls "$data" | tr '\n' ' ')"
@@ -246,6 +246,12 @@ LC_ALL=C sed 's/^AST,AST,/AST,GOT,/' "$data/default.edb" >"$work_dir/edited/defa
 LC_ALL=C sed 's/^K,,,,,,2\.5,6\.0/K,,,,,,2.5,7.0/' "$data/default.edr" >"$work_dir/edited/default.edr"
 { cat "$data/results.csv"; printf 'ZZZ,1\r\n'; } >"$work_dir/edited/results.csv"
 { cat "$data/pasted.txt"; printf ' ZZZ 1 \r\n'; } >"$work_dir/edited/pasted.txt"
+for f in lab25.csv lab36.csv; do
+  { cat "$data/$f"; printf 'QV09,999999,20240701,,M\r\n'; } >"$work_dir/edited/$f"
+done
+for f in lab25.edl lab36.edl; do
+  { cat "$data/$f"; printf 'FlagCode,A,Abnormal\r\n'; } >"$work_dir/edited/$f"
+done
 for f in $samples; do
   cmp -s "$work_dir/edited/$f" "$data/$f" && fail "the sample $f has nothing to edit"
   cp "$work_dir/edited/$f" "$data/$f"

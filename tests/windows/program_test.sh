@@ -14,7 +14,9 @@
 # progress window, a window of the main window; Esc in it stops the import
 # and the report saved then is the one that was there. Started again, the
 # program's first open dialog starts in its working folder, whatever folder
-# the system's dialogs visited before. The main window shows the program's
+# the system's dialogs visited before. A laboratory's file of two patients,
+# opened through its layout's file type and the patient chooser, gives
+# quorvantil-batch.exe's report for the patient chosen. The main window shows the program's
 # own icon (the one the build renders from packaging/quorvantil.svg); the
 # age dialog and manual entry are windows of the main window, manual entry's
 # value dialog a window of manual entry. Started with a result file and a
@@ -203,6 +205,24 @@ file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-wbc.txt")"
 wait_file "$work_dir/saved-wbc.txt"
 same_bytes "$work_dir/saved-wbc.txt" "$work_dir/expected-wbc.txt"
 kill "$clip_pid" 2>/dev/null
+
+echo "step: a laboratory's file by its layout"
+# lab36.csv through the file type of its layout, lab36.edl (the fifth: the
+# three CSV types, then a type per layout beside the database, by name); the
+# patient chooser, a window of the main window, gives the second patient:
+# the report is quorvantil-batch.exe's for that patient.
+wine quorvantil-batch.exe --layout lab36.edl --patient 0000790 csv lab36.csv \
+  >"$work_dir/expected-lab36.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on lab36.csv: $(cat "$work_dir/batch.err")"
+file_dialog "$main" ctrl+o "$(winepath -w "$folder/lab36.csv")" "alt+t Down Down Down Down"
+chooser=$(wait_window 患者の選択 30)
+owned_by "$chooser" "$main" "the patient chooser"
+keys_to "$chooser" Down Return
+wait_gone "$chooser"
+sleep 0.5
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-lab36.txt")"
+wait_file "$work_dir/saved-lab36.txt"
+same_bytes "$work_dir/saved-lab36.txt" "$work_dir/expected-lab36.txt"
 
 quit_program "$main" "$app_pid"
 app_pid=""

@@ -139,6 +139,17 @@ def main():
             comparison.check(folder, flags + ["convert", "pasted.txt"], "sample")
             comparison.check(folder, flags + ["-o", "out.txt", "csv", "results.csv"], "sample")
             comparison.check(folder, flags + ["-o", "out.txt", "convert", "pasted.txt"], "sample")
+        # Result files read by the sample layouts: a patient and date chosen,
+        # or the list of them when none is.
+        for name in ("lab25.edl", "lab25.csv", "lab36.edl", "lab36.csv"):
+            shutil.copy(os.path.join(examples, name), folder)
+        layout25 = ["--layout", "lab25.edl"]
+        for choice in ([], ["--patient", "000456", "--date", "20240501"], ["--patient", "000123"],
+                       ["--patient", "999"]):
+            comparison.check(folder, ["-H"] + layout25 + choice + ["csv", "lab25.csv"], "layout")
+        for patient in ("0000789", "0000790"):
+            comparison.check(folder, ["-HJ", "--layout", "lab36.edl", "--patient", patient,
+                                      "-o", "out.txt", "csv", "lab36.csv"], "layout")
         comparison.check(folder, ["csv", "none.csv"], "missing input")
         comparison.check(folder, ["-d", "none.edb", "csv", "results.csv"], "missing database")
 
