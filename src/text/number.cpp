@@ -359,8 +359,9 @@ std::uint64_t EightDigits(std::uint32_t n) {
 void Store16(char* at, Uint128 bytes) { std::memcpy(at, &bytes, 16); }
 
 // The 18 digits rounded to 15 (the 16th digit alone deciding), trailing
-// zeros dropped, in plain or exponent form.
-void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
+// zeros dropped, in plain or exponent form, written at `p` (kNumberRoom
+// bytes, of which the 16-byte stores may pass what is kept); gives the end.
+char* WriteDigits(char* p, bool negative, Digits18 d, char separator) {
   static_assert(std::endian::native == std::endian::little);
   const std::uint64_t hundreds = d.digits / 100;
   std::uint64_t digits15 = hundreds / 10;
@@ -386,8 +387,6 @@ void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
   const int count = last_bit / 8 + 1;
 
   // Each 16-byte store may run past what is kept; `p` moves only over that.
-  char buffer[64];  // at most "-0.000" + 15 digits + 16, or "-d." + 16 + "E-4951"
-  char* p = buffer;
   if (negative) *p++ = '-';
   if (exponent >= 0 && exponent < 15) {
     const int integer_digits = exponent + 1;  // any past `count` are zeros
@@ -425,36 +424,33 @@ void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
     }
     p += length;
   }
-  out.append(buffer, static_cast<std::size_t>(p - buffer));
+  return p;
+}
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // Zero, and what no parse or product yields: infinities, NaNs and the
-// non-canonical encodings. True when written.
-bool AppendSpecial(std::string& out, long double value, const ExtendedBits& bits) {
-  if (bits.biased_exponent == 0 && bits.significand == 0) {
-    out += '0';
-    return true;
-  }
-  if (std::isnan(value)) {
-    out += "NAN";
-    return true;
-  }
-  if (std::isinf(value)) {
-    out += bits.negative ? "-INF" : "INF";
-    return true;
-  }
-  return false;
+// non-canonical encodings. The end of what was written, or null.
+char* WriteSpecial(char* out, long double value, const ExtendedBits& bits) {
+  if (bits.biased_exponent == 0 && bits.significand == 0) return Put(out, "0");
+  if (std::isnan(value)) return Put(out, "NAN");
+  if (std::isinf(value)) return Put(out, bits.negative ? "-INF" : "INF");
+  return nullptr;
 }
 
-[[gnu::noinline]] void AppendExact(std::string& out, const long double& value,
-                                   const ExtendedBits& bits, char separator) {
-  if (AppendSpecial(out, value, bits)) return;
+[[gnu::noinline]] char* WriteExact(char* out, const long double& value, const ExtendedBits& bits,
+                                   char separator) {
+  if (char* end = WriteSpecial(out, value, bits)) return end;
   Digits18 d;
-  if (!ExactDigits(value, d)) {
-    out += "NAN";
-    return;
-  }
-  AppendDigits(out, bits.negative, d, separator);
+  if (!ExactDigits(value, d)) return Put(out, "NAN");
+  return WriteDigits(out, bits.negative, d, separator);
+}
+
+void AppendWritten(std::string& out, const char* begin, const char* end) {
+  out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 bool IsAcceptableSeparator(char c) {
@@ -498,11 +494,13 @@ std::optional<Decimal> ParseDecimal(std::string_view text, char separator) {
 }
 
 void AppendNumber(std::string& out, const Decimal& decimal, char separator) {
-  if (!decimal.known || exact_paths_only) return AppendNumber(out, decimal.value, separator);
-  if (decimal.digits == 0) {
-    out += '0';
-    return;
-  }
+  char buffer[kNumberRoom];
+  AppendWritten(out, buffer, WriteNumber(buffer, decimal, separator));
+}
+
+char* WriteNumber(char* out, const Decimal& decimal, char separator) {
+  if (!decimal.known || exact_paths_only) return WriteNumber(out, decimal.value, separator);
+  if (decimal.digits == 0) return Put(out, "0");
   // Scale the digits to 18: {digits * 10^(18 - n), first digit's exponent}.
   std::uint64_t digits = decimal.digits;
   int exponent = decimal.exponent + 17;
@@ -510,7 +508,134 @@ void AppendNumber(std::string& out, const Decimal& decimal, char separator) {
     digits *= 10;
     --exponent;
   }
-  AppendDigits(out, decimal.negative, Digits18{digits, exponent}, separator);
+  return WriteDigits(out, decimal.negative, Digits18{digits, exponent}, separator);
+}
+
+// ---------------------------------------------------------------------------
+// Plain decimals
+//
+// Why moving the point gives the formatter's text. Let the text's value be
+// D = 0.d1...dn * 10^P exactly, n <= 15 significant digits, and S = D * 10^k
+// the product wanted, in the plain range (1E-4 <= |S| < 1E15). What the
+// multiplication path computes is p = fl(fl(D) * fl(10^k)), each fl() a
+// rounding to the 64-bit significand (relative error at most u = 2^-64; the
+// parse and the quotient 1 / 10^|k| are correctly rounded, and 10^k itself is
+// exact for 0 <= k <= 27). So |p - S| <= ((1 + u)^3 - 1) |S| < 1.7e-19 |S|.
+// S has at most 15 significant digits, so it lies on the grid of 18-digit
+// numbers, whose spacing near S is 10^(E - 17) with 10^E <= |S| < 10^(E + 1):
+// at least 10^-18 |S|, and 10^(E - 18) just below 10^E. p lies within a
+// fifth of that spacing of S, on either side, so rounding p to 18
+// significant digits (the formatter's first step, done exactly by both of its
+// paths) gives S's own digits; their 16th to 18th digits are zeros, so the
+// rounding to 15 keeps them, and the plain form writes S's digits with the
+// point where S has it. The value itself for the limits is D, w / 10^j or
+// w * 10^j with the integer w < 10^15 and j <= 27 both exact: one correct
+// rounding, which is ParseNumber's value.
+
+bool PlainDecimal::Read(std::string_view text, char separator) {
+  if (text.size() > kMaxText) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  negative_ = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative_ = *p == '-';
+    ++p;
+  }
+  // Digits from the first non-zero one; `kept` up to the last non-zero one.
+  int taken = 0;
+  int kept = 0;
+  const auto take = [&](char c) {
+    if (taken < 16) digits_[taken] = c;
+    ++taken;
+    if (c != '0') kept = taken;
+  };
+  const char* const int_begin = p;
+  for (; p != end && IsDigit(*p); ++p) {
+    if (taken > 0 || *p != '0') take(*p);
+  }
+  const bool has_digits = p != int_begin;
+  int point = taken;  // digits before the point, from the first non-zero one
+  bool has_separator = false;
+  if (p != end && *p == separator) {
+    has_separator = true;
+    ++p;
+    for (; p != end && IsDigit(*p); ++p) {
+      if (taken > 0 || *p != '0') {
+        take(*p);
+      } else {
+        --point;  // a zero between the point and the first non-zero digit
+      }
+    }
+  }
+  if (!has_digits && !has_separator) return false;
+  if (p != end && (*p == 'E' || *p == 'e')) return false;  // the exponent form: not plain
+  while (p != end && *p == ' ') ++p;
+  if (p != end || kept > 15) return false;
+  // Held exactly as w * 10^j with |j| <= 27 (a text of many zeros is not).
+  if (kept > 0 && (point - kept > kMaxExactPow10 || kept - point > kMaxExactPow10)) return false;
+  count_ = kept;
+  point_ = count_ == 0 ? 0 : point;
+  return true;
+}
+
+char* PlainDecimal::Write(int shift, char separator, char* out) const {
+  if (count_ == 0) {  // zero, and minus zero
+    *out = '0';
+    return out + 1;
+  }
+  const int point = point_ + shift;
+  if (point < -3 || point > 15) return nullptr;
+  const auto count = static_cast<std::size_t>(count_);
+  char* o = out;
+  if (negative_) *o++ = '-';
+  if (point <= 0) {  // "0.000ddd"
+    *o++ = '0';
+    *o++ = separator;
+    std::memcpy(o, "000", 3);
+    o += -point;
+    std::memcpy(o, digits_, count);
+    return o + count;
+  }
+  const auto integer = static_cast<std::size_t>(point);
+  if (integer >= count) {  // "ddd000"
+    std::memcpy(o, digits_, count);
+    o += count;
+    std::memset(o, '0', integer - count);
+    return o + (integer - count);
+  }
+  std::memcpy(o, digits_, integer);  // "dd.ddd"
+  o += integer;
+  *o++ = separator;
+  std::memcpy(o, digits_ + integer, count - integer);
+  return o + (count - integer);
+}
+
+long double PlainDecimal::Value() const {
+  if (count_ == 0) return Signed(negative_, 0.0L);
+  std::uint64_t w = 0;
+  for (int i = 0; i < count_; ++i) w = w * 10 + static_cast<unsigned>(digits_[i] - '0');
+  const int e10 = point_ - count_;  // |e10| <= kMaxExactPow10 (Read)
+  const long double x = static_cast<long double>(w);
+  return Signed(negative_, e10 >= 0 ? x * kExactPow10[e10] : x / kExactPow10[-e10]);
+}
+
+std::optional<int> PowerOfTen(long double order) {
+  if (!(order > 0)) return std::nullopt;
+  if (order >= 1) {
+    for (int k = 0; k <= kMaxExactPow10; ++k) {
+      if (order == kExactPow10[k]) return k;
+      if (order < kExactPow10[k]) break;
+    }
+    return std::nullopt;
+  }
+  for (int k = 1; k <= kMaxExactPow10; ++k) {
+    // The correctly rounded 10^-k, which is what parsing "0.001" gives.
+    const long double power = 1.0L / kExactPow10[k];
+    if (order == power) return -k;
+    if (order > power) break;
+  }
+  return std::nullopt;
 }
 
 long double StrToFloat(std::string_view text, char separator) {
@@ -520,13 +645,16 @@ long double StrToFloat(std::string_view text, char separator) {
 }
 
 void AppendNumber(std::string& out, long double value, char separator) {
+  char buffer[kNumberRoom];
+  AppendWritten(out, buffer, WriteNumber(buffer, value, separator));
+}
+
+char* WriteNumber(char* out, long double value, char separator) {
   const ExtendedBits bits = BitsOf(value);
   Digits18 d;
-  if (!exact_paths_only && FastDigits(bits, d)) {
-    AppendDigits(out, bits.negative, d, separator);
-    return;
-  }
-  AppendExact(out, value, bits, separator);
+  if (!exact_paths_only && FastDigits(bits, d))
+    return WriteDigits(out, bits.negative, d, separator);
+  return WriteExact(out, value, bits, separator);
 }
 
 std::string FormatNumber(long double value, char separator) {
@@ -559,7 +687,8 @@ std::optional<long double> ParseNumber(std::string_view text, char separator) {
 }
 
 void AppendNumber(std::string& out, long double value, char separator) {
-  AppendExact(out, value, BitsOf(value), separator);
+  char buffer[kNumberRoom];
+  AppendWritten(out, buffer, WriteExact(buffer, value, BitsOf(value), separator));
 }
 
 }  // namespace exact
