@@ -7,6 +7,7 @@
 #include "convert/qualified_value.h"
 #include "platform/errors.h"
 #include "text/number.h"
+#include "text/short_bytes.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -32,10 +33,7 @@ bool LimitsOnGradeScale(const Limits& limits, char separator) {
   return given;
 }
 
-char* Put(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
+char* Put(char* out, std::string_view text) { return CopyShort(out, text); }
 
 // The marks, a critical one in place of the other: the low mark first.
 char* PutLineMarks(char* o, bool critical_low, bool low, bool critical_high, bool high) {

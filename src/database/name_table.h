@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/short_bytes.h"
+
 namespace qv {
 
 // Distinct names (byte strings, compared byte for byte), each with an id
@@ -49,7 +51,7 @@ class NameTable {
       if (slot == 0) return kNone;
       if (slot >> 32 == Fragment(hash)) {
         const auto id = static_cast<std::uint32_t>(slot) - 1;
-        if (this->name(id) == name) return id;
+        if (SameBytes(this->name(id), name)) return id;
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "text/number_detail.h"
+#include "text/short_bytes.h"
 
 namespace qv {
 namespace {
@@ -528,9 +529,9 @@ char* WriteNumber(char* out, const Decimal& decimal, char separator) {
 // significant digits (the formatter's first step, done exactly by both of its
 // paths) gives S's own digits; their 16th to 18th digits are zeros, so the
 // rounding to 15 keeps them, and the plain form writes S's digits with the
-// point where S has it. The value itself for the limits is D, w / 10^j or
-// w * 10^j with the integer w < 10^15 and j <= 27 both exact: one correct
-// rounding, which is ParseNumber's value.
+// point where S has it. The value itself for the limits is D = w / 10^j,
+// w the text's digits as one integer (at most 19 of them, so exact) and j
+// the number of fraction digits: one correct rounding, ParseNumber's value.
 
 bool PlainDecimal::Read(std::string_view text, char separator) {
   if (text.size() > kMaxText) return false;
@@ -542,41 +543,52 @@ bool PlainDecimal::Read(std::string_view text, char separator) {
     negative_ = *p == '-';
     ++p;
   }
-  // Digits from the first non-zero one; `kept` up to the last non-zero one.
-  int taken = 0;
-  int kept = 0;
-  const auto take = [&](char c) {
-    if (taken < 16) digits_[taken] = c;
-    ++taken;
-    if (c != '0') kept = taken;
-  };
+  // Every digit, as one integer: exact while there are at most 19.
+  std::uint64_t w = 0;
   const char* const int_begin = p;
-  for (; p != end && IsDigit(*p); ++p) {
-    if (taken > 0 || *p != '0') take(*p);
-  }
-  const bool has_digits = p != int_begin;
-  int point = taken;  // digits before the point, from the first non-zero one
+  for (; p != end && IsDigit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+  const char* const int_end = p;
+  const char* frac_begin = p;
   bool has_separator = false;
   if (p != end && *p == separator) {
     has_separator = true;
-    ++p;
-    for (; p != end && IsDigit(*p); ++p) {
-      if (taken > 0 || *p != '0') {
-        take(*p);
-      } else {
-        --point;  // a zero between the point and the first non-zero digit
-      }
-    }
+    frac_begin = ++p;
+    for (; p != end && IsDigit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (!has_digits && !has_separator) return false;
+  const char* const frac_end = p;
+  if (int_begin == int_end && !has_separator) return false;
   if (p != end && (*p == 'E' || *p == 'e')) return false;  // the exponent form: not plain
   while (p != end && *p == ' ') ++p;
-  if (p != end || kept > 15) return false;
-  // Held exactly as w * 10^j with |j| <= 27 (a text of many zeros is not).
-  if (kept > 0 && (point - kept > kMaxExactPow10 || kept - point > kMaxExactPow10)) return false;
-  count_ = kept;
-  point_ = count_ == 0 ? 0 : point;
-  return true;
+  if (p != end || (int_end - int_begin) + (frac_end - frac_begin) > 19) return false;
+  value_digits_ = w;
+  scale_ = static_cast<int>(frac_end - frac_begin);
+
+  // The significant digits: from the first non-zero one to the last.
+  const char* first = int_begin;
+  while (first != int_end && *first == '0') ++first;
+  const char* last = frac_end;
+  while (last != frac_begin && last[-1] == '0') --last;
+  int_ = first;
+  int_end_ = int_end;
+  frac_ = frac_begin;
+  frac_end_ = last;
+  if (first != int_end) {
+    point_ = static_cast<int>(int_end - first);
+    if (last != frac_begin) {
+      count_ = static_cast<int>((int_end - first) + (last - frac_begin));
+    } else {  // no fraction: the integer's own trailing zeros go too
+      const char* sig_end = int_end;
+      while (sig_end[-1] == '0') --sig_end;
+      count_ = static_cast<int>(sig_end - first);
+    }
+  } else {
+    const char* sig = frac_begin;
+    while (sig != last && *sig == '0') ++sig;
+    point_ = -static_cast<int>(sig - frac_begin);
+    count_ = static_cast<int>(last - sig);
+  }
+  if (count_ == 0) point_ = 0;
+  return count_ <= 15;
 }
 
 char* PlainDecimal::Write(int shift, char separator, char* out) const {
@@ -586,38 +598,62 @@ char* PlainDecimal::Write(int shift, char separator, char* out) const {
   }
   const int point = point_ + shift;
   if (point < -3 || point > 15) return nullptr;
-  const auto count = static_cast<std::size_t>(count_);
   char* o = out;
   if (negative_) *o++ = '-';
+  if (shift == 0) {
+    // The text itself from the first significant digit (or the separator
+    // after a zero) to the last, which holds the separator where it stands.
+    const char* from = int_;
+    const char* to = frac_end_ != frac_ ? frac_end_ : int_end_;
+    if (int_ == int_end_) {
+      *o++ = '0';
+      from = int_end_;  // the separator
+    }
+    CopyShort(o, from, static_cast<std::size_t>(to - from));
+    return o + (to - from);
+  }
+  // The significant digits without the separator, the point moved.
+  char digits[20];
+  char* d = digits;
+  if (int_ != int_end_) {
+    const char* int_end = int_end_;
+    if (frac_end_ == frac_) {
+      while (int_end[-1] == '0') --int_end;
+    }
+    CopyShort(d, int_, static_cast<std::size_t>(int_end - int_));
+    d += int_end - int_;
+    CopyShort(d, frac_, static_cast<std::size_t>(frac_end_ - frac_));
+  } else {
+    CopyShort(d, frac_end_ - count_, static_cast<std::size_t>(count_));
+  }
+  const auto count = static_cast<std::size_t>(count_);
   if (point <= 0) {  // "0.000ddd"
     *o++ = '0';
     *o++ = separator;
     std::memcpy(o, "000", 3);
-    o += -point;
-    std::memcpy(o, digits_, count);
+    o -= point;
+    CopyShort(o, digits, count);
     return o + count;
   }
   const auto integer = static_cast<std::size_t>(point);
   if (integer >= count) {  // "ddd000"
-    std::memcpy(o, digits_, count);
+    CopyShort(o, digits, count);
     o += count;
-    std::memset(o, '0', integer - count);
-    return o + (integer - count);
+    for (std::size_t i = count; i < integer; ++i) *o++ = '0';
+    return o;
   }
-  std::memcpy(o, digits_, integer);  // "dd.ddd"
+  CopyShort(o, digits, integer);  // "dd.ddd"
   o += integer;
   *o++ = separator;
-  std::memcpy(o, digits_ + integer, count - integer);
+  CopyShort(o, digits + integer, count - integer);
   return o + (count - integer);
 }
 
 long double PlainDecimal::Value() const {
-  if (count_ == 0) return Signed(negative_, 0.0L);
-  std::uint64_t w = 0;
-  for (int i = 0; i < count_; ++i) w = w * 10 + static_cast<unsigned>(digits_[i] - '0');
-  const int e10 = point_ - count_;  // |e10| <= kMaxExactPow10 (Read)
-  const long double x = static_cast<long double>(w);
-  return Signed(negative_, e10 >= 0 ? x * kExactPow10[e10] : x / kExactPow10[-e10]);
+  // Every digit, at most 19, exact; divided by a power of ten held exactly:
+  // one rounding.
+  const long double w = static_cast<long double>(value_digits_);
+  return Signed(negative_, scale_ == 0 ? w : w / kExactPow10[scale_]);
 }
 
 std::optional<int> PowerOfTen(long double order) {

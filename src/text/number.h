@@ -99,13 +99,24 @@ class PlainDecimal {
   // the product needs the exponent form (its magnitude is below 1E-4, or 1E15
   // or more).
   char* Write(int shift, char separator, char* out) const;
-  // The value, as ParseNumber gives it.
+  // The value, as ParseNumber gives it. Write and Value read the text, which
+  // must outlive them.
   long double Value() const;
 
  private:
-  char digits_[16];  // the significant digits, from the first to the last non-zero one
-  int count_ = 0;    // how many; 0 for zero
-  int point_ = 0;    // the value is 0.digits_ * 10^point_
+  // The significant digits (from the first non-zero one to the last) as
+  // they stand in the text: the integer's from int_ to int_end_ (int_end_
+  // when there are none; the separator stands there), the fraction's from
+  // frac_ to frac_end_ (frac_ when none).
+  const char* int_ = nullptr;
+  const char* int_end_ = nullptr;
+  const char* frac_ = nullptr;
+  const char* frac_end_ = nullptr;
+  int count_ = 0;  // how many; 0 for zero
+  int point_ = 0;  // the value is 0.digits * 10^point_
+  // The value is value_digits_ / 10^scale_: every digit as one integer.
+  std::uint64_t value_digits_ = 0;
+  int scale_ = 0;
   bool negative_ = false;
 };
 
