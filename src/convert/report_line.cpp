@@ -7,6 +7,7 @@
 #include "convert/qualified_value.h"
 #include "platform/errors.h"
 #include "text/number.h"
+#include "text/plain_decimal.h"
 #include "text/short_bytes.h"
 #include "text/texts.h"
 

@@ -74,57 +74,6 @@ std::optional<Decimal> ParseDecimal(std::string_view text, char separator = '.')
 // The same text as AppendNumber(out, decimal.value, separator).
 void AppendNumber(std::string& out, const Decimal& decimal, char separator = '.');
 
-// A number written plainly, with at most 15 significant digits: its value
-// times a power of ten is written by moving the decimal point over its own
-// digits, which gives the text that parsing, multiplying by the power (as
-// ParseNumber reads it) and AppendNumber give, without computing the product.
-// The shape, with nothing else allowed: spaces, an optional "+" or "-",
-// digits with an optional separator and more digits (at least one digit or
-// the separator), spaces; at most kMaxText bytes in all.
-//   "7.20"   x 1     -> "7.2"        "+007"  x 1     -> "7"
-//   "-0.0"   x 1     -> "0"          ".5"    x 1     -> "0.5"
-//   "0.84"   x 10    -> "8.4"        "12.5"  x 0.001 -> "0.0125"
-//   "0.00001" x 1    -> no plain text (1E-5): Write gives null
-//   "1e2", "1234567890.1234567", "7.2H"  -> not read: AppendNumber's way
-class PlainDecimal {
- public:
-  static constexpr std::size_t kMaxText = 40;
-  // The most Write writes: "-0.000" and 15 digits, or 15 digits and zeros.
-  static constexpr std::size_t kMaxWritten = 24;
-
-  // False, for a text of any other shape (which may still be a number).
-  bool Read(std::string_view text, char separator);
-  // Writes the value times 10^shift (|shift| <= 27) at `out` as AppendNumber
-  // writes the product, and gives the end; null, with nothing written, where
-  // the product needs the exponent form (its magnitude is below 1E-4, or 1E15
-  // or more).
-  char* Write(int shift, char separator, char* out) const;
-  // The value, as ParseNumber gives it. Write and Value read the text, which
-  // must outlive them.
-  long double Value() const;
-
- private:
-  // The significant digits (from the first non-zero one to the last) as
-  // they stand in the text: the integer's from int_ to int_end_ (int_end_
-  // when there are none; the separator stands there), the fraction's from
-  // frac_ to frac_end_ (frac_ when none).
-  const char* int_ = nullptr;
-  const char* int_end_ = nullptr;
-  const char* frac_ = nullptr;
-  const char* frac_end_ = nullptr;
-  int count_ = 0;  // how many; 0 for zero
-  int point_ = 0;  // the value is 0.digits * 10^point_
-  // The value is value_digits_ / 10^scale_: every digit as one integer.
-  std::uint64_t value_digits_ = 0;
-  int scale_ = 0;
-  bool negative_ = false;
-};
-
-// The power of ten that `order` is, where it is one that PlainDecimal::Write
-// can move the point by: 10^k read as ParseNumber reads it, for |k| <= 27.
-//   1 -> 0   1000 -> 3   0.001L -> -3   2 -> none   1e-3 as a double -> none
-std::optional<int> PowerOfTen(long double order);
-
 // Parses `text`, throwing NotANumberError when it is refused.
 long double StrToFloat(std::string_view text, char separator = '.');
 

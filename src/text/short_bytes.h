@@ -43,7 +43,14 @@ inline char* CopyShort(char* to, const char* from, std::size_t n) {
     Store(to, head);
     Store(to + n - 4, tail);
   } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    if (n > 0) {  // the first, middle and last byte: all three for "7.2"
+      const char first = from[0];
+      const char middle = from[n / 2];
+      const char last = from[n - 1];
+      to[0] = first;
+      to[n / 2] = middle;
+      to[n - 1] = last;
+    }
   } else {
     std::memcpy(to, from, n);
   }
