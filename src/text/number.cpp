@@ -513,7 +513,7 @@ char* WriteNumber(char* out, const Decimal& decimal, char separator) {
 }
 
 std::optional<int> PowerOfTen(long double order) {
-  if (!(order > 0)) return std::nullopt;
+  if (exact_paths_only || !(order > 0)) return std::nullopt;
   if (order >= 1) {
     for (int k = 0; k <= kMaxExactPow10; ++k) {
       if (order == kExactPow10[k]) return k;

@@ -59,6 +59,8 @@ class PlainDecimal {
 
 // The power of ten that `order` is, where it is one that PlainDecimal::Write
 // can move the point by: 10^k read as ParseNumber reads it, for |k| <= 27.
+// None while the exact number paths are asked for (UseExactNumberPaths), so
+// that the formatter then multiplies and formats every value.
 //   1 -> 0   1000 -> 3   0.001L -> -3   2 -> none   1e-3 as a double -> none
 std::optional<int> PowerOfTen(long double order);
 
