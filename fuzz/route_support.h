@@ -47,6 +47,26 @@ class VectorSink : public batch::LineSink {
     std::string& line = lines.emplace_back();
     for (const std::string_view piece : pieces) line.append(piece);
   }
+  // Rooms as the report's sinks give them, so that the lines a route
+  // writes in place are checked too: the bytes written there, each line
+  // followed by CR LF (a line itself holds no CR).
+  char* LineRoom(std::size_t size) override {
+    room_.assign(size, '\xEE');
+    return room_.data();
+  }
+  void LinesWritten(char* end) override {
+    std::string_view bytes(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    while (!bytes.empty()) {
+      const std::size_t line_end = bytes.find('\r');
+      FUZZ_CHECK(line_end != std::string_view::npos && bytes.substr(line_end, 2) == "\r\n",
+                 "a line written in place without its CR LF: " + Quoted(bytes));
+      lines.emplace_back(bytes.substr(0, line_end));
+      bytes.remove_prefix(line_end + 2);
+    }
+  }
+
+ private:
+  std::string room_;
 };
 
 // Runs `route(document, dialogs)`, which returns the route's result, on a
