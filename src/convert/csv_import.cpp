@@ -218,8 +218,9 @@ class CsvLines {
   char* Room(std::size_t size) {
     if (static_cast<std::size_t>(room_end_ - room_) >= size + 2) return room_;
     AddWritten();
-    if (size + 2 > kRoomBytes) return nullptr;
+    if (!rooms_ || size + 2 > kRoomBytes) return nullptr;
     room_ = document_.AppendRoom(kRoomBytes);
+    rooms_ = room_ != nullptr;  // a document that keeps no room never will
     room_end_ = room_ ? room_ + kRoomBytes : nullptr;
     return room_;
   }
@@ -331,6 +332,7 @@ class CsvLines {
   char* room_ = nullptr;
   char* room_end_ = nullptr;
   std::size_t written_ = 0;
+  bool rooms_ = true;  // false once the document gave no room
 };
 
 }  // namespace

@@ -54,7 +54,8 @@ class Document {
   // the `lines` lines that end at `end`. Bytes written there and not added
   // are not part of the document; the room lasts until the document next
   // changes. Null where the document keeps no such room (or not that much):
-  // the lines then go to Append.
+  // the lines then go to Append. A document that gives no room for a size
+  // gives none later either.
   virtual char* AppendRoom(std::size_t) { return nullptr; }
   virtual void AppendWritten(char*, std::size_t) {}
   // Empties the whole text.
