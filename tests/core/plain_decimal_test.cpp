@@ -4,8 +4,7 @@
 // number paths, byte for byte, on examples and on generated values of every
 // shape.
 //
-// QV_DIFF_SCALE multiplies the number of generated values (default 1, 1/10
-// in the sanitizer build).
+// QV_DIFF_SCALE multiplies the number of generated values (default 1).
 #include "text/plain_decimal.h"
 
 #include <cstdlib>
@@ -24,22 +23,11 @@
 #include "text/number.h"
 #include "text/texts.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_SANITIZED 1
-#endif
-#endif
-
 namespace qv {
 namespace {
 
 std::size_t Count(double n) {
   double scale = 1.0;
-#ifdef QV_SANITIZED
-  scale = 1.0 / 10;
-#endif
   if (const char* text = std::getenv("QV_DIFF_SCALE")) {
     if (const double s = std::strtod(text, nullptr); s > 0) scale = s;
   }
