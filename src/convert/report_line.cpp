@@ -214,8 +214,14 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
     const std::string copy(value);
     return Format(copy, line);
   }
+  // Room for the value as received, unless a long one is printed as a
+  // number: a line never holds more than it needs for long.
+  std::size_t room = MaxLineSize(value);
+  if (value.size() > kMostBesideValue && Has(kOrder) && ParseNumber(value, separator_)) {
+    room -= value.size();
+  }
   FormatResult result;
-  line.resize(MaxLineSize(value));
+  line.resize(room);
   char* const end = Write(value, line.data(), result);
   line.resize(static_cast<std::size_t>(end - line.data()));
   return result;
