@@ -70,7 +70,8 @@ const char* FindCr(const char* p, const char* const end) {
 
 // The end of the line that starts at `p` (its CR, or `end`), and its first
 // comma (null: none), in one pass over its bytes.
-const char* FindLineEnd(const char* p, const char* const end, const char*& comma) {
+[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, const char* const end,
+                                                      const char*& comma) {
   comma = nullptr;
   for (int i = 0; i < kWords && end - p >= 8; ++i, p += 8) {
     const std::uint64_t word = Word(p);
