@@ -17,6 +17,12 @@ namespace {
 // about this size at a time.
 constexpr std::size_t kWholeLineBytes = std::size_t{64} << 10;
 
+// Whether `size` bytes of lines are written in place, in the sink's own
+// bytes: Shift-JIS, at most a whole line's size at once.
+bool InPlace(Encoding to, std::size_t size) {
+  return to == Encoding::kShiftJis && size <= kWholeLineBytes;
+}
+
 // Writes a report line at `o`, which has room for 3 * line.size() + 2
 // bytes; gives the end of what was written.
 char* WriteReportLine(char* o, std::string_view line, Encoding to) {
@@ -100,6 +106,10 @@ class StandardStreamSink : public ReportSink {
   void WritePieces(std::initializer_list<std::string_view> pieces) override {
     pieces_.Encode(pieces, transcript_.report());
   }
+  char* LineRoom(std::size_t size) override {
+    return InPlace(to_, size) ? transcript_.report().Room(size) : nullptr;
+  }
+  void LinesWritten(char* end) override { transcript_.report().SetEnd(end); }
   void Close() override {}
 
  private:
@@ -122,6 +132,10 @@ class FileSink : public ReportSink {
   void WritePieces(std::initializer_list<std::string_view> pieces) override {
     pieces_.Encode(pieces, [&](std::string_view bytes) { writer_.Write(bytes); });
   }
+  char* LineRoom(std::size_t size) override {
+    return InPlace(to_, size) ? writer_.Room(size) : nullptr;
+  }
+  void LinesWritten(char* end) override { writer_.SetEnd(end); }
   void Close() override { writer_.Commit(); }
 
  private:
@@ -140,6 +154,10 @@ class DescriptorSink : public ReportSink {
   void WritePieces(std::initializer_list<std::string_view> pieces) override {
     pieces_.Encode(pieces, report_);
   }
+  char* LineRoom(std::size_t size) override {
+    return InPlace(to_, size) ? report_.Room(size) : nullptr;
+  }
+  void LinesWritten(char* end) override { report_.SetEnd(end); }
   void Close() override {
     report_.ForEach(0, report_.size(),
                     [&](std::string_view piece) { file_.Write(piece.data(), piece.size()); });

@@ -55,6 +55,17 @@ void StreamDocument::AppendPieces(std::initializer_list<std::string_view> pieces
   sink_.WritePieces(pieces);
 }
 
+char* StreamDocument::AppendRoom(std::size_t size) {
+  WriteUpTo(line_count_);  // every line of the text goes first
+  return sink_.LineRoom(size);
+}
+
+void StreamDocument::AppendWritten(char* end, std::size_t lines) {
+  touched_ = true;
+  appended_ += lines;
+  sink_.LinesWritten(end);
+}
+
 void StreamDocument::Appending() {
   touched_ = true;
   WriteUpTo(line_count_);

@@ -23,6 +23,12 @@ class LineSink {
   virtual void WriteLine(std::string_view line) = 0;
   // One line given in pieces, which the sink writes out as they are.
   virtual void WritePieces(std::initializer_list<std::string_view> pieces) = 0;
+  // Lines written in place: room for `size` bytes where the sink keeps its
+  // bytes, then LinesWritten(end) with the end of the lines written there,
+  // each followed by CR LF. Null where the lines must go through WriteLine
+  // (another encoding), or for more than a whole line's size.
+  virtual char* LineRoom(std::size_t) { return nullptr; }
+  virtual void LinesWritten(char*) {}
 };
 
 class StreamDocument : public Document {
@@ -38,6 +44,8 @@ class StreamDocument : public Document {
   void ReplaceLinePieces(std::size_t i, std::initializer_list<std::string_view> pieces) override;
   void Append(std::string_view text) override;
   void AppendPieces(std::initializer_list<std::string_view> pieces) override;
+  char* AppendRoom(std::size_t size) override;
+  void AppendWritten(char* end, std::size_t lines) override;
   void Clear() override;
 
   // Writes the lines that were never replaced. The document then is the output.

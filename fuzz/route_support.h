@@ -47,7 +47,43 @@ class VectorSink : public batch::LineSink {
     std::string& line = lines.emplace_back();
     for (const std::string_view piece : pieces) line.append(piece);
   }
+  // Rooms as the report's sinks give them, so that the lines a route
+  // writes in place are checked too: the bytes written there, read back at
+  // each CR LF (see AsReport).
+  char* LineRoom(std::size_t size) override {
+    room_.assign(size, '\xEE');
+    return room_.data();
+  }
+  void LinesWritten(char* end) override {
+    std::string_view bytes(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    FUZZ_CHECK(bytes.ends_with("\r\n"),
+               "lines written in place without their CR LF: " + Quoted(bytes));
+    while (!bytes.empty()) {
+      const std::size_t line_end = bytes.find("\r\n");
+      lines.emplace_back(bytes.substr(0, line_end));
+      bytes.remove_prefix(line_end + 2);
+    }
+  }
+
+ private:
+  std::string room_;
 };
+
+// The outcome's lines as the batch converter's report holds them, each
+// followed by CR LF, read back at each CR LF: where a line holds a CR LF of
+// its own (an item whose unit has one, which only the items a target makes
+// can hold), the lines written in place tell no other line ends.
+inline Outcome AsReport(Outcome o) {
+  std::string bytes;
+  for (const std::string& line : o.lines) bytes.append(line).append("\r\n");
+  o.lines.clear();
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const std::size_t line_end = rest.find("\r\n");
+    o.lines.emplace_back(rest.substr(0, line_end));
+    rest.remove_prefix(line_end + 2);
+  }
+  return o;
+}
 
 // Runs `route(document, dialogs)`, which returns the route's result, on a
 // document of `kind` that holds `before`.

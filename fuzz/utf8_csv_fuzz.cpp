@@ -137,16 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto what = [&](const char* kind, const Outcome& outcome) {
     return std::string(kind) + " document\nfilter " + (shift_jis_filter ? "Shift-JIS" : "UTF-8") +
            "\nitems:" + qv::fuzz::DescribeItems(in.items) + "\nhigh_low " +
-           (in.options.high_low ? "on" : "off") +
-           (in.options.judge_qualified ? ", -J" : "") + ", separator '" + in.options.separator +
-           "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(outcome) +
-           "\nexpected:" + Describe(expected);
+           (in.options.high_low ? "on" : "off") + (in.options.judge_qualified ? ", -J" : "") +
+           ", separator '" + in.options.separator + "'\nfile " + Quoted(in.body) +
+           "\nshipped:" + Describe(outcome) + "\nexpected:" + Describe(expected);
   };
   for (const auto& [kind, name] :
        {std::pair{DocumentKind::kLines, "line list"}, std::pair{DocumentKind::kStaged, "staged"},
         std::pair{DocumentKind::kStream, "streamed"}}) {
     const Outcome outcome = shipped(kind);
-    FUZZ_CHECK(outcome == expected, "the routes differ on the " + what(name, outcome));
+    FUZZ_CHECK(kind == DocumentKind::kStream
+                   ? qv::fuzz::AsReport(outcome) == qv::fuzz::AsReport(expected)
+                   : outcome == expected,
+               "the routes differ on the " + what(name, outcome));
   }
   return 0;
 }

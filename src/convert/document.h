@@ -47,6 +47,17 @@ class Document {
   // where the document need not (the batch converter's, which writes each
   // line out as it comes): a long value need not be copied into its line.
   virtual void AppendPieces(std::initializer_list<std::string_view> pieces);
+  // New last lines written in place, where the document keeps room for them
+  // (the batch converter's, whose lines go straight into the report):
+  // AppendRoom(size) gives where `size` bytes may go; the caller writes
+  // lines there, each followed by CR LF, then AppendWritten(end, lines) adds
+  // the `lines` lines that end at `end`. Bytes written there and not added
+  // are not part of the document; the room lasts until the document next
+  // changes. Null where the document keeps no such room (or not that much):
+  // the lines then go to Append. A document that gives no room for a size
+  // gives none later either.
+  virtual char* AppendRoom(std::size_t) { return nullptr; }
+  virtual void AppendWritten(char*, std::size_t) {}
   // Empties the whole text.
   virtual void Clear() = 0;
 };

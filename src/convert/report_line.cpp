@@ -1,11 +1,14 @@
 #include "convert/report_line.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
 #include "convert/qualified_value.h"
 #include "platform/errors.h"
 #include "text/number.h"
+#include "text/plain_decimal.h"
+#include "text/short_bytes.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -31,6 +34,23 @@ bool LimitsOnGradeScale(const Limits& limits, char separator) {
   return given;
 }
 
+char* Put(char* out, std::string_view text) { return CopyShort(out, text); }
+
+// The marks, a critical one in place of the other: the low mark first.
+char* PutLineMarks(char* o, bool critical_low, bool low, bool critical_high, bool high) {
+  if (critical_low) {
+    o = Put(o, texts::kCriticalLowMark);
+  } else if (low) {
+    o = Put(o, texts::kLowMark);
+  }
+  if (critical_high) {
+    o = Put(o, texts::kCriticalHighMark);
+  } else if (high) {
+    o = Put(o, texts::kHighMark);
+  }
+  return o;
+}
+
 // "（危険下限 x、危険上限 y）" for the limits a result lies beyond, scaled by
 // `order` when there is one.
 void AppendCriticalLimits(std::string& text, bool low, bool high, long double low_limit,
@@ -54,16 +74,8 @@ void AppendCriticalLimits(std::string& text, bool low, bool high, long double lo
 
 void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high,
                      bool high) {
-  if (critical_low) {
-    line.append(texts::kCriticalLowMark);
-  } else if (low) {
-    line.append(texts::kLowMark);
-  }
-  if (critical_high) {
-    line.append(texts::kCriticalHighMark);
-  } else if (high) {
-    line.append(texts::kHighMark);
-  }
+  char marks[texts::kCriticalLowMark.size() + texts::kCriticalHighMark.size()];
+  line.append(marks, PutLineMarks(marks, critical_low, low, critical_high, high));
 }
 
 std::string MakeReportLine(std::string_view NewName, std::string_view Value, std::string_view Order,
@@ -157,6 +169,10 @@ ReportFormatter::ReportFormatter(const Item& item, const Limits& limits,
   if (const std::optional<long double> order = ParseNumber(item.Order, separator_)) {
     order_ = *order;
     set_ |= 1 << kOrder;
+    if (const std::optional<int> shift = PowerOfTen(order_)) {
+      power_of_ten_ = true;
+      shift_ = static_cast<std::int8_t>(*shift);
+    }
   }
   const std::string_view texts[4] = {limits.Low, limits.High, limits.CriticalLow,
                                      limits.CriticalHigh};
@@ -203,91 +219,106 @@ FormatResult ReportFormatter::Format(std::string_view value, std::string& line) 
     const std::string copy(value);
     return Format(copy, line);
   }
+  // Room for the value as received, unless a long one is printed as a
+  // number: a line never holds more than it needs for long.
+  std::size_t room = MaxLineSize(value);
+  if (value.size() > kMostBesideValue && Has(kOrder) && ParseNumber(value, separator_)) {
+    room -= value.size();
+  }
+  FormatResult result;
+  line.resize(room);
+  char* const end = Write(value, line.data(), result);
+  line.resize(static_cast<std::size_t>(end - line.data()));
+  return result;
+}
 
+char* ReportFormatter::Write(std::string_view value, char* const out, FormatResult& result) const {
   const char separator = separator_;
-  line.assign(head_);
+  char* o = Put(out, head_);
 
   // Without a multiplier the value is never parsed: the line is the same.
-  std::optional<long double> number;
+  bool numeric = false;
+  long double number = 0;
   if (Has(kOrder)) {
-    if (order_ == 1.0L) {
+    PlainDecimal plain;
+    char* written = nullptr;
+    if (power_of_ten_ && plain.Read(value, separator) &&
+        (written = plain.Write(shift_, separator, o)) != nullptr) {
+      // A value written plainly times a power of ten: its own digits, the
+      // point moved. Its number is needed only where a limit looks at it.
+      o = written;
+      numeric = true;
+      if (ending_ != Ending::kNone) number = plain.Value();
+    } else if (order_ == 1.0L) {
       // value * 1 is the value itself, which often formats straight from its digits.
       if (const std::optional<Decimal> decimal = ParseDecimal(value, separator)) {
+        numeric = true;
         number = decimal->value;
-        AppendNumber(line, *decimal, separator);
+        o = WriteNumber(o, *decimal, separator);
       }
-    } else {
-      number = ParseNumber(value, separator);
-      if (number) AppendNumber(line, Multiply(*number, order_), separator);
+    } else if (const std::optional<long double> parsed = ParseNumber(value, separator)) {
+      numeric = true;
+      number = *parsed;
+      o = WriteNumber(o, Multiply(number, order_), separator);
     }
   }
-  if (!number) {
-    if (judge_qualified_) return FormatQualified(value, line);
-    line.append(value);
+  if (!numeric) {
+    if (judge_qualified_) return WriteQualified(value, out, o, result);
+    o = Put(o, value);
   }
-  line.append(tail_);
-  FormatResult result{.result_size = line.size()};
+  o = Put(o, tail_);
+  result = FormatResult{.result_size = static_cast<std::size_t>(o - out)};
 
   switch (ending_) {
     case Ending::kNone:
       break;
     case Ending::kMarks:
-      if (number) {
-        result.low = *number < limits_[kLow];
-        result.high = *number > limits_[kHigh];
-        if (result.low) line.append(texts::kLowMark);
-        if (result.high) line.append(texts::kHighMark);
+      if (numeric) {
+        result.low = number < limits_[kLow];
+        result.high = number > limits_[kHigh];
+        if (result.low) o = Put(o, texts::kLowMark);
+        if (result.high) o = Put(o, texts::kHighMark);
       }
       break;
     case Ending::kCritical:
-      if (number) {
+      if (numeric) {
         // The critical marks whether the High-Low option is on or not.
-        const bool low = *number < limits_[kCriticalLow];
-        const bool high = *number > limits_[kCriticalHigh];
+        const bool low = number < limits_[kCriticalLow];
+        const bool high = number > limits_[kCriticalHigh];
         result.critical = low || high;
         result.critical_low = low;
         result.critical_high = high;
-        result.low = high_low_ && *number < limits_[kLow];
-        result.high = high_low_ && *number > limits_[kHigh];
-        if (low) {
-          line.append(texts::kCriticalLowMark);
-        } else if (result.low) {
-          line.append(texts::kLowMark);
-        }
-        if (high) {
-          line.append(texts::kCriticalHighMark);
-        } else if (result.high) {
-          line.append(texts::kHighMark);
-        }
+        result.low = high_low_ && number < limits_[kLow];
+        result.high = high_low_ && number > limits_[kHigh];
+        o = PutLineMarks(o, low, result.low, high, result.high);
       } else if (!Has(kOrder)) {
-        AppendCriticalAsReceived(value, line, result);
+        o = WriteCriticalAsReceived(value, o, result);
       }
       break;
     case Ending::kChecked:
-      if (number) {
-        const long double n = *number;
-        AppendMarks(
+      if (numeric) {
+        const long double n = number;
+        o = WriteMarks(
             true, [n](long double limit) { return n < limit; },
-            [n](long double limit) { return n > limit; }, line, result);
+            [n](long double limit) { return n > limit; }, o, result);
       } else if (!Has(kOrder) && (set_ | refused_) & kCriticalBits) {
-        AppendCriticalAsReceived(value, line, result);
+        o = WriteCriticalAsReceived(value, o, result);
       }
       break;
   }
-
-  line += ", ";
-  return result;
+  return Put(o, ", ");
 }
 
-void ReportFormatter::AppendCriticalAsReceived(std::string_view value, std::string& line,
+char* ReportFormatter::WriteCriticalAsReceived(std::string_view value, char* o,
                                                FormatResult& result) const {
   // Critical limits look at the value as received, whatever the multiplier.
   if (const std::optional<long double> received = ParseNumber(value, separator_)) {
     const long double n = *received;
-    AppendMarks(
+    o = WriteMarks(
         false, [n](long double limit) { return n < limit; },
-        [n](long double limit) { return n > limit; }, line, result);
+        [n](long double limit) { return n > limit; }, o, result);
   }
+  return o;
 }
 
 std::optional<std::pair<std::string_view, std::string_view>> ReportFormatter::AroundText(
@@ -300,7 +331,8 @@ std::optional<std::pair<std::string_view, std::string_view>> ReportFormatter::Ar
   return std::pair<std::string_view, std::string_view>(head_, tail_);
 }
 
-FormatResult ReportFormatter::FormatQualified(std::string_view value, std::string& line) const {
+char* ReportFormatter::WriteQualified(std::string_view value, char* const line, char* o,
+                                      FormatResult& result) const {
   std::optional<QualifiedValue> qualified = ReadQualifiedValue(value, separator_);
   if (qualified && qualified->kind == QualifiedValue::Kind::kGrade && !grade_scale_) {
     qualified.reset();  // raw text for an item whose limits are no grades
@@ -309,27 +341,26 @@ FormatResult ReportFormatter::FormatQualified(std::string_view value, std::strin
   // as received.
   const bool marked = qualified && Has(kOrder);
   if (marked && qualified->kind == QualifiedValue::Kind::kNumber) {
-    line.append(qualified->before);
-    AppendNumber(line, Multiply(qualified->number, order_), separator_);
-    line.append(qualified->after);
+    o = Put(o, qualified->before);
+    o = WriteNumber(o, Multiply(qualified->number, order_), separator_);
+    o = Put(o, qualified->after);
   } else {
-    line.append(value);
+    o = Put(o, value);
   }
-  line.append(tail_);
-  FormatResult result{.result_size = line.size()};
+  o = Put(o, tail_);
+  result = FormatResult{.result_size = static_cast<std::size_t>(o - line)};
   if (qualified) {
     const QualifiedValue& q = *qualified;
-    AppendMarks(
+    o = WriteMarks(
         marked, [&q](long double limit) { return CertainlyBelow(q, limit); },
-        [&q](long double limit) { return CertainlyAbove(q, limit); }, line, result);
+        [&q](long double limit) { return CertainlyAbove(q, limit); }, o, result);
   }
-  line += ", ";
-  return result;
+  return Put(o, ", ");
 }
 
 template <class Below, class Above>
-void ReportFormatter::AppendMarks(bool marked, const Below& below, const Above& above,
-                                  std::string& line, FormatResult& result) const {
+char* ReportFormatter::WriteMarks(bool marked, const Below& below, const Above& above, char* o,
+                                  FormatResult& result) const {
   CheckLimits(kCriticalBits);
   const bool critical_low = Has(kCriticalLow) && below(limits_[kCriticalLow]);
   const bool critical_high = Has(kCriticalHigh) && above(limits_[kCriticalHigh]);
@@ -345,7 +376,7 @@ void ReportFormatter::AppendMarks(bool marked, const Below& below, const Above& 
   }
   result.low = low;
   result.high = high;
-  AppendLineMarks(line, critical_low, low, critical_high, high);
+  return PutLineMarks(o, critical_low, low, critical_high, high);
 }
 
 std::string ReportFormatter::CriticalLimitText(const FormatResult& result) const {

@@ -131,6 +131,14 @@ class ReportFormatter {
   ReportFormatter(const Item& item, const Limits& limits, const ConvertOptions& options);
   // Builds the line for `value` in `line`, replacing what it held.
   FormatResult Format(std::string_view value, std::string& line) const;
+  // The most bytes Write writes for `value`.
+  std::size_t MaxLineSize(std::string_view value) const {
+    return head_.size() + value.size() + tail_.size() + kMostBesideValue;
+  }
+  // Format's line written at `out`, which has room for MaxLineSize(value)
+  // bytes and does not overlap `value`; gives the line's end. So that a
+  // caller can make the line where it is to stay.
+  char* Write(std::string_view value, char* out, FormatResult& result) const;
   // CriticalLimitText for a result of this item.
   std::string CriticalLimitText(const FormatResult& result) const;
   // Format's line for a value that is not a number (nor, with the
@@ -155,19 +163,22 @@ class ReportFormatter {
   // critical limits (all numbers or empty), or the same where a limit is not
   // a number (it fails where it would be compared).
   enum class Ending : std::uint8_t { kNone, kMarks, kCritical, kChecked };
+  // Besides NewName and a space, the value's text and a space and Unit: the
+  // room of a number written in the value's place, two critical marks, ", ".
+  static constexpr std::size_t kMostBesideValue = 64;
   // The critical marks of a value that is not printed as a number (no
-  // multiplier) but is one as received.
-  void AppendCriticalAsReceived(std::string_view value, std::string& line,
-                                FormatResult& result) const;
-  // The line from the value on for a value the number parser refuses, with
-  // the option to judge qualified values (ReadQualifiedValue).
-  FormatResult FormatQualified(std::string_view value, std::string& line) const;
+  // multiplier) but is one as received, written at `o`; gives their end.
+  char* WriteCriticalAsReceived(std::string_view value, char* o, FormatResult& result) const;
+  // The line from the value on (at `o`, in the line at `line`) for a value
+  // the number parser refuses, with the option to judge qualified values
+  // (ReadQualifiedValue); gives the line's end.
+  char* WriteQualified(std::string_view value, char* line, char* o, FormatResult& result) const;
   // The marks of a value judged by `below(limit)` and `above(limit)`: the
   // critical ones, then, with the High-Low option and `marked` (the value is
   // printed as a number), Low's and High's, each limit checked where it is
-  // compared.
+  // compared; written at `o`, and gives their end.
   template <class Below, class Above>
-  void AppendMarks(bool marked, const Below& below, const Above& above, std::string& line,
+  char* WriteMarks(bool marked, const Below& below, const Above& above, char* o,
                    FormatResult& result) const;
   // Throws NotANumberError for the first of `limits` (bits) that is not empty
   // and not a number: a limit fails only where it would be compared.
@@ -188,6 +199,10 @@ class ReportFormatter {
   Ending ending_ = Ending::kNone;
   std::uint8_t set_ = 0;
   std::uint8_t refused_ = 0;
+  // The multiplier is 10^shift_ (PowerOfTen): a value written plainly is
+  // printed by moving its decimal point (PlainDecimal).
+  bool power_of_ten_ = false;
+  std::int8_t shift_ = 0;
   std::unique_ptr<std::string[]> refused_texts_;  // by limit, when refused_
   long double order_ = 0;
   // By limit: the number, or -infinity for an empty lower and +infinity for

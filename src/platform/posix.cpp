@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -532,16 +535,49 @@ void FileReplacement::Commit() {
   ForgetTemporary(std::exchange(registration_, -1));
 }
 
+namespace {
+
+// The bytes of the file `from` copied to the end of the regular file `to` by
+// the system, without passing through the program, where it does so
+// (Linux); false, with nothing copied, where it does not.
+bool CopyBySystem(int from, int to) {
+#ifdef __linux__
+  struct stat st;
+  if (::fstat(from, &st) != 0) return false;
+  off_t offset = 0;
+  while (offset < st.st_size) {
+    const ssize_t n = ::sendfile(to, from, &offset, static_cast<std::size_t>(st.st_size - offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (offset == 0 && (errno == EINVAL || errno == ENOSYS)) return false;
+      ThrowErrno();
+    }
+    if (n == 0) break;  // the file ended sooner
+  }
+  return true;
+#else
+  (void)from;
+  (void)to;
+  return false;
+#endif
+}
+
+}  // namespace
+
 void FileReplacement::CommitInPlace() {
   const int target = Descriptor(target_file_.handle_);
   struct stat st;
   if (::fstat(target, &st) != 0) ThrowErrno();
   if (S_ISREG(st.st_mode) && ::ftruncate(target, 0) != 0) ThrowErrno();
   if (file_.is_open()) {
-    file_.Rewind();
-    std::vector<char> buffer(kCopyBytes);
-    while (const std::size_t n = file_.Read(buffer.data(), buffer.size())) {
-      target_file_.Write(buffer.data(), n);
+    // A file takes the bytes from the system; a device or a pipe, through
+    // the program, a piece at a time.
+    if (!S_ISREG(st.st_mode) || !CopyBySystem(Descriptor(file_.handle_), target)) {
+      file_.Rewind();
+      std::vector<char> buffer(kCopyBytes);
+      while (const std::size_t n = file_.Read(buffer.data(), buffer.size())) {
+        target_file_.Write(buffer.data(), n);
+      }
     }
     file_ = File();
   }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,6 +80,14 @@ long double StrToFloat(std::string_view text, char separator = '.');
 // Appends the formatted `value`; FormatNumber returns it.
 void AppendNumber(std::string& out, long double value, char separator = '.');
 std::string FormatNumber(long double value, char separator = '.');
+
+// AppendNumber's text written at `out`, which has room for kNumberRoom bytes
+// (the writing may pass the text's end inside them); gives the text's end.
+// The text itself has at most kMaxNumberText bytes ("-1.23456789012346E-4951").
+inline constexpr std::size_t kNumberRoom = 48;
+inline constexpr std::size_t kMaxNumberText = 24;
+char* WriteNumber(char* out, long double value, char separator = '.');
+char* WriteNumber(char* out, const Decimal& decimal, char separator = '.');
 
 // a * b in extended precision; throws OverflowError when the product leaves
 // the range; a product below the normal range gives 0.

@@ -12,7 +12,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kWriteBufferBytes = 1 << 20;
 constexpr std::size_t kHugePageBytes = 2 << 20;
 // The most that SpooledBytes::ForEach hands over at once.
 constexpr std::size_t kSpoolPieceBytes = std::size_t{4} << 20;
@@ -264,11 +263,13 @@ SafeFileWriter::SafeFileWriter(const std::string& path) : file_(path) {}
 SafeFileWriter::~SafeFileWriter() = default;
 
 void SafeFileWriter::Write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBufferBytes) {
+  if (bytes.size() > kBufferBytes) {
     Flush();
-    if (bytes.size() > kWriteBufferBytes) return file_.Write(bytes.data(), bytes.size());
+    return file_.Write(bytes.data(), bytes.size());
   }
-  buffer_.append(bytes);
+  char* const room = Room(bytes.size());
+  if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+  SetEnd(room + bytes.size());
 }
 
 void SafeFileWriter::WriteLine(std::string_view line) {
@@ -279,10 +280,10 @@ void SafeFileWriter::WriteLine(std::string_view line) {
 void SafeFileWriter::Flush() {
   // Emptied even when the write fails, so that no byte is ever written twice.
   struct Clear {
-    std::string& buffer;
-    ~Clear() { buffer.clear(); }
+    FileBytes& buffer;
+    ~Clear() { buffer.Clear(); }
   } clear{buffer_};
-  file_.Write(buffer_.data(), buffer_.size());
+  if (buffer_.size() > 0) file_.Write(buffer_.view().data(), buffer_.size());
 }
 
 void SafeFileWriter::Commit() {

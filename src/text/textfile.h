@@ -219,13 +219,21 @@ class SafeFileWriter {
   void Write(std::string_view bytes);
   // The line's bytes followed by CR LF.
   void WriteLine(std::string_view line);
+  // Written in place, as FileBytes is filled: room for `count` more bytes
+  // in the writer's buffer, then the new end inside it.
+  char* Room(std::size_t count) {
+    if (buffer_.size() + count > kBufferBytes) Flush();
+    return buffer_.Room(count);
+  }
+  void SetEnd(const char* end) { buffer_.SetEnd(end); }
   void Commit();
 
  private:
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
   void Flush();
 
   platform::FileReplacement file_;
-  std::string buffer_;
+  FileBytes buffer_;
 };
 
 // Called before each line is written, with the number of lines written so
