@@ -82,10 +82,13 @@ windows:
 
 # Unpacks the zip, runs the program under Wine on Xvfb, opens and saves the
 # sample results and compares them with the batch converter's report, stops
-# a long import with Esc in the progress window and saves what was there; then
-# installs the .msi under Wine, runs the program from its shortcut, upgrades
-# it with a later build of the same files and removes it. The later build is
-# made from the program's build folder.
+# a long import with Esc in the progress window and saves what was there,
+# checks the windows' icon and owners and the files named on the command
+# line; then installs the .msi under Wine, runs the program from its shortcut
+# and as "Open with", reinstalls and repairs it, replaces it with a rebuild of
+# the same version and a later build of the same files, keeping the user's
+# edited files, and removes it. The rebuild and the later build are made from
+# the program's build folder.
 windows-test:
 	@scripts/setup.sh $(WINDOWS_PACKAGES)
 	tests/windows/program_test.sh $(WINDOWS_ZIP) $(WINDOWS)/main-window.png

@@ -23,8 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
-
+#include "bench_support.h"
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
 #include "convert/name_index.h"
@@ -36,19 +35,10 @@ namespace {
 
 using qv::ConvertOptions;
 using qv::ItemDatabase;
+using qv::bench::NullDialogs;
+using qv::bench::RatioReporter;
 
 const ConvertOptions kOptions{true, '.'};
-
-// Messages go nowhere; the dialogs are never asked for a file.
-class NullDialogs : public qv::Dialogs {
- public:
-  void Information(std::string_view) override { ++messages; }
-  qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
-  void ErrorReport(std::string_view) override { ++messages; }
-  std::optional<qv::ChosenFile> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
-  std::optional<qv::ChosenFile> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
-  std::size_t messages = 0;
-};
 
 std::string TempPath(const std::string& name) {
   return "/tmp/qv-bench-convert-" + std::to_string(::getpid()) + "-" + name;

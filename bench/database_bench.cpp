@@ -39,6 +39,7 @@ class CountingDialogs : public qv::Dialogs {
   void Information(std::string_view) override { ++messages; }
   qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
   void ErrorReport(std::string_view) override { ++messages; }
+  void CriticalNotice(std::string_view) override { ++messages; }
   std::optional<qv::ChosenFile> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
   std::optional<qv::ChosenFile> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
 };

@@ -26,8 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
-
+#include "bench_support.h"
 #include "convert/csv_import.h"
 #include "convert/document.h"
 #include "convert/name_index.h"
@@ -38,20 +37,13 @@
 
 namespace {
 
+using qv::bench::NullDialogs;
+using qv::bench::RatioReporter;
 using qv::hl7::CharacterSet;
 
 const qv::ConvertOptions kOptions{true, '.'};
 constexpr std::size_t kFileBytes = std::size_t{100} << 20;
 constexpr int kResultsPerMessage = 20;
-
-class NullDialogs : public qv::Dialogs {
- public:
-  void Information(std::string_view) override {}
-  qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
-  void ErrorReport(std::string_view) override {}
-  std::optional<qv::ChosenFile> ChooseOpenFile(const qv::FileDialogSetup&) override { return {}; }
-  std::optional<qv::ChosenFile> ChooseSaveFile(const qv::FileDialogSetup&) override { return {}; }
-};
 
 std::string TempPath(const std::string& name) {
   return "/tmp/qv-bench-hl7-" + std::to_string(::getpid()) + "-" + name;

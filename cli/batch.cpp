@@ -12,8 +12,9 @@
 #include "convert/utf8_import.h"
 #include "database/database_file.h"
 #include "input.h"
+#include "interaction/dialogs.h"
+#include "layout_run.h"
 #include "options.h"
-#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "report_sinks.h"
 #include "stream_document.h"
@@ -25,20 +26,6 @@
 namespace qv::batch {
 
 namespace {
-
-// Stops the run at UTF-8 that cannot become Shift-JIS: `offset` in `utf8`.
-void RefuseUtf8(TranscriptDialogs& dialogs, const Options& options, std::string_view utf8,
-                std::size_t offset, char32_t character) {
-  std::string what;
-  if (character == 0) {
-    what = "bytes that are not UTF-8";
-  } else {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    what = code + std::string(" has no Shift-JIS form");
-  }
-  dialogs.Refuse(options.input + ": " + LineAndColumn(utf8, offset) + ": " + what);
-}
 
 // Imports a UTF-8 result file. UTF-8 that cannot become Shift-JIS refuses
 // the whole run: what the pieces before it made and said is dropped, back to
@@ -52,14 +39,29 @@ bool ImportUtf8Results(const Input& input, const ItemDatabase& database, Documen
     return true;
   }
   transcript.RestartAt(mark);
-  RefuseUtf8(dialogs, options, input.text(), refusal.offset, refusal.character);
+  RefuseUtf8(dialogs, options.input, input.text(), refusal.offset, refusal.character);
   return false;
+}
+
+// Ends a route that made its report: the lines still waiting go out, and
+// the sink closes (an -o file takes its place), unless the run said
+// something that nobody would read, its standard error closed: the run then
+// fails, with no report.
+void FinishReport(StreamDocument& document, ReportSink& sink, TranscriptDialogs& dialogs,
+                  const Transcript& transcript, const Console& console) {
+  if (dialogs.failed) return;  // the error was reported; the report is not made
+  if (transcript.said() && console.Closed(platform::Stream::kError)) {
+    dialogs.failed = true;
+    return;
+  }
+  document.Finish();
+  sink.Close();
 }
 
 // csv: the document is cleared and gets one line per line of the result file.
 void ImportResults(const Input& input, const ItemDatabase& database, ReportSink& sink,
                    TranscriptDialogs& dialogs, Transcript& transcript, const Transcript::Mark& mark,
-                   const Options& options, const ConvertOptions& convert) {
+                   const Options& options, const ConvertOptions& convert, const Console& console) {
   NoLines none;
   StreamDocument document(none, sink);
   if (options.from == Encoding::kUtf8) {
@@ -70,23 +72,21 @@ void ImportResults(const Input& input, const ItemDatabase& database, ReportSink&
   } else {
     ImportCsvLines(input.text(), database, document, dialogs, convert);
   }
-  if (dialogs.failed) return;  // the error was reported; the report is not made
-  document.Finish();
-  sink.Close();
+  FinishReport(document, sink, dialogs, transcript, console);
 }
 
 // convert: every line of the text is replaced by its report line. UTF-8 is
 // checked whole before anything is converted.
 void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& sink,
-                 TranscriptDialogs& dialogs, const Options& options,
-                 const ConvertOptions& convert) {
+                 TranscriptDialogs& dialogs, const Transcript& transcript, const Options& options,
+                 const ConvertOptions& convert, const Console& console) {
   std::unique_ptr<LineSource> lines;
   if (options.from == Encoding::kUtf8) {
     auto utf8 = std::make_unique<PastedUtf8Lines>(input.text());
     std::size_t offset = 0;
     char32_t character = 0;
     if (!utf8->Check(offset, character)) {
-      RefuseUtf8(dialogs, options, input.text(), offset, character);
+      RefuseUtf8(dialogs, options.input, input.text(), offset, character);
       return;
     }
     lines = std::move(utf8);
@@ -95,24 +95,32 @@ void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& s
   }
   StreamDocument document(*lines, sink);
   ConvertDocument(database, document, dialogs, convert);
-  if (dialogs.failed) return;
-  document.Finish();
-  sink.Close();
+  FinishReport(document, sink, dialogs, transcript, console);
 }
 
-// The run itself. False when it could not do its job; the messages say why.
-bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
-             Console& console) {
-  const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient};
+// The run itself: done, or failed (the messages say why), or (a layout
+// run) a file of several patients and none chosen.
+LayoutRunEnd Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
+                     Console& console) {
+  // A report for a stream the shell closed would reach nobody.
+  if (const std::optional<platform::Stream> stream = ReportStream(options);
+      stream && console.Closed(*stream)) {
+    dialogs.Refuse(
+        std::string(*stream == platform::Stream::kOutput ? "standard output" : "standard error") +
+        " is closed: the report has nowhere to go");
+    return LayoutRunEnd::kFailed;
+  }
+  const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient,
+                               options.judge_qualified};
   ItemDatabase database;
   RunCommand(dialogs, [&] {
     LoadDataBaseWithRanges(options.database, database, dialogs, convert.separator,
                            RangesJoin::kReplace);
   });
-  if (dialogs.failed) return false;
+  if (dialogs.failed) return LayoutRunEnd::kFailed;
   if (database.empty()) {  // missing, not a database file, or no items
     if (!dialogs.spoke) dialogs.Refuse("the database '" + options.database + "' holds no items");
-    return false;
+    return LayoutRunEnd::kFailed;
   }
   // Names read from UTF-8 compare by the characters they stand for.
   if (options.from == Encoding::kUtf8) {
@@ -125,19 +133,24 @@ bool Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& tra
 
   std::unique_ptr<Input> input;
   RunCommand(dialogs, [&] { input = Input::Read(options, dialogs, console); });
-  if (!input || dialogs.failed) return false;
+  if (!input || dialogs.failed) return LayoutRunEnd::kFailed;
 
+  if (options.layout) {
+    LayoutRunEnd end = LayoutRunEnd::kFailed;
+    RunCommand(dialogs, [&] { end = RunLayout(options, *input, database, dialogs, transcript); });
+    return dialogs.failed && end == LayoutRunEnd::kDone ? LayoutRunEnd::kFailed : end;
+  }
   RunCommand(dialogs, [&] {
     // Room for a report twice the input's size, so that it seldom moves as it grows.
     transcript.report().Reserve(2 * input->size());
     const std::unique_ptr<ReportSink> sink = OpenReportSink(options, transcript);
     if (options.command == "csv") {
-      ImportResults(*input, database, *sink, dialogs, transcript, mark, options, convert);
+      ImportResults(*input, database, *sink, dialogs, transcript, mark, options, convert, console);
     } else {
-      ConvertText(*input, database, *sink, dialogs, options, convert);
+      ConvertText(*input, database, *sink, dialogs, transcript, options, convert, console);
     }
   });
-  return !dialogs.failed;
+  return dialogs.failed ? LayoutRunEnd::kFailed : LayoutRunEnd::kDone;
 }
 
 }  // namespace
@@ -154,8 +167,10 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
 
   Transcript transcript(console);
   TranscriptDialogs dialogs(transcript);
-  const bool done = Convert(options, dialogs, transcript, console);
+  const LayoutRunEnd end = Convert(options, dialogs, transcript, console);
+  const bool done = end == LayoutRunEnd::kDone;
   const bool written = transcript.WriteOut(done);
+  if (end == LayoutRunEnd::kChoose) return 2;
   return done && written ? 0 : 1;
 }
 

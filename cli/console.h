@@ -16,11 +16,15 @@ class Console {
 
   // Standard input, read whole. Throws IoError.
   virtual FileBytes ReadInput() = 0;
-  // Report bytes for standard output, as they are. Throws IoError.
-  virtual void WriteOutput(std::string_view bytes) = 0;
+  // Report bytes for standard output (or standard error), as they are.
+  // Throws IoError.
+  virtual void WriteReport(platform::Stream stream, std::string_view bytes) = 0;
   // UTF-8 text for a person (help and version on standard output, messages
   // on standard error). A failure to show it is ignored.
   virtual void WriteText(platform::Stream stream, std::string_view utf8) = 0;
+  // Whether the program was started without the stream (the shell closed it,
+  // ">&-"): what is written there reaches nobody.
+  virtual bool Closed(platform::Stream) const { return false; }
 };
 
 // The program's own standard streams.

@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "convert/utf8_import.h"
@@ -134,6 +135,19 @@ std::string_view PastedUtf8Lines::Line(std::size_t i) {
 std::string LineAndColumn(std::string_view text, std::size_t offset) {
   const TextPosition position = PositionInUtf8(text, offset);
   return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
+}
+
+void RefuseUtf8(TranscriptDialogs& dialogs, const std::string& input, std::string_view utf8,
+                std::size_t offset, char32_t character) {
+  std::string what;
+  if (character == 0) {
+    what = "bytes that are not UTF-8";
+  } else {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    what = code + std::string(" has no Shift-JIS form");
+  }
+  dialogs.Refuse(input + ": " + LineAndColumn(utf8, offset) + ": " + what);
 }
 
 }  // namespace qv::batch

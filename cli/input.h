@@ -117,4 +117,11 @@ class PastedUtf8Lines : public LineSource {
 //   "ab\ncd", 4 -> "line 2, column 2"
 std::string LineAndColumn(std::string_view text, std::size_t offset);
 
+// Stops the run at UTF-8 that cannot become Shift-JIS: `offset` in `utf8`,
+// the text of the input `input` names; `character` 0 for bytes that are not
+// UTF-8.
+//   "in.csv: line 3, column 5: U+1F600 has no Shift-JIS form"
+void RefuseUtf8(TranscriptDialogs& dialogs, const std::string& input, std::string_view utf8,
+                std::size_t offset, char32_t character);
+
 }  // namespace qv::batch

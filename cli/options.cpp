@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "text/number.h"
+#include "text/sjis.h"
 #include "text/texts.h"
 
 namespace qv::batch {
@@ -15,6 +16,9 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: quorvantil-batch [OPTION]... csv RESULTS\n"
+    "       quorvantil-batch [OPTION]... --layout FILE.edl [--patient ID] [--date YYYYMMDD]\n"
+    "                        csv RESULTS\n"
+    "       quorvantil-batch [OPTION]... --layout FILE.edl --each DIR csv RESULTS\n"
     "       quorvantil-batch [OPTION]... convert TEXT\n"
     "       quorvantil-batch -h | --help\n"
     "       quorvantil-batch --version\n";
@@ -30,27 +34,58 @@ constexpr char kHelp[] =
     "                        RESULTS or TEXT '-' reads standard input; a named pipe is\n"
     "                        waited for and read to its end\n"
     "  -d, --database FILE   the item database (default: default.edb), always Shift-JIS\n"
-    "  -H, --high-low        add the low and high marks (and the critical ones, ↓↓ ↑↑)\n"
+    "  -H, --high-low        add the low and high marks; the critical ones (↓↓ ↑↑) come\n"
+    "                        whether it is given or not\n"
+    "  -J, --judge-qualified judge results written with a comparator (<0.1, >=500, ＞500,\n"
+    "                        ≦0.1, 0.1未満, 500以上, 500超), in full-width digits (６．８)\n"
+    "                        or as grades ((-), ±, (+), 2+, 陰性, 陽性): the number is\n"
+    "                        printed scaled, after the comparator as written, and marked\n"
+    "                        only when the mark is certain; a grade only for an item\n"
+    "                        whose limits lie from 0 to 4, printed as written\n"
     "      --sex M|F         the patient's sex: M (male) or F (female)\n"
     "      --age YEARS       the patient's age in years, 0 to 150 (decimals allowed)\n"
     "                        Sex and age choose among the rows of the ranges file beside\n"
     "                        the database (X.edr beside X.edb): reference intervals by sex\n"
     "                        and age and critical limits. Without them only rows for any\n"
     "                        patient apply; without that file the items' own limits do.\n"
+    "                        Of the rows that apply, a sex and an age band come first,\n"
+    "                        then an age band, a sex, neither; Low and High come from\n"
+    "                        the first that gives either, each critical limit from the\n"
+    "                        first that gives it. Items with age bands none of which\n"
+    "                        holds the age are named after the report, on standard error.\n"
     "                        Values beyond a critical limit are listed after the report\n"
-    "                        lines, on standard error (\"危険値があります。\" and one line\n"
-    "                        each); the run still exits with 0.\n"
+    "                        lines, on standard error (\"危険値があります。\", one line\n"
+    "                        each with the limit, and whom they were judged for); the\n"
+    "                        run still exits with 0.\n"
+    "      --layout FILE.edl read RESULTS by the import layout FILE.edl (csv only): a result\n"
+    "                        file of many columns and of many patients and sample dates,\n"
+    "                        as 開く reads it with the layout's filter; the layout gives the\n"
+    "                        encoding. The patient's sex and age come from the file where\n"
+    "                        the layout has their columns; --sex and --age stand in only\n"
+    "                        for a column it lacks\n"
+    "      --patient ID      the patient whose report is made, by the file's patient ID\n"
+    "      --date YYYYMMDD   ... and the sample date; a file of one patient and date needs\n"
+    "                        neither, and of several the run refuses without them (status\n"
+    "                        2, the patients and dates listed on standard error)\n"
+    "      --each DIR        a report for every patient and date, DIR/ID_YYYYMMDD.txt (ID.txt\n"
+    "                        without a sample date), each written as -o writes a file; an\n"
+    "                        ID of anything but letters, digits, '-' and '_' refuses the\n"
+    "                        run (status 1) before any file is written\n"
     "  -o, --output FILE     write the report to FILE instead of standard output: FILE is\n"
     "                        replaced only once the whole report is written (where its\n"
     "                        folder forbids that, it is written in place, but only then);\n"
-    "                        '-', /dev/stdout and /dev/fd/1 are standard output, and\n"
-    "                        /dev/fd/N writes to descriptor N as it is (3>>log appends)\n"
+    "                        '-' and any name of what standard output has open\n"
+    "                        (/dev/stdout, /dev/fd/1, a link to them) are standard output,\n"
+    "                        /dev/stderr is standard error, and /dev/fd/N writes to\n"
+    "                        descriptor N as it is (3>>log appends)\n"
     "      --from ENC        the input's encoding: shift_jis (default) or utf-8; UTF-8 is\n"
     "                        converted as pasted text is (a leading byte-order mark is\n"
     "                        dropped; a character Shift-JIS lacks as Windows' best fit\n"
     "                        gives it: µ as μ, ² as 2, é as e), and bytes that are not\n"
     "                        UTF-8 or a character with no form at all stop the run,\n"
-    "                        naming the line and column;\n"
+    "                        naming the line and column; for csv a lone LF ends a\n"
+    "                        line too, as Linux tools write UTF-8 (in Shift-JIS it\n"
+    "                        stays inside the line);\n"
     "                        names compare by their characters, whichever of the NEC and\n"
     "                        IBM codes of a character (FA54/81CA ￢) the database holds\n"
     "      --to ENC          the report's encoding: shift_jis (default: the bytes the\n"
@@ -58,7 +93,9 @@ constexpr char kHelp[] =
     "                        byte that is not valid Shift-JIS becomes U+F700 + its value,\n"
     "                        a CR or LF inside a line U+240D or U+240A, the second code of\n"
     "                        an NEC/IBM character the character + U+FE00: nothing is lost,\n"
-    "                        but iconv -t CP932 refuses these)\n"
+    "                        but iconv -t CP932 refuses these; --from utf-8 reads the\n"
+    "                        first three back to their bytes and the last as the\n"
+    "                        character's own code, the other of its pair)\n"
     "  -h, --help            show this help\n"
     "      --version         show the version\n"
     "\n"
@@ -66,14 +103,17 @@ constexpr char kHelp[] =
     "each after the report lines made before it. The report is held until the end (64 MB in\n"
     "memory, the rest in a file in TMPDIR that the system deletes); a write to standard output\n"
     "that fails part-way cannot take back what was written, and a closed pipe ends the run by\n"
-    "SIGPIPE (status 141 in a shell). SIGINT, SIGTERM and SIGHUP remove the -o temporary file.\n"
+    "SIGPIPE (status 141 in a shell). Every signal that ends the program but SIGKILL removes the\n"
+    "-o temporary file. A report for a closed standard output, or a message for a closed\n"
+    "standard error, fails the run.\n"
     "Exit status:\n"
     "  0  the report was made\n"
     "  1  the run could not do its job: the input missing or unreadable, the database\n"
     "     missing, empty, not a database file or unreadable, an error during the run;\n"
     "     nothing is written to standard output and an existing -o file stays as it was\n"
     "     (unless the write itself fails part-way in place)\n"
-    "  2  a usage error (an unknown or ambiguous option, an unknown command, a missing file)\n";
+    "  2  a usage error (an unknown or ambiguous option, an unknown command, a missing file);\n"
+    "     with --layout, a file of several patients or dates and none chosen\n";
 
 struct KnownOption {
   char short_name;  // 0: long name only
@@ -82,9 +122,11 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "database", true}, {'H', "high-low", false}, {'o', "output", true},
-    {0, "from", true},       {0, "to", true},          {0, "sex", true},
-    {0, "age", true},        {'h', "help", false},     {0, "version", false}};
+    {'d', "database", true}, {'H', "high-low", false}, {'J', "judge-qualified", false},
+    {'o', "output", true},   {0, "from", true},        {0, "to", true},
+    {0, "sex", true},        {0, "age", true},         {'h', "help", false},
+    {0, "version", false},   {0, "layout", true},      {0, "patient", true},
+    {0, "date", true},       {0, "each", true}};
 
 // The options a long name may stand for: the name itself, or every option
 // it is the beginning of ("--data" is "--database"; "--h" may be "--high-low"
@@ -125,6 +167,8 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
     options.database = std::move(value);
   } else if (name == "high-low") {
     options.high_low = true;
+  } else if (name == "judge-qualified") {
+    options.judge_qualified = true;
   } else if (name == "output") {
     options.output = std::move(value);
   } else if (name == "from" || name == "to") {
@@ -135,6 +179,7 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
     }
     (name == "from" ? options.from : options.to) = *encoding;
   } else if (name == "sex") {
+    options.sex_given = true;
     if (value == "M") {
       options.patient.sex = Sex::Male;
     } else if (value == "F") {
@@ -149,6 +194,26 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
                                      "' (a number of years from 0 to 150)");
     }
     options.patient.age = age;
+    options.age_given = true;
+  } else if (name == "layout") {
+    options.layout = std::move(value);
+  } else if (name == "patient") {
+    // The file writes its IDs in Shift-JIS; the command line gives UTF-8.
+    std::string id;
+    Utf8Refusal refusal;
+    if (!AppendUtf8ToSjisStrict(id, value, refusal)) {
+      return UsageError(
+          console, "the patient ID '" + value + "' for '" + written + "' has no Shift-JIS form");
+    }
+    options.patient_id = std::move(id);
+  } else if (name == "date") {
+    const std::optional<CalendarDate> date = ParseResultDate(value);
+    if (!date) {
+      return UsageError(console, "invalid date '" + value + "' for '" + written + "' (YYYYMMDD)");
+    }
+    options.date = date;
+  } else if (name == "each") {
+    options.each = std::move(value);
   } else if (name == "help") {
     console.WriteText(platform::Stream::kOutput, std::string(kUsage) + kHelp);
     return 0;
@@ -166,6 +231,9 @@ std::string NeedsValue(const KnownOption& known, const std::string& written) {
          (name == "from" || name == "to" ? "an encoding"
           : name == "sex"                ? "M or F"
           : name == "age"                ? "a number of years"
+          : name == "patient"            ? "a patient ID"
+          : name == "date"               ? "a date (YYYYMMDD)"
+          : name == "each"               ? "a folder"
                                          : "a file name");
 }
 
@@ -237,6 +305,27 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
   options.input = operands[1];
   if (options.command != "csv" && options.command != "convert") {
     return UsageError(console, "unknown command '" + options.command + "' (csv or convert)");
+  }
+  // What goes with a layout, and what does not.
+  if (!options.layout) {
+    for (const auto& [given, name] : {std::pair{options.patient_id.has_value(), "--patient"},
+                                      std::pair{options.date.has_value(), "--date"},
+                                      std::pair{options.each.has_value(), "--each"}}) {
+      if (given) return UsageError(console, std::string("'") + name + "' goes with '--layout'");
+    }
+    return std::nullopt;
+  }
+  if (options.command != "csv") return UsageError(console, "'--layout' goes with csv");
+  if (options.from != Encoding::kShiftJis) {
+    return UsageError(console,
+                      "'--from' does not go with '--layout' (the layout gives the encoding)");
+  }
+  if (options.each && (options.patient_id || options.date)) {
+    return UsageError(console,
+                      "'--each' writes every patient: it does not go with '--patient' or '--date'");
+  }
+  if (options.each && options.output) {
+    return UsageError(console, "'--each' does not go with '-o' (the reports go into its folder)");
   }
   return std::nullopt;
 }

@@ -1,11 +1,16 @@
 // The batch converter's command line.
 //   csv in.csv                       -> command "csv", input "in.csv", database "default.edb"
 //   -H -d my.edb convert pasted.txt  -> high_low, database "my.edb", command "convert"
+//   -HJ csv in.csv                   -> high_low, judge_qualified
 //   csv --from=utf-8 -o - -          -> input "-" (standard input), output "-" (standard output)
 //   --data x.edb csv in.csv          -> database "x.edb" (a long option may be shortened)
 //   --sex F --age 45 csv in.csv      -> patient female, 45 years
 //   -x csv in.csv                    -> usage error: "unknown option '-x'"
 //   --age 200 csv in.csv             -> usage error: "invalid age '200' ..."
+//   --layout lab.edl --patient 000123 --date 20240501 csv lab.csv
+//                                    -> that patient's results on that day, read by lab.edl
+//   --layout lab.edl --each out csv lab.csv -> a report per patient and date in out/
+//   --patient 000123 csv in.csv      -> usage error: "'--patient' goes with '--layout'"
 #pragma once
 
 #include <optional>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "console.h"
+#include "convert/result_dates.h"
 #include "database/patient.h"
 
 namespace qv::batch {
@@ -22,12 +28,23 @@ enum class Encoding { kShiftJis, kUtf8 };
 struct Options {
   std::string database = "default.edb";
   bool high_low = false;
+  bool judge_qualified = false;       // -J, --judge-qualified
   Patient patient;                    // --sex M|F, --age YEARS
   std::optional<std::string> output;  // "-": standard output, as without -o
   Encoding from = Encoding::kShiftJis;
   Encoding to = Encoding::kShiftJis;
   std::string command;  // "csv" or "convert"
   std::string input;    // "-": standard input
+  // A result file read by an import layout (csv only), and which of its
+  // patients and sample dates: --patient (Shift-JIS, as the file writes the
+  // ID) and --date choose one, --each writes one report per group into a
+  // folder.
+  std::optional<std::string> layout;      // --layout FILE.edl
+  std::optional<std::string> patient_id;  // --patient ID
+  std::optional<CalendarDate> date;       // --date YYYYMMDD
+  std::optional<std::string> each;        // --each DIR
+  bool sex_given = false;                 // --sex was given
+  bool age_given = false;                 // --age was given
 };
 
 // Parses the command line (the program's name first), as getopt_long would:

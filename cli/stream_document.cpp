@@ -12,8 +12,13 @@ StreamDocument::StreamDocument(LineSource& lines, LineSink& sink)
 std::size_t StreamDocument::LineCount() const { return line_count_ + appended_; }
 
 std::string StreamDocument::WholeLine(std::size_t i) const {
+  std::string line;
+  return std::string(LineView(i, line));
+}
+
+std::string_view StreamDocument::LineView(std::size_t i, std::string&) const {
   if (i < next_ || i >= line_count_) throw std::logic_error("line already written");
-  return std::string(lines_->Line(i));
+  return lines_->Line(i);
 }
 
 void StreamDocument::WriteUpTo(std::size_t end) {
@@ -21,18 +26,49 @@ void StreamDocument::WriteUpTo(std::size_t end) {
 }
 
 void StreamDocument::ReplaceLine(std::size_t i, std::string_view text) {
-  if (i >= LineCount()) return;
+  if (!Replacing(i)) return;
+  sink_.WriteLine(text);
+}
+
+void StreamDocument::ReplaceLinePieces(std::size_t i,
+                                       std::initializer_list<std::string_view> pieces) {
+  if (!Replacing(i)) return;
+  sink_.WritePieces(pieces);
+}
+
+bool StreamDocument::Replacing(std::size_t i) {
+  if (i >= LineCount()) return false;
   if (i < next_ || i >= line_count_) throw std::logic_error("line already written");
   touched_ = true;
-  WriteUpTo(i);
-  sink_.WriteLine(text);
+  WriteUpTo(i);  // nothing, where the lines are replaced in order: a view of line i stays
   next_ = i + 1;
+  return true;
 }
 
 void StreamDocument::Append(std::string_view text) {
+  Appending();
+  sink_.WriteLine(text);
+}
+
+void StreamDocument::AppendPieces(std::initializer_list<std::string_view> pieces) {
+  Appending();
+  sink_.WritePieces(pieces);
+}
+
+char* StreamDocument::AppendRoom(std::size_t size) {
+  WriteUpTo(line_count_);  // every line of the text goes first
+  return sink_.LineRoom(size);
+}
+
+void StreamDocument::AppendWritten(char* end, std::size_t lines) {
+  touched_ = true;
+  appended_ += lines;
+  sink_.LinesWritten(end);
+}
+
+void StreamDocument::Appending() {
   touched_ = true;
   WriteUpTo(line_count_);
-  sink_.WriteLine(text);
   ++appended_;
 }
 

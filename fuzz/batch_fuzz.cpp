@@ -35,18 +35,19 @@
 // each message after as many report lines where both write to standard
 // output.
 //
-// A Shift-JIS body is S, and U is its codec text with its line ends as the
-// bytes CR and LF; by bit 7, after a byte-order mark, the codec text as it is
-// for csv (line ends as U+240D and U+240A, which convert back to CR and LF)
-// and line ends as U+2028 (CR LF, LF) and U+2029 (CR) for convert. A UTF-8
-// body is U, and S is U as the UTF-8 run reads it (the strict conversion,
-// Windows' best fit included): csv converts the text before the first 0x1A,
-// convert the lines split at CR LF, CR, LF, U+2028 and U+2029 (S then holds
-// each with CR LF after it).
+// A Shift-JIS body is S, and U is the codec text of each of its lines with
+// its line ends as the bytes CR and LF (for csv the lines of a result file:
+// an LF inside one becomes U+240A); by bit 7, after a byte-order mark, with
+// LF line ends for csv, as Linux tools write them, and line ends as U+2028
+// (CR LF, LF) and U+2029 (CR) for convert. A UTF-8 body is U, and S is U as
+// the UTF-8 run reads it (the strict conversion, Windows' best fit
+// included): the lines split at CR LF, CR and LF (csv, before the first
+// 0x1A) or at those, U+2028 and U+2029 (convert), each converted, with CR LF
+// after it.
 //
-// Not compared: a line to convert whose Shift-JIS form holds CR or LF (from
-// U+240D, U+F70A and the like), which the Shift-JIS route cannot hold in one
-// line; and databases whose skipped duplicates change with canonical names
+// Not compared: a line whose Shift-JIS form holds CR or LF (from U+240D,
+// U+240A and the like), which the Shift-JIS route cannot hold in one line;
+// and databases whose skipped duplicates change with canonical names
 // (two names that differ only in duplicate codes, or a duplicate message
 // naming such a pair), which no database file in canonical codes loads as
 // the converter reads the original.
@@ -66,6 +67,7 @@
 #include "batch.h"
 #include "console.h"
 #include "database/database_file.h"
+#include "console_support.h"
 #include "fuzz_support.h"
 #include "text/number.h"
 #include "text/sjis.h"
@@ -75,7 +77,9 @@
 namespace {
 
 using qv::fuzz::Fail;
+using qv::fuzz::FakeConsole;
 using qv::fuzz::Quoted;
+using qv::fuzz::Said;
 
 // ---------------------------------------------------------------------------
 // Runs
@@ -84,38 +88,6 @@ enum class Place { kStandardOutput, kDash, kNewFile, kOldFile };
 constexpr std::string_view kPlaceNames[] = {"standard output", "-o standard output", "-o new file",
                                             "-o old file"};
 constexpr std::string_view kOldReport = "the report before\r\n";
-
-struct Said {
-  std::size_t report_bytes;  // how much of standard output came before
-  std::string text;
-};
-
-// Standard input from the bytes given; what goes to standard output and
-// standard error, in order.
-class FakeConsole : public qv::batch::Console {
- public:
-  explicit FakeConsole(std::string_view input) : input_(input) {}
-
-  qv::FileBytes ReadInput() override {
-    qv::FileBytes bytes;
-    if (input_.empty()) return bytes;
-    char* end = bytes.Room(input_.size());
-    std::memcpy(end, input_.data(), input_.size());
-    bytes.SetEnd(end + input_.size());
-    return bytes;
-  }
-  void WriteOutput(std::string_view bytes) override { out.append(bytes); }
-  void WriteText(qv::platform::Stream stream, std::string_view utf8) override {
-    if (stream != qv::platform::Stream::kError) Fail("text on standard output: " + Quoted(utf8));
-    said.push_back({out.size(), std::string(utf8)});
-  }
-
-  std::string out;
-  std::vector<Said> said;
-
- private:
-  std::string_view input_;
-};
 
 struct Setup {
   bool high_low = false;
@@ -309,18 +281,25 @@ std::size_t PastedLineCount(std::string_view text) {
   return lines + (open ? 1 : 0);
 }
 
+// A line end in a Shift-JIS result file: its length at `i` (CR LF 2, a lone
+// CR 1), else 0.
+std::size_t ResultFileLineEnd(std::string_view text, std::size_t i) {
+  return text[i] == '\r' ? PastedLineEnd(text, i) : 0;
+}
+
 // The UTF-8 form of the Shift-JIS `bytes`: the codec's text of each piece
-// between line ends, the line ends as they are, or with `separators` CR LF
-// and LF as U+2028 and CR as U+2029.
-std::string Utf8WithLineEnds(std::string_view bytes, bool separators) {
+// between line ends (those of a result file with `csv`, else of pasted
+// text), the line ends as they are; with `csv` and `lf` each line end an LF;
+// with `separators` CR LF and LF as U+2028 and CR as U+2029.
+std::string Utf8WithLineEnds(std::string_view bytes, bool csv, bool lf, bool separators) {
   std::string utf8;
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::size_t end = PastedLineEnd(bytes, i);
+    const std::size_t end = csv ? ResultFileLineEnd(bytes, i) : PastedLineEnd(bytes, i);
     if (end == 0) continue;
     qv::AppendSjisToUtf8(utf8, bytes.substr(start, i - start));
     const std::string_view line_end = bytes.substr(i, end);
-    utf8 += !separators ? line_end : line_end == "\r" ? "\u2029" : "\u2028";
+    utf8 += lf ? "\n" : !separators ? line_end : line_end == "\r" ? "\u2029" : "\u2028";
     i += end - 1;
     start = i + 1;
   }
@@ -334,14 +313,18 @@ struct Utf8Line {
   std::string_view text;
 };
 
-// The lines of UTF-8 text to convert: they end at CR LF, CR, LF, U+2028 and
-// U+2029; a final line end adds no line.
-std::vector<Utf8Line> Utf8Lines(std::string_view text) {
+// The lines of UTF-8 text: they end at CR LF, CR, LF and, with
+// `separators` (text to convert), U+2028 and U+2029; a final line end adds
+// no line.
+std::vector<Utf8Line> Utf8Lines(std::string_view text, bool separators) {
   std::vector<Utf8Line> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t end = PastedLineEnd(text, i);
-    if (end == 0 && (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029")) end = 3;
+    if (end == 0 && separators &&
+        (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029")) {
+      end = 3;
+    }
     if (end == 0) {
       ++i;
       continue;
@@ -378,7 +361,7 @@ std::string LineAndColumn(std::string_view text, std::size_t offset) {
 struct Utf8Reading {
   std::string sjis;
   std::optional<std::string> refusal;  // "line N, column M"
-  bool line_ends_inside = false;       // a converted line to convert holds CR or LF
+  bool line_ends_inside = false;       // a converted line holds CR or LF
 };
 
 Utf8Reading ReadUtf8(std::string_view utf8, bool csv) {
@@ -388,15 +371,8 @@ Utf8Reading ReadUtf8(std::string_view utf8, bool csv) {
   const auto refuse = [&](std::size_t offset) {
     if (!reading.refusal) reading.refusal = LineAndColumn(text, offset);
   };
-  if (csv) {
-    const std::string_view part = qv::TextPart(text);
-    qv::Utf8Refusal refusal;
-    const std::optional<std::string> strict = qv::Utf8ToSjisStrict(part, refusal);
-    if (!strict) refuse(refusal.offset);
-    reading.sjis = strict ? *strict : qv::Utf8ToSjis(part);
-    return reading;
-  }
-  for (const Utf8Line& line : Utf8Lines(text)) {
+  if (csv) text = qv::TextPart(text);
+  for (const Utf8Line& line : Utf8Lines(text, !csv)) {
     qv::Utf8Refusal refusal;
     const std::optional<std::string> strict = qv::Utf8ToSjisStrict(line.text, refusal);
     if (!strict) refuse(line.start + refusal.offset);
@@ -492,9 +468,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     sjis = std::string(body);
     if (!other_form) {
-      utf8 = Utf8WithLineEnds(sjis, false);
+      utf8 = Utf8WithLineEnds(sjis, csv, false, false);
     } else {
-      utf8 = "\xEF\xBB\xBF" + (csv ? qv::SjisToUtf8(sjis) : Utf8WithLineEnds(sjis, true));
+      utf8 = "\xEF\xBB\xBF" + Utf8WithLineEnds(sjis, csv, csv, !csv);
     }
   }
 

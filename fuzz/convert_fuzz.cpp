@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       });
   const auto what = [&](const char* kind, const Outcome& shipped) {
     return std::string(kind) + " document\nitems:" + qv::fuzz::DescribeItems(in.items) +
-           "\nhigh_low " + (in.options.high_low ? "on" : "off") + ", separator '" +
+           "\nhigh_low " + (in.options.high_low ? "on" : "off") +
+           (in.options.judge_qualified ? ", -J" : "") + ", separator '" +
            in.options.separator + "'\ndocument:" + qv::fuzz::DescribeLines(before) +
            "\nshipped:" + Describe(shipped) + "\nreference:" + Describe(reference);
   };

@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       });
   const auto what = [&](const char* kind, const Outcome& shipped) {
     return std::string(kind) + " document\nitems:" + qv::fuzz::DescribeItems(in.items) +
-           "\nhigh_low " + (in.options.high_low ? "on" : "off") + ", separator '" +
-           in.options.separator + "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(shipped) +
+           "\nhigh_low " + (in.options.high_low ? "on" : "off") +
+           (in.options.judge_qualified ? ", -J" : "") + ", separator '" + in.options.separator +
+           "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(shipped) +
            "\nreference:" + Describe(reference);
   };
   FUZZ_CHECK(reference.returned || reference.threw,
@@ -52,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RunRoute(kind, before, [&](qv::Document& document, qv::Dialogs& dialogs) {
           return qv::ImportCsvFile(path, database, document, dialogs, in.options);
         });
-    FUZZ_CHECK(shipped == reference, "the routes differ on the " + what(name, shipped));
+    FUZZ_CHECK(kind == DocumentKind::kStream
+                   ? qv::fuzz::AsReport(shipped) == qv::fuzz::AsReport(reference)
+                   : shipped == reference,
+               "the routes differ on the " + what(name, shipped));
   }
   return 0;
 }

@@ -21,7 +21,7 @@
 
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "platform/errors.h"
 
 namespace qv::fuzz {
@@ -111,6 +111,7 @@ class RecordingDialogs : public Dialogs {
     return ModalResult::No;
   }
   void ErrorReport(std::string_view message) override { shown.push_back("E:" + Text(message)); }
+  void CriticalNotice(std::string_view message) override { shown.push_back("C:" + Text(message)); }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override {
     Fail("a file dialog was shown");
   }
@@ -150,7 +151,8 @@ inline std::string ScratchFile(const std::string& name, std::string_view bytes) 
 
 // The input of the route targets:
 //   byte 0            options: bit 0 the High-Low option, bit 1 "," as the
-//                     decimal separator (else ".");
+//                     decimal separator (else "."), bit 3 the option to
+//                     judge qualified values;
 //   up to the first NUL  the item database, one record per LF-ended line,
 //                     split into six fields like a database file's line
 //                     (items may repeat a name; nothing is emptied);
@@ -193,6 +195,7 @@ inline RouteInput SplitRouteInput(std::string_view data) {
   const auto flags = static_cast<unsigned char>(data[0]);
   in.options.high_low = (flags & 1) != 0;
   in.options.separator = (flags & 2) != 0 ? ',' : '.';
+  in.options.judge_qualified = (flags & 8) != 0;
   data.remove_prefix(1);
   const std::size_t nul = data.find('\0');
   const std::string_view records = data.substr(0, nul);

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "text/number.h"
 
 namespace {
@@ -115,7 +115,7 @@ void CheckText(const std::string& text, char separator, const Grammar& grammar) 
       qv::StrToFloat(text, separator);
       Fail("StrToFloat accepted " + where);
     } catch (const qv::Error& e) {
-      FUZZ_CHECK(e.message() == qv::NotANumberError(text).message(),
+      FUZZ_CHECK(ErrorMessage(e) == ErrorMessage(qv::NotANumberError(text)),
                  "StrToFloat's message on " + where);
     }
     return;

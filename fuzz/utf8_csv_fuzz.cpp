@@ -4,7 +4,8 @@
 // one), item records up to the first NUL, then the file. A file read as
 // UTF-8 (the UTF-8 filter, or a leading byte-order mark under any filter)
 // must give, on each kind of document, what the step-by-step Shift-JIS route
-// gives for its strict conversion, with the NEC and IBM pairs of the text
+// gives for its lines (ended by CR LF, CR or LF), each in its strict
+// conversion up to the first 0x1A, with the NEC and IBM pairs of the text
 // and of the names in their canonical codes; UTF-8 that the strict
 // conversion refuses must leave the document as it was, with the one message
 // that names the place of the first refusal. Without the mark, the
@@ -24,6 +25,7 @@
 #include "route_support.h"
 #include "support/reference_routes.h"
 #include "text/sjis.h"
+#include "text/textfile.h"
 #include "text/texts.h"
 
 using qv::fuzz::Describe;
@@ -93,14 +95,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::Utf8Refusal refusal;
     const std::optional<std::string> sjis = qv::Utf8ToSjisStrict(text, refusal);
     if (sjis) {
-      const std::string twin = qv::fuzz::ScratchFile("twin.csv", qv::CanonicalSjis(*sjis));
+      // The lines, each converted on its own, up to the byte 0x1A.
+      std::vector<std::string> lines;
+      for (const std::string_view line : qv::SplitPastedLines(text)) {
+        std::string converted = qv::CanonicalSjis(*qv::Utf8ToSjisStrict(line, refusal));
+        const std::size_t eof = converted.find('\x1A');
+        if (eof != std::string::npos) {
+          if (eof > 0) lines.push_back(converted.substr(0, eof));
+          break;
+        }
+        lines.push_back(std::move(converted));
+      }
       qv::ItemDatabase by_characters;
       for (qv::Item item : in.items) {
         item.Name = qv::CanonicalSjis(item.Name);
         by_characters.Append(std::move(item));
       }
       expected = RunRoute(DocumentKind::kLines, before, [&](qv::Document& d, qv::Dialogs& r) {
-        return qv::testing::reference::ImportCsvFile(twin, by_characters, d, r, in.options);
+        d.Clear();
+        for (const std::string& line : lines) {
+          qv::testing::reference::ImportCsvLine(line, by_characters, d, r, in.options);
+        }
+        return true;
       });
     } else {
       expected.lines = before;
@@ -121,15 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto what = [&](const char* kind, const Outcome& outcome) {
     return std::string(kind) + " document\nfilter " + (shift_jis_filter ? "Shift-JIS" : "UTF-8") +
            "\nitems:" + qv::fuzz::DescribeItems(in.items) + "\nhigh_low " +
-           (in.options.high_low ? "on" : "off") + ", separator '" + in.options.separator +
-           "'\nfile " + Quoted(in.body) + "\nshipped:" + Describe(outcome) +
-           "\nexpected:" + Describe(expected);
+           (in.options.high_low ? "on" : "off") + (in.options.judge_qualified ? ", -J" : "") +
+           ", separator '" + in.options.separator + "'\nfile " + Quoted(in.body) +
+           "\nshipped:" + Describe(outcome) + "\nexpected:" + Describe(expected);
   };
   for (const auto& [kind, name] :
        {std::pair{DocumentKind::kLines, "line list"}, std::pair{DocumentKind::kStaged, "staged"},
         std::pair{DocumentKind::kStream, "streamed"}}) {
     const Outcome outcome = shipped(kind);
-    FUZZ_CHECK(outcome == expected, "the routes differ on the " + what(name, outcome));
+    FUZZ_CHECK(kind == DocumentKind::kStream
+                   ? qv::fuzz::AsReport(outcome) == qv::fuzz::AsReport(expected)
+                   : outcome == expected,
+               "the routes differ on the " + what(name, outcome));
   }
   return 0;
 }

@@ -5,9 +5,9 @@
 set -eu
 
 packages="cmake ninja-build g++ make pkg-config
-qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
+qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-translations-l10n
 libgtest-dev libgmock-dev libbenchmark-dev
-fonts-ipafont-gothic xvfb xdotool x11-utils xclip python3 clang-format
+fonts-ipafont-gothic xvfb xdotool x11-utils x11-apps netpbm xclip python3 clang-format
 g++-mingw-w64-x86-64-posix wine wine64
 dpkg-dev file man-db groff-base librsvg2-bin desktop-file-utils appstream lintian $*"
 

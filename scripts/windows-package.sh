@@ -41,6 +41,8 @@ cp /usr/share/qt6/translations/qtbase_ja.qm "$stage/translations/"
 # Qt finds its plugins and translation beside the programs.
 printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$stage/qt.conf"
 cp "$root/examples/default.edb" "$root/examples/default.edr" "$root/examples/results.csv" "$root/examples/pasted.txt" "$stage/"
+# The sample import layouts and their result files, beside the database.
+cp "$root/examples/lab25.edl" "$root/examples/lab25.csv" "$root/examples/lab36.edl" "$root/examples/lab36.csv" "$stage/"
 # The read-me in UTF-8 with a byte-order mark and CR LF, as Notepad reads it.
 { printf '\357\273\277'; sed 's/$/\r/' "$root/packaging/windows/README.txt"; } >"$stage/README.txt"
 # The licences of Qt, its translation and the compiler's runtime, and

@@ -35,6 +35,7 @@ class BenchDialogs : public qv::Dialogs {
  public:
   explicit BenchDialogs(std::string path) : path_(std::move(path)) {}
   void Information(std::string_view) override {}
+  void CriticalNotice(std::string_view) override {}
   qv::ModalResult WarningConfirmation(std::string_view) override { return qv::ModalResult::No; }
   void ErrorReport(std::string_view message) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
@@ -148,9 +149,8 @@ void BM_ImportIntoMemo(benchmark::State& state) {
       double& in_steps;
       ~Count() { in_steps += progress.seconds; }
     } count{progress, in_steps};
-    qv::ui::MemoDocument document(memo);
     qv::ui::ChangeDocument(
-        document, dialogs,
+        memo, dialogs,
         [&](qv::Document& staged, qv::Dialogs& flushing) {
           qv::OpenCsvCommand(data.items, staged, flushing, kOptions, progress);
         },
@@ -163,9 +163,6 @@ void BM_ImportIntoMemo(benchmark::State& state) {
       qv::ui::WithProgress(window, open);
     }
     benchmark::DoNotOptimize(memo.document()->blockCount());
-    state.PauseTiming();
-    memo.document()->clearUndoRedoStacks();
-    state.ResumeTiming();
   }
   state.counters["in_steps_ms"] =
       benchmark::Counter(in_steps * 1000, benchmark::Counter::kAvgIterations);

@@ -39,11 +39,11 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
   CriticalResults critical;
   // A line costs more here than in an import: a step every thousand lines.
   ProgressSteps steps(progress, document.LineCount(), 1024);
+  std::string text;  // the line, where the document does not hold it
 
   for (std::size_t i = 0; i < document.LineCount(); ++i) {
     steps.Count(i);
-    const std::string text = document.Line(i);
-    const std::string_view line = text;
+    const std::string_view line = document.LineView(i, text);
 
     // The items to try, in list order: only those whose name occurs at all.
     matcher.Search(line, found);
@@ -57,7 +57,7 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
 
     // The working text is always the suffix of the line from `cut`.
     std::size_t cut = 0;
-    bool matched = false;
+    const ReportFormatter* made = nullptr;  // the formatter of the line that stays
     FormatResult result;
     for (const Candidate& c : candidates) {
       const std::string_view name = index.names().name(c.name);
@@ -77,28 +77,33 @@ void ConvertDocument(const ItemDatabase& database, Document& document, Dialogs& 
       // The working text loses everything up to the name and the spaces after it.
       cut = after;
       while (cut < line.size() && line[cut] == ' ') ++cut;
-      // The value runs to the next space; with no space after it, it is empty.
+      // The value runs to the next space, or to the end of the line.
       const std::size_t space = line.find(' ', cut);
       const std::string_view value =
-          space == std::string_view::npos ? std::string_view() : line.substr(cut, space - cut);
+          line.substr(cut, space != std::string_view::npos ? space - cut : std::string_view::npos);
 
-      if (matched) {
+      if (made) {
         message.assign(name);
         message.append(texts::kDuplicateInDataBase);
         dialogs.Information(message);
       }
-      result = formatters.For(c.item).Format(value, output);
-      matched = true;
+      made = &formatters.For(c.item);
+      result = made->Format(value, output);
     }
 
-    if (!matched) {
-      output.assign(line);
-      output.append(texts::kNotInDataBase);
+    if (!made) {  // the line and the note, never copied whole: a line may be long
+      document.ReplaceLinePieces(i, {line, texts::kNotInDataBase});
+      continue;
     }
     document.ReplaceLine(i, output);
-    if (result.critical) critical.Add(std::string_view(output).substr(0, result.result_size));
+    if (result.critical) {
+      critical.Add(std::string_view(output).substr(0, result.result_size),
+                   made->CriticalLimitText(result));
+    }
   }
-  critical.ShowNotice(dialogs);
+  // The critical notice, then the notes on the items' limits.
+  critical.ShowNotice(dialogs, JudgementText(options.patient, options.separator));
+  formatters.notes().Show(dialogs);
 }
 
 }  // namespace qv

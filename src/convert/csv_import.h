@@ -6,32 +6,46 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 #include "text/textfile.h"
 
 namespace qv {
 
 // The filters of the open dialog of "開く(&O)..." (texts::kCsvFilter), from 1:
-// CSV files (Shift-JIS), CSV files in UTF-8, all files (Shift-JIS).
-inline constexpr int kCsvUtf8Filter = 2;
+// CSV files, all files (both Shift-JIS), CSV files in UTF-8; UTF-8 comes
+// after the others, as in the save dialog (kTextUtf8Filter).
+inline constexpr int kCsvUtf8Filter = 3;
 
 // Every import chooses each item's limits for options.patient among the rows
-// of its Name (ChooseLimits), and once its lines are all in the document
-// shows the notice "危険値があります。" with one line per result beyond a
-// critical limit, in document order, when there is one (CriticalResults).
+// that belong to it (ReportFormatters), and once its lines are all in the
+// document shows the critical notice with one line per result beyond a
+// critical limit, in document order, when there is one (CriticalResults),
+// then the notes on the items' rows (CommandNotes).
+
+// A result file as "開く(&O)..." read it, kept so that the same conversion
+// can be made again for another patient from the bytes it read, whatever has
+// become of the file since (ImportResultBytes).
+struct ResultFileBytes {
+  std::string path;
+  TextEncoding encoding = TextEncoding::kShiftJis;  // kUtf8 also where a byte-order mark said so
+  std::string bytes;
+};
 
 // The file command "開く(&O)...": asks for the file with the shared open
 // dialog, then imports it (ImportResultFile), as UTF-8 when the UTF-8 filter
 // was chosen. Does nothing when the user cancels. Tells `progress` how
 // much of the file is read; when the user stops it there (Cancelled), the
-// document holds part of the report, which the caller puts back.
-void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
-                    const ConvertOptions& options, Progress& progress = Progress::None());
+// document holds part of the report, which the caller puts back. True when
+// the file was imported; `read`, when given, then holds what was read.
+bool OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& dialogs,
+                    const ConvertOptions& options, Progress& progress = Progress::None(),
+                    ResultFileBytes* read = nullptr);
 
 // Imports the result file `path` as "開く(&O)..." does: as Shift-JIS
 // (ImportCsvFile) or as UTF-8 (ImportUtf8ResultFile: UTF-8 that cannot
@@ -39,10 +53,20 @@ void OpenCsvCommand(const ItemDatabase& database, Document& document, Dialogs& d
 // begins with the UTF-8 byte-order mark is UTF-8 whichever was chosen:
 // spreadsheets write one, and those bytes are no Shift-JIS character. A
 // missing file shows its two messages. False when the document was left as
-// it was. Steps `progress` by the bytes of the file done.
+// it was. Steps `progress` by the bytes of the file done. `read`, when given,
+// receives the file's path, encoding and bytes once they are imported.
 bool ImportResultFile(const std::string& path, TextEncoding encoding, const ItemDatabase& database,
                       Document& document, Dialogs& dialogs, const ConvertOptions& options,
-                      Progress& progress = Progress::None());
+                      Progress& progress = Progress::None(), ResultFileBytes* read = nullptr);
+
+// Imports a result file read before (ImportResultFile's `read`) as
+// ImportResultFile imported it: the document cleared and the same lines and
+// messages for the same options, without reading the file again. False
+// (the document as it was) only for UTF-8 that cannot become Shift-JIS.
+//   read {"a.csv", kShiftJis, "K,6.8\r\n"} -> "K 6.8 mmol/L ↑↑, " for a patient, then for another
+bool ImportResultBytes(const ResultFileBytes& file, const ItemDatabase& database,
+                       Document& document, Dialogs& dialogs, const ConvertOptions& options,
+                       Progress& progress = Progress::None());
 
 // Imports the result file `path`: a missing file shows its two messages and
 // leaves the document unchanged (false); otherwise the file is opened, the
@@ -77,6 +101,8 @@ class CsvImporter {
   CsvImporter& operator=(const CsvImporter&) = delete;
 
   void Import(std::string_view bytes);
+  // Imports `lines`, each a whole line: a CR or LF inside one stays in it.
+  void ImportLines(const std::vector<std::string_view>& lines);
   // Import, stepping `steps` every few thousand lines by the bytes of
   // `bytes` done, plus `offset`.
   void Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset = 0);

@@ -15,15 +15,22 @@ std::vector<std::string> Document::Lines() const {
   return lines;
 }
 
-std::string Document::Line(std::size_t i) const {
-  std::string line = WholeLine(i);
-  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+namespace {
+
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (const std::string_view piece : pieces) line.append(piece);
   return line;
 }
 
-std::string LineDocument::Line(std::size_t i) const {
-  const std::string& line = lines_.at(i);
-  return line.substr(0, kMaxLineBytes);
+}  // namespace
+
+void Document::AppendPieces(std::initializer_list<std::string_view> pieces) {
+  Append(Joined(pieces));
+}
+
+void Document::ReplaceLinePieces(std::size_t i, std::initializer_list<std::string_view> pieces) {
+  ReplaceLine(i, Joined(pieces));
 }
 
 void LineDocument::ReplaceLine(std::size_t i, std::string_view text) {
@@ -80,10 +87,14 @@ void SaveDocumentCommand(const Document& document, Dialogs& dialogs, Progress& p
   const std::optional<ChosenFile> chosen =
       dialogs.ChooseSaveFile({texts::kTextExtension, texts::kTextFilter, 1});
   if (!chosen || !ConfirmOverwrite(dialogs, chosen->path)) return;
+  const std::vector<std::string> lines = document.Lines();
+  ProgressSteps steps(progress, lines.size());
+  const auto step = [&](std::uint64_t written) { steps.Count(written); };
+  const auto committing = [&] { progress.Committing(); };
   if (chosen->filter_index == kTextUtf8Filter) {
-    WriteUtf8TextFile(chosen->path, document.Lines(), progress);
+    WriteUtf8TextFile(chosen->path, lines, step, committing);
   } else {
-    WriteTextFile(chosen->path, document.Lines(), progress);
+    WriteTextFile(chosen->path, lines, step, committing);
   }
 }
 

@@ -4,18 +4,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 
 namespace qv {
-
-// The longest line the document yields when read.
-inline constexpr std::size_t kMaxLineBytes = 4096;
 
 class Document {
  public:
@@ -26,15 +24,40 @@ class Document {
   virtual std::size_t LineCount() const = 0;
   // Line `i` (from 0), whole.
   virtual std::string WholeLine(std::size_t i) const = 0;
-  // Line `i` as the commands read it: cut to its first kMaxLineBytes bytes.
-  virtual std::string Line(std::size_t i) const;
+  // Line `i` as the commands read it: whole, however long.
+  virtual std::string Line(std::size_t i) const { return WholeLine(i); }
+  // The same without a copy where the document holds the line's bytes: a
+  // view into the document, or into `buffer`, which it fills otherwise.
+  // Valid until the document changes or another line is read.
+  virtual std::string_view LineView(std::size_t i, std::string& buffer) const {
+    buffer = Line(i);
+    return buffer;
+  }
   // Every line, whole, in order.
   virtual std::vector<std::string> Lines() const;
   // Changes line `i`'s text and keeps its line break; an index past the last
   // line changes nothing.
   virtual void ReplaceLine(std::size_t i, std::string_view text) = 0;
+  // ReplaceLine with the pieces joined, without joining them first where the
+  // document need not (as AppendPieces). A piece may be a view of the line.
+  virtual void ReplaceLinePieces(std::size_t i, std::initializer_list<std::string_view> pieces);
   // Adds `text` as a new last line.
   virtual void Append(std::string_view text) = 0;
+  // Adds the pieces, joined, as a new last line, without joining them first
+  // where the document need not (the batch converter's, which writes each
+  // line out as it comes): a long value need not be copied into its line.
+  virtual void AppendPieces(std::initializer_list<std::string_view> pieces);
+  // New last lines written in place, where the document keeps room for them
+  // (the batch converter's, whose lines go straight into the report):
+  // AppendRoom(size) gives where `size` bytes may go; the caller writes
+  // lines there, each followed by CR LF, then AppendWritten(end, lines) adds
+  // the `lines` lines that end at `end`. Bytes written there and not added
+  // are not part of the document; the room lasts until the document next
+  // changes. Null where the document keeps no such room (or not that much):
+  // the lines then go to Append. A document that gives no room for a size
+  // gives none later either.
+  virtual char* AppendRoom(std::size_t) { return nullptr; }
+  virtual void AppendWritten(char*, std::size_t) {}
   // Empties the whole text.
   virtual void Clear() = 0;
 };
@@ -48,7 +71,7 @@ class LineDocument : public Document {
 
   std::size_t LineCount() const override { return lines_.size(); }
   std::string WholeLine(std::size_t i) const override { return lines_.at(i); }
-  std::string Line(std::size_t i) const override;
+  std::string_view LineView(std::size_t i, std::string&) const override { return lines_.at(i); }
   std::vector<std::string> Lines() const override { return lines_; }
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override { lines_.emplace_back(text); }
@@ -71,7 +94,9 @@ class StagedDocument : public Document {
 
   std::size_t LineCount() const override { return Loaded().LineCount(); }
   std::string WholeLine(std::size_t i) const override { return Loaded().WholeLine(i); }
-  std::string Line(std::size_t i) const override { return Loaded().Line(i); }
+  std::string_view LineView(std::size_t i, std::string& buffer) const override {
+    return Loaded().LineView(i, buffer);
+  }
   std::vector<std::string> Lines() const override { return Loaded().lines(); }
   void ReplaceLine(std::size_t i, std::string_view text) override;
   void Append(std::string_view text) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "convert/command_notes.h"
 #include "convert/critical_results.h"
 
 namespace qv {
@@ -38,9 +39,10 @@ std::vector<ManualInputRow> MakeManualInputRows(const ItemDatabase& database) {
   std::vector<ManualInputRow> rows;
   rows.reserve(database.size());
   for (const Item& item : database.items()) {
-    const std::span<const RangeRow> ranges = database.ranges().Rows(item.Name);
+    std::vector<RangeRow> scratch;
+    const std::span<const RangeRow> ranges = database.ranges().ItemRows(item.Name, scratch);
     rows.push_back({item.Name, item.NewName, std::string(), item.Order, item.Unit, item.Low,
-                    item.High, std::vector<RangeRow>(ranges.begin(), ranges.end())});
+                    item.High, std::vector<RangeRow>(ranges.begin(), ranges.end()), item.Name});
   }
   return rows;
 }
@@ -71,22 +73,32 @@ void InputAll(std::vector<ManualInputRow>& rows, ValueDialog& dialog, const Valu
 
 namespace {
 
-// The lines, and the results beyond a critical limit.
-CriticalResults MakeManualLines(const std::vector<ManualInputRow>& rows, Document& document,
-                                const ConvertOptions& options) {
+// The lines, the results beyond a critical limit and the notes on the rows'
+// limits.
+struct ManualLines {
   CriticalResults critical;
+  CommandNotes notes;
+};
+
+ManualLines MakeManualLines(const std::vector<ManualInputRow>& rows, Document& document,
+                            const ConvertOptions& options) {
+  ManualLines made;
   document.Clear();
   for (const ManualInputRow& row : rows) {
     if (row.Value.empty()) continue;
-    const Limits limits =
-        ChooseLimits(options.patient, row.Low, row.High, row.Ranges, options.separator);
+    const LimitChoice choice =
+        ChooseLimitsFor(options.patient, row.Low, row.High, row.Ranges, options.separator);
+    if (choice.no_band_for_age) made.notes.Add(texts::kNoBandForAgeNote, row.Name);
     FormatResult result;
-    const std::string line =
-        MakeReportLine(row.NewName, row.Value, row.Order, row.Unit, limits, options, &result);
+    const std::string line = MakeReportLine(row.NewName, row.Value, row.Order, row.Unit,
+                                            choice.limits, options, &result);
     document.Append(line);
-    if (result.critical) critical.Add(std::string_view(line).substr(0, result.result_size));
+    if (result.critical) {
+      made.critical.Add(std::string_view(line).substr(0, result.result_size),
+                        CriticalLimitText(result, row.Order, choice.limits, options.separator));
+    }
   }
-  return critical;
+  return made;
 }
 
 }  // namespace
@@ -98,7 +110,9 @@ void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& docum
 
 void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
                         Dialogs& dialogs, const ConvertOptions& options) {
-  MakeManualLines(rows, document, options).ShowNotice(dialogs);
+  ManualLines made = MakeManualLines(rows, document, options);
+  made.critical.ShowNotice(dialogs, JudgementText(options.patient, options.separator));
+  made.notes.Show(dialogs);
 }
 
 }  // namespace qv

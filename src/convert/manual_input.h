@@ -12,7 +12,7 @@
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "database/ranges.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -29,7 +29,8 @@ struct ManualInputRow {
   std::string Unit;
   std::string Low;
   std::string High;
-  std::vector<RangeRow> Ranges = {};  // the rows of the item's Name
+  std::vector<RangeRow> Ranges = {};  // the rows that belong to the item (RangeTable::ItemRows)
+  std::string Name = {};              // the item's Name, which the notes after the command name
 
   friend bool operator==(const ManualInputRow&, const ManualInputRow&) = default;
 };
@@ -99,13 +100,15 @@ constexpr bool SequenceEnabled(std::size_t selected_count) { return selected_cou
 //   Value "陰性" -> "TP 陰性 g/dl, "
 //   Value ""     -> no line
 // Each line's limits are chosen for options.patient among the row's Ranges
-// (ChooseLimits).
+// (ChooseLimitsFor).
 // Errors (an overflowing product) throw; the lines appended so far stay.
 void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
                         const ConvertOptions& options);
 // The same, and then, when a line's value lies beyond a critical limit, the
-// notice "危険値があります。" with one line per such result, in document order
-// (CriticalResults). The program's command.
+// critical notice with one line per such result, in document order, with the
+// limit and whom it was judged for (CriticalResults); then the note naming
+// the rows' items whose rows had no age band for the patient's age
+// (CommandNotes). The program's command.
 void ConfirmManualInput(const std::vector<ManualInputRow>& rows, Document& document,
                         Dialogs& dialogs, const ConvertOptions& options);
 

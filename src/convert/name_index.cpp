@@ -1,5 +1,7 @@
 #include "convert/name_index.h"
 
+#include "text/texts.h"
+
 namespace qv {
 
 NameIndex::NameIndex(const ItemDatabase& database) {
@@ -35,9 +37,11 @@ const ReportFormatter& ReportFormatters::Make(std::size_t item) {
   const Item& it = database_[item];
   const RangeTable& ranges = database_.ranges();
   if (ranges.empty()) return store_.emplace_back(it, Limits{it.Low, it.High}, options_);
-  const Limits limits =
-      ChooseLimits(options_.patient, it.Low, it.High, ranges.Rows(it.Name), options_.separator);
-  return store_.emplace_back(it, limits, options_);
+  std::vector<RangeRow> scratch;
+  const LimitChoice choice = ChooseLimitsFor(options_.patient, it.Low, it.High,
+                                             ranges.ItemRows(it.Name, scratch), options_.separator);
+  if (choice.no_band_for_age) notes_.Add(texts::kNoBandForAgeNote, it.Name);
+  return store_.emplace_back(it, choice.limits, options_);
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/command_notes.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
 #include "database/name_table.h"
@@ -52,8 +53,11 @@ class NameIndex {
 
 // The report formatters of one command, made for an item the first time it is
 // needed, so that a command parses each item's numbers at most once. Each
-// item's limits are chosen then, for the options' patient among the rows of
-// its Name (ChooseLimits): without rows, the item's own.
+// item's limits are chosen then, for the options' patient among the rows
+// that belong to it (ChooseLimitsFor, RangeTable::ItemRows): without rows,
+// the item's own. An item whose rows have no age band for the patient's age
+// is noted (notes(): kNoBandForAgeNote with the item's Name), for the
+// message after the command.
 class ReportFormatters {
  public:
   ReportFormatters(const ItemDatabase& database, const ConvertOptions& options)
@@ -62,6 +66,9 @@ class ReportFormatters {
     // the places in made_ stay valid.
     store_.reserve(database.size());
   }
+
+  // The notes of the items made so far, to show once the command has ended.
+  const CommandNotes& notes() const { return notes_; }
 
   const ReportFormatter& For(std::size_t item) {
     const ReportFormatter*& made = made_[item];
@@ -89,6 +96,7 @@ class ReportFormatters {
   ConvertOptions options_;
   std::vector<const ReportFormatter*> made_;  // per item, null until made
   std::vector<ReportFormatter> store_;
+  CommandNotes notes_;
 };
 
 }  // namespace qv

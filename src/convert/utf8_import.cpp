@@ -16,38 +16,40 @@ namespace qv {
 namespace {
 
 // Converts `text` to Shift-JIS a piece of about a megabyte at a time, each
-// piece ending after a whole line end, and calls `take(std::string& piece)`
-// with each one's Shift-JIS form. No UTF-8 character holds a CR byte, so a
-// piece converts as it would inside the whole text; the line end is a CR
-// with what follows it that becomes LF (an LF, or U+240A), so that a CR LF
-// of the Shift-JIS form is never split. `take` is given the offset in `text`
-// where the piece ends, too. False at the first refusal, with its offset in
-// `text`.
+// piece ending after a whole line end (CR LF, CR or LF), and calls
+// `take(std::string& piece, std::size_t end, const std::vector<std::size_t>&
+// line_ends)` with each one's Shift-JIS form, the offset in `text` where the
+// piece ends and where each of its lines ends in that form, its line end
+// left out. Each line is converted on its own: a CR or LF byte that a
+// character of the line becomes (U+240D, U+240A) stays inside the line.
+// False at the first refusal, with its offset in `text`.
+//   "a\nb\u240Ac\r\n" -> piece "ab\nc", line ends {1, 5}
 template <class Take>
 bool ForEachSjisPiece(std::string_view text, Utf8Refusal& refusal, Take&& take) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
-  constexpr std::string_view kLineFeedPicture = "\xE2\x90\x8A";  // U+240A
   std::string piece;
   piece.reserve(std::min(text.size(), kPiece) + 1);
+  std::vector<std::size_t> line_ends;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.size();
     if (text.size() - start > kPiece) {
-      const std::size_t cr = text.find('\r', start + kPiece - 1);
-      if (cr != std::string_view::npos) {
-        end = cr + 1;
-        if (text.substr(end).starts_with('\n')) {
-          end += 1;
-        } else if (text.substr(end).starts_with(kLineFeedPicture)) {
-          end += kLineFeedPicture.size();
-        }
+      const std::size_t line_end = text.find_first_of("\r\n", start + kPiece - 1);
+      if (line_end != std::string_view::npos) {
+        end = line_end + 1;
+        if (text[line_end] == '\r' && text.substr(end).starts_with('\n')) ++end;
       }
     }
     piece.clear();
-    if (!AppendUtf8ToSjisStrict(piece, text.substr(start, end - start), refusal)) {
-      refusal.offset += start;
-      return false;
+    line_ends.clear();
+    const std::string_view part = text.substr(start, end - start);
+    for (const std::string_view line : SplitPastedLines(part)) {
+      if (!AppendUtf8ToSjisStrict(piece, line, refusal)) {
+        refusal.offset += start + static_cast<std::size_t>(line.data() - part.data());
+        return false;
+      }
+      line_ends.push_back(piece.size());
     }
-    take(piece, end);
+    take(piece, end, line_ends);
     start = end;
   }
   return true;
@@ -88,16 +90,14 @@ std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database) 
   const auto has_pairs = [](const Item& item) { return HasNonCanonicalPairs(item.Name); };
   if (std::none_of(items.begin(), items.end(), has_pairs)) return std::nullopt;
   ItemDatabase copy(items);
+  // The rows stay under their names: an item finds the rows of every name
+  // with its characters (RangeTable::ItemRows), whichever code it holds.
   copy.ranges() = database.ranges();
-  // The rows of the ranges follow their names, as they follow a rename.
   for (std::size_t i = 0; i < copy.size(); ++i) {
     if (!has_pairs(copy[i])) continue;
     Item item = copy[i];
-    const std::string name = item.Name;
-    item.Name = CanonicalSjis(name);
-    const std::string canonical = item.Name;
+    item.Name = CanonicalSjis(item.Name);
     copy.Replace(i, std::move(item));
-    copy.ranges().FollowRename(name, canonical, copy.ContainsName(name));
   }
   return copy;
 }
@@ -106,7 +106,9 @@ bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal, Progress& 
                          std::uint64_t total) {
   if (total == 0) total = text.size();
   return ForEachSjisPiece(text, refusal,
-                          [&](std::string&, std::size_t end) { progress.Step(end, total); });
+                          [&](std::string&, std::size_t end, const std::vector<std::size_t>&) {
+                            progress.Step(end, total);
+                          });
 }
 
 bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Document& document,
@@ -115,19 +117,34 @@ bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Doc
   if (total == 0) total = text.size();
   CsvImporter importer(database, document, dialogs, options);
   bool ended = false;
-  const bool whole = ForEachSjisPiece(text, refusal, [&](std::string& piece, std::size_t end) {
+  std::vector<std::string_view> lines;
+  const auto import = [&](std::string& piece, std::size_t end,
+                          const std::vector<std::size_t>& line_ends) {
     progress.Step(offset + end, total);
     if (ended) return;  // the rest is only checked
-    // U+F71A becomes the end-of-file byte, which ends the Shift-JIS form of
-    // the whole file, not only of its piece.
-    const std::size_t eof = piece.find('\x1A');
-    if (eof != std::string::npos) {
-      piece.resize(eof);
-      ended = true;
+    lines.clear();
+    std::size_t line_start = 0;
+    for (const std::size_t line_end : line_ends) {
+      char* const data = piece.data() + line_start;
+      std::string_view line(data, line_end - line_start);
+      line_start = line_end;
+      if (HasNonCanonicalPairs(line)) {
+        const std::string canonical = CanonicalSjis(line);  // of the same length
+        std::copy(canonical.begin(), canonical.end(), data);
+      }
+      // U+F71A becomes the end-of-file byte, which ends the Shift-JIS form
+      // of the whole file, not only of its line or piece.
+      const std::size_t eof = line.find('\x1A');
+      if (eof != std::string_view::npos) {
+        ended = true;
+        if (eof > 0) lines.push_back(line.substr(0, eof));
+        break;
+      }
+      lines.push_back(line);
     }
-    if (HasNonCanonicalPairs(piece)) piece = CanonicalSjis(piece);
-    importer.Import(piece);
-  });
+    importer.ImportLines(lines);
+  };
+  const bool whole = ForEachSjisPiece(text, refusal, import);
   // The critical notice once, after the last piece.
   if (whole) importer.Finish();
   return whole;

@@ -1,8 +1,9 @@
-// UTF-8 result files, as spreadsheets and Linux tools write them: read as
-// Shift-JIS by the strict conversion, so that they give the report of their
-// Shift-JIS twin, or refused with the place of what cannot come through. The
-// window's 開く(&O)... and the batch converter's "--from utf-8 csv" both read
-// them here.
+// UTF-8 result files, as spreadsheets and Linux tools write them: their
+// lines end at CR LF, CR or LF, and each is read as Shift-JIS by the strict
+// conversion, so that a file gives the report of its Shift-JIS twin with
+// CR LF line ends, or is refused with the place of what cannot come through.
+// The window's 開く(&O)... and the batch converter's "--from utf-8 csv" both
+// read them here.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,8 @@
 #include "convert/document.h"
 #include "convert/report_line.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 #include "text/sjis.h"
 
 namespace qv {
@@ -41,8 +42,9 @@ TextPosition PositionInUtf8(std::string_view text, std::size_t offset);
 // duplicate character they had, so they take the canonical code
 // (CanonicalSjis); the database's names must do the same to match whichever
 // code they hold. Nothing when no name holds such a pair (the database
-// serves as it is), else a copy whose names take the canonical codes, the
-// rows of their ranges with them.
+// serves as it is), else a copy whose names take the canonical codes; the
+// rows of the ranges stay as they are, for an item finds the rows of every
+// name with its characters (RangeTable::ItemRows).
 std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database);
 
 // True when the UTF-8 `text` converts (Utf8ToSjisStrict) whole; otherwise
@@ -52,17 +54,22 @@ std::optional<ItemDatabase> WithNamesByCharacters(const ItemDatabase& database);
 bool CheckUtf8ResultText(std::string_view text, Utf8Refusal& refusal,
                          Progress& progress = Progress::None(), std::uint64_t total = 0);
 
-// Imports the UTF-8 result file `text` (Utf8ResultText) as ImportCsvLines
-// imports its Shift-JIS form, with every NEC or IBM pair in its canonical
-// code; `database` compares names by their characters
-// (WithNamesByCharacters). The text is converted a piece of about a
-// megabyte at a time, each ending at a line end, so that its Shift-JIS form
-// needs no memory of the file's size. U+F71A, which becomes the end-of-file
-// byte, ends the import as that byte ends the Shift-JIS form; what follows
-// is still checked. At the first refusal it stops and gives false (its
-// offset in `text`): what the pieces before it appended and showed stays, so
-// a caller that must change nothing checks the text first
-// (CheckUtf8ResultText). After the whole text, the critical notice, as
+// Imports the UTF-8 result file `text` (Utf8ResultText): its lines end at
+// CR LF, a lone CR or a lone LF (a final line end adds no empty line), and
+// each line, in its Shift-JIS form with every NEC or IBM pair in its
+// canonical code, is imported as ImportCsvLines imports a line; a CR or LF
+// that a character of the line stands for (U+240D, U+240A, as the batch
+// converter's UTF-8 report writes them) stays in the line. `database`
+// compares names by their characters (WithNamesByCharacters).
+//   "TP,7.2\nGLU,95\r\n" -> "TP 7.2 g/dl, ", "GLUはデータベースにありません。"
+//   "TP,7.2\u240AH"         -> "TP 7.2\nH g/dl, " (one line)
+// The text is converted a piece of about a megabyte at a time, each ending
+// at a line end, so that its Shift-JIS form needs no memory of the file's
+// size. U+F71A, which becomes the end-of-file byte, ends the import as that
+// byte ends a Shift-JIS file; what follows is still checked. At the first
+// refusal it stops and gives false (its offset in `text`): what the pieces
+// before it appended and showed stays, so a caller that must change nothing
+// checks the text first (CheckUtf8ResultText). After the whole text, the critical notice, as
 // ImportCsvLines shows it. Steps `progress` after each piece, by the bytes
 // of `text` done plus `offset`, of `total` (text.size() when 0).
 bool ImportUtf8CsvLines(std::string_view text, const ItemDatabase& database, Document& document,

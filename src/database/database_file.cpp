@@ -123,12 +123,16 @@ std::string JoinRecord(const Item& item) {
   return line;
 }
 
-bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                      char separator, Progress& progress) {
+namespace {
+
+// The text of the database file `path`, read whole, once it is found to be
+// one: a missing file shows the two messages, one whose first line is not
+// the header the one message, and nothing is given. Throws IoError.
+std::optional<FileBytes> ReadDataBaseFile(const std::string& path, Dialogs& dialogs) {
   if (!FileExists(path)) {
     dialogs.Information(texts::kDataBaseNotFound);
     dialogs.Information(texts::kReadFailed);
-    return false;
+    return std::nullopt;
   }
   FileBytes bytes;
   {
@@ -142,7 +146,7 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
           (first.size() == expected.size() || first.back() == '\r' || first.back() == '\x1a');
       if (!header_line) {
         dialogs.Information(texts::kNotADataBaseFile);
-        return false;
+        return std::nullopt;
       }
     }
     bytes = file.ReadAll();
@@ -154,9 +158,18 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
   const std::string_view header = text.substr(0, header_end);
   if (text.empty() || header != texts::kDataBaseHeader) {
     dialogs.Information(texts::kNotADataBaseFile);
-    return false;
+    return std::nullopt;
   }
-  if (header_end == std::string_view::npos) return true;  // the header alone, without a line end
+  return bytes;
+}
+
+// Appends the records of `bytes`, a database file's as ReadDataBaseFile gave
+// them, to `database`.
+void AppendRecords(std::string_view bytes, ItemDatabase& database, Dialogs& dialogs, char separator,
+                   Progress& progress) {
+  const std::string_view text = TextPart(bytes);
+  const std::size_t header_end = text.find('\r');
+  if (header_end == std::string_view::npos) return;  // the header alone, without a line end
   std::string_view records = text.substr(header_end + 1);
   if (!records.empty() && records.front() == '\n') records.remove_prefix(1);
 
@@ -190,15 +203,15 @@ bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& 
     throw;
   }
   loader.Flush();
-  return true;
 }
 
-bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
-                            char separator, RangesJoin join, Progress& progress) {
-  if (!LoadDataBaseFile(path, database, dialogs, separator, progress)) return false;
+// The rows of the ranges file beside the database file `path`, joined to
+// the database's as LoadDataBaseWithRanges joins them.
+void LoadRangesBeside(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                      char separator, RangesJoin join) {
   RangeTable& ranges = database.ranges();
   if (join == RangesJoin::kReplace) ranges.Clear();
-  const std::string ranges_path = CompanionRangesPath(path);
+  const std::string ranges_path = FindCompanionRangesPath(path);
   if (join == RangesJoin::kReplace) {
     LoadRangesFile(ranges_path, ranges, dialogs, separator);
   } else {
@@ -207,6 +220,22 @@ bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dia
     if (read == RangesFileRead::kRefused) ranges.RememberRefusedFile(ranges_path);
     ranges.Merge(added);
   }
+}
+
+}  // namespace
+
+bool LoadDataBaseFile(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                      char separator, Progress& progress) {
+  const std::optional<FileBytes> bytes = ReadDataBaseFile(path, dialogs);
+  if (!bytes) return false;
+  AppendRecords(*bytes, database, dialogs, separator, progress);
+  return true;
+}
+
+bool LoadDataBaseWithRanges(const std::string& path, ItemDatabase& database, Dialogs& dialogs,
+                            char separator, RangesJoin join, Progress& progress) {
+  if (!LoadDataBaseFile(path, database, dialogs, separator, progress)) return false;
+  LoadRangesBeside(path, database, dialogs, separator, join);
   return true;
 }
 
@@ -241,14 +270,25 @@ void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separato
 }
 
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
-                         Progress& progress) {
+                         Progress& progress, std::string* loaded) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
+  // The file is read and checked first: a file that is refused (missing, not
+  // a database file, unreadable) leaves the list and its rows as they are.
+  const std::optional<FileBytes> bytes = ReadDataBaseFile(chosen->path, dialogs);
+  if (!bytes) return;
   // Emptied as Clear empties it, the old list and rows kept for a stop.
   ItemDatabase::Contents previous = database.TakeContents();
   try {
-    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kReplace,
-                           progress);
+    AppendRecords(*bytes, database, dialogs, separator, progress);
+    try {
+      LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kReplace);
+    } catch (const Error&) {
+      if (loaded) *loaded = chosen->path;  // the items are the file's
+      throw;
+    }
+    progress.Committing();
+    if (loaded) *loaded = chosen->path;
   } catch (const Cancelled&) {
     database.RestoreContents(std::move(previous));
     throw;
@@ -259,23 +299,26 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
                           Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseOpenFile(kDataBaseDialog);
   if (!chosen) return;
-  // A merge only appends items, and changes the rows after its last step.
+  // A merge only appends items, and changes the rows once it can no longer
+  // be stopped.
   const std::size_t size = database.size();
   try {
-    LoadDataBaseWithRanges(chosen->path, database, dialogs, separator, RangesJoin::kMerge,
-                           progress);
+    if (!LoadDataBaseFile(chosen->path, database, dialogs, separator, progress)) return;
+    progress.Committing();
   } catch (const Cancelled&) {
     database.Truncate(size);
     throw;
   }
+  LoadRangesBeside(chosen->path, database, dialogs, separator, RangesJoin::kMerge);
 }
 
-void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progress& progress) {
+void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char separator,
+                         Progress& progress) {
   const std::optional<ChosenFile> chosen = dialogs.ChooseSaveFile(kDataBaseDialog);
   if (!chosen) return;
   const std::string& path = chosen->path;
   const RangeTable& ranges = database.ranges();
-  const std::string ranges_path = CompanionRangesPath(path);
+  const std::string ranges_path = FindCompanionRangesPath(path);
   const bool ranges_exist = FileExists(ranges_path);
   bool write_ranges = !ranges.empty() || ranges_exist;
   // One question for both files.
@@ -292,17 +335,25 @@ void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, Progres
   // still lets the database file take its place, as when each is saved alone.
   SafeFileWriter writer(path);
   WriteDataBase(writer, database, progress);
-  if (!write_ranges) return writer.Commit();
+  if (!write_ranges) {
+    progress.Committing();
+    return writer.Commit();
+  }
+  // The ranges file is not the one the user chose: a failure to write it names it.
   std::optional<SafeFileWriter> ranges_writer;
   try {
-    ranges_writer.emplace(ranges_path);
-    WriteRanges(*ranges_writer, database.ranges());
+    NamingTheFile(ranges_path, [&] {
+      ranges_writer.emplace(ranges_path);
+      WriteRanges(*ranges_writer, database.ranges(), separator);
+    });
   } catch (const Error&) {
+    progress.Committing();
     writer.Commit();
     throw;
   }
+  progress.Committing();
   writer.Commit();
-  ranges_writer->Commit();
+  NamingTheFile(ranges_path, [&] { ranges_writer->Commit(); });
 }
 
 }  // namespace qv

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "database/item_database.h"
-#include "platform/dialogs.h"
-#include "platform/progress.h"
+#include "interaction/dialogs.h"
+#include "interaction/progress.h"
 
 namespace qv {
 
@@ -41,7 +41,7 @@ enum class RangesJoin {
 };
 
 // LoadDataBaseFile, then, when it read the file, the ranges file beside it
-// (CompanionRangesPath) when that exists (LoadRangesFile: its messages, no
+// (FindCompanionRangesPath) when that exists (LoadRangesFile: its messages, no
 // message when it does not exist). With kReplace the database's rows are
 // those of the ranges file, or none without one; with kMerge the file's rows
 // are added for the names that have none yet (RangeTable::Merge). When the
@@ -67,17 +67,24 @@ void SaveDataBaseFile(const std::string& path, const ItemDatabase& database);
 // Start-up: the database emptied (items and rows), then default.edb and
 // default.edr beside it (LoadDataBaseWithRanges, kReplace).
 void StartUpLoadDataBase(ItemDatabase& database, Dialogs& dialogs, char separator);
-// "データベース読込(&B)...": the open dialog; the database emptied (items and
-// rows), then the chosen file and its ranges file (kReplace).
+// "データベース読込(&B)...": the open dialog; the chosen file read and
+// checked (LoadDataBaseFile's messages for a missing file or a wrong header,
+// IoError for one that cannot be read), and only once it is a database file
+// the database emptied (items and rows), then the file's items and its
+// ranges file (kReplace). A file that is refused leaves the items and rows
+// as they were.
+// `loaded`, when given, receives the chosen file's path once that file is
+// read (the import layouts are looked for beside it).
 void LoadDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
-                         Progress& progress = Progress::None());
+                         Progress& progress = Progress::None(), std::string* loaded = nullptr);
 // "データベース追加(&A)...": the open dialog; the chosen file's items added
 // and its ranges file's rows for names that have none (kMerge).
 void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separator,
                           Progress& progress = Progress::None());
 // "データベース保存(&D)...": the save dialog for X.edb, then X.edb and, when
-// there are rows or kept lines or X.edr exists, X.edr beside it, both through
-// the safe writer:
+// there are rows or kept lines or X.edr exists, X.edr beside it
+// (FindCompanionRangesPath; its numbers with "." whatever `separator`),
+// both through the safe writer:
 //   1. X.edb exists, or X.edr is to be written and exists: the one warning
 //      confirmation "すでに存在するファイルです。上書きしますか？"; only Yes goes on.
 //   2. X.edr is to be written, exists, and was refused for its header in this
@@ -87,7 +94,7 @@ void MergeDataBaseCommand(ItemDatabase& database, Dialogs& dialogs, char separat
 //   3. X.edb is written, then X.edr (header only when there are no rows);
 //      X.edb takes its place once X.edr is written too (or failed), X.edr
 //      after it.
-void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs,
+void SaveDataBaseCommand(const ItemDatabase& database, Dialogs& dialogs, char separator,
                          Progress& progress = Progress::None());
 
 }  // namespace qv

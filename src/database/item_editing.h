@@ -12,7 +12,7 @@
 
 #include "database/item_database.h"
 #include "database/ranges.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv {
 

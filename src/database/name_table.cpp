@@ -6,60 +6,6 @@
 
 namespace qv {
 
-namespace {
-
-__extension__ typedef unsigned __int128 Uint128;
-
-constexpr std::uint64_t kMul0 = 0xA0761D6478BD642Full;
-constexpr std::uint64_t kMul1 = 0xE7037ED1A0B428DBull;
-
-inline std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
-  const Uint128 product = static_cast<Uint128>(a) * b;
-  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-inline std::uint64_t Read64(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-inline std::uint64_t Read32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-}  // namespace
-
-// A fast 64-bit hash of a byte string: sixteen bytes at a time, the short
-// tail read as (possibly overlapping) words.
-std::uint64_t NameTable::Hash(std::string_view s) {
-  const char* p = s.data();
-  std::size_t n = s.size();
-  std::uint64_t h = kMul0 ^ (n * kMul1);
-  while (n > 16) {
-    h = Mix(Read64(p) ^ kMul1, Read64(p + 8) ^ h);
-    p += 16;
-    n -= 16;
-  }
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  if (n >= 8) {
-    a = Read64(p);
-    b = Read64(p + n - 8);
-  } else if (n >= 4) {
-    a = Read32(p);
-    b = Read32(p + n - 4);
-  } else if (n > 0) {
-    const auto c0 = static_cast<unsigned char>(p[0]);
-    const auto c1 = static_cast<unsigned char>(p[n / 2]);
-    const auto c2 = static_cast<unsigned char>(p[n - 1]);
-    a = (std::uint64_t{c0} << 16) | (std::uint64_t{c1} << 8) | c2;
-  }
-  return Mix(a ^ kMul1, b ^ h);
-}
-
 std::uint32_t NameTable::Add(std::string_view name, std::uint64_t hash) {
   if (const std::uint32_t id = Find(name, hash); id != kNone) return id;
   assert(size() < kMaxNames);

@@ -30,19 +30,45 @@ std::string AgeText(const Patient& patient, char separator) {
   return patient.age ? FormatNumber(*patient.age, separator) : std::string();
 }
 
+namespace {
+
+// "女性 45歳", "男性", "45歳"; nothing when neither is known.
+void AppendPatient(std::string& text, const Patient& patient, char separator) {
+  if (patient.sex != Sex::Unspecified) {
+    text += patient.sex == Sex::Male ? texts::kSexMale : texts::kSexFemale;
+    if (patient.age) text += ' ';
+  }
+  if (patient.age) {
+    AppendNumber(text, *patient.age, separator);
+    text += texts::kYearsOfAge;
+  }
+}
+
+}  // namespace
+
 std::string WindowTitle(const Patient& patient, char separator) {
   std::string title(texts::kAppTitle);
   if (!patient.known()) return title;
   title += texts::kTitleSeparator;
-  if (patient.sex != Sex::Unspecified) {
-    title += patient.sex == Sex::Male ? texts::kSexMale : texts::kSexFemale;
-    if (patient.age) title += ' ';
-  }
-  if (patient.age) {
-    AppendNumber(title, *patient.age, separator);
-    title += texts::kYearsOfAge;
-  }
+  AppendPatient(title, patient, separator);
   return title;
+}
+
+std::string PatientText(const Patient& patient, char separator) {
+  if (!patient.known()) return std::string(texts::kSexUnspecified);
+  std::string text;
+  AppendPatient(text, patient, separator);
+  return text;
+}
+
+std::string JudgementText(const Patient& patient, char separator) {
+  std::string text(texts::kJudgedFor);
+  if (patient.known()) {
+    AppendPatient(text, patient, separator);
+  } else {
+    text += texts::kJudgedForNobody;
+  }
+  return text;
 }
 
 std::string_view SexCode(Sex sex) {

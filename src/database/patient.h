@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv {
 
@@ -53,6 +53,16 @@ std::string AgeText(const Patient& patient, char separator);
 //   none, 7.5   -> "Quorvantil - 7.5歳"
 //   none, none  -> "Quorvantil"
 std::string WindowTitle(const Patient& patient, char separator);
+
+// The patient as the bar of the main window and the critical notice name it:
+//   female, 45 -> "女性 45歳"   male, none -> "男性"   none, 7.5 -> "7.5歳"
+//   none, none -> "指定なし"
+std::string PatientText(const Patient& patient, char separator);
+
+// Whom results were judged for, one line:
+//   female, 45 -> "判定: 女性 45歳"
+//   none, none -> "判定: 指定なし（性別・年齢別の基準値は使っていません）"
+std::string JudgementText(const Patient& patient, char separator);
 
 // The patient's sex as a ranges row writes it: "M", "F", or "" (any).
 std::string_view SexCode(Sex sex);

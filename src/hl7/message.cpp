@@ -190,7 +190,7 @@ std::string RefusalText(std::size_t line, std::string_view segment, int field,
 
 MessageRefusal::MessageRefusal(std::size_t line, std::string_view segment, int field,
                                std::string_view reason)
-    : Error(RefusalText(line, segment, field, reason)),
+    : RefusalError(RefusalText(line, segment, field, reason)),
       line_(line),
       segment_(segment),
       field_(field),

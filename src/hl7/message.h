@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 
 namespace qv::hl7 {
 
@@ -62,11 +62,11 @@ std::optional<CharacterSet> CharacterSetOf(std::string_view msh18, char repetiti
 // What the reader found that it cannot read, and where: the line (from 1),
 // the segment's name ("" when the line is no segment) and the field (0 when
 // the whole segment is meant). message() is the reason with its place,
-// Shift-JIS bytes:
+// Shift-JIS bytes. A RefusalError, so that the error report shows message():
 //   "5行目 PID-7: 19701301 は日付として読めません。"
 //   "1行目 PID: メッセージがMSHで始まっていません。"
 //   "3行目: セグメントとして読めません。"
-class MessageRefusal : public Error {
+class MessageRefusal : public RefusalError {
  public:
   MessageRefusal(std::size_t line, std::string_view segment, int field, std::string_view reason);
   std::size_t line() const { return line_; }

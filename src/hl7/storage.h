@@ -17,16 +17,17 @@
 #include <vector>
 
 #include "hl7/results.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 
 namespace qv::hl7 {
 
 // What the storage cannot give, with the whole message for the user
 // (Shift-JIS): a patient ID that cannot name a folder, a root that is no
-// folder, a patient or date without results, a damaged message.
-class StorageRefusal : public Error {
+// folder, a patient or date without results, a damaged message. A
+// RefusalError, so that the error report shows message() as it is.
+class StorageRefusal : public RefusalError {
  public:
-  using Error::Error;
+  using RefusalError::RefusalError;
 };
 
 // Whether `id`, a patient ID typed by the user, names a folder of the

@@ -1,45 +1,27 @@
 #include "platform/errors.h"
 
 #include "platform/platform.h"
-#include "text/texts.h"
 
 namespace qv {
 
-std::string IoErrorMessage(int error_number) {
-  switch (platform::KindOfError(error_number)) {
-    case platform::ErrorKind::kFileNotFound:
-      return std::string(texts::kFileNotFoundError);
-    case platform::ErrorKind::kInvalidFileName:
-      return std::string(texts::kInvalidFileNameError);
-    case platform::ErrorKind::kTooManyOpenFiles:
-      return std::string(texts::kTooManyOpenFilesError);
-    case platform::ErrorKind::kAccessDenied:
-      return std::string(texts::kAccessDeniedError);
-    case platform::ErrorKind::kOther:
-      break;
-  }
-  return std::string(texts::kIoErrorPrefix) + std::to_string(error_number) + ")";
+namespace {
+
+std::string Describe(int error_number, const std::string& path, IoError::Subject subject) {
+  std::string description =
+      subject == IoError::Subject::kScratch ? "scratch file error " : "I/O error ";
+  description += std::to_string(error_number);
+  if (!path.empty()) description += ": " + path;
+  return description;
 }
 
-IoError::IoError(int error_number)
-    : Error(IoErrorMessage(error_number)), error_number_(error_number) {}
+}  // namespace
+
+IoError::IoError(int error_number, std::string path, Subject subject)
+    : Error(Describe(error_number, path, subject)),
+      error_number_(error_number),
+      path_(std::move(path)),
+      subject_(subject) {}
 
 IoError NotEnoughMemoryError() { return IoError(platform::OutOfMemoryError()); }
-
-Error OverflowError() { return Error(std::string(texts::kOverflowError)); }
-
-Error NotANumberError(std::string_view text) {
-  std::string message = "'";
-  message.append(text);
-  message += '\'';
-  message.append(texts::kNotANumberSuffix);
-  return Error(std::move(message));
-}
-
-std::string ErrorReportText(std::string_view message) {
-  std::string text(message);
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return text;
-}
 
 }  // namespace qv

@@ -1,58 +1,72 @@
-// Unexpected failures. They abort the running command; the command boundary
-// shows their message in the error report. Messages are Shift-JIS bytes.
+// Unexpected failures. They abort the running command, and the command
+// boundary reports them (RunCommand). A failure carries what it is about (an
+// error number, a path, a text that is not a number); the message a user
+// reads is chosen where it is reported, from the fixed texts
+// (interaction/error_messages.h), so that the system seam knows no text.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
-#include <string_view>
+#include <utility>
 
 namespace qv {
 
 class Error : public std::exception {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
-  const std::string& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
+  // A short description for developers, in ASCII; never shown to a user.
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ protected:
+  explicit Error(std::string description) : description_(std::move(description)) {}
 
  private:
-  std::string message_;
+  std::string description_;
 };
 
-// A failed file operation, carrying the message chosen by the error number.
+// A failed operation of the system: its error number (errno; GetLastError()
+// on Windows) and, where the system seam knows it, the file or folder the
+// operation was about.
 class IoError : public Error {
  public:
-  explicit IoError(int error_number);
+  // What the failure is about, which decides how the message names it:
+  //   kFile:      a file; the message is the fixed text of the number alone
+  //               (ENOENT -> "ファイルが見つかりません")
+  //   kNamedFile: a file the message names, for files the user did not
+  //               choose (the ranges file beside a database):
+  //               "default.edr: ファイルへのアクセスが拒否されました"
+  //   kScratch:   the scratch space (File::CreateScratch), `path` its folder:
+  //               "一時ファイルを作れません: /tmp（空き容量がありません）"
+  enum class Subject : std::uint8_t { kFile, kNamedFile, kScratch };
+
+  explicit IoError(int error_number, std::string path = {}, Subject subject = Subject::kFile);
+
   int error_number() const noexcept { return error_number_; }
+  const std::string& path() const noexcept { return path_; }
+  Subject subject() const noexcept { return subject_; }
+
+  // The same failure about `subject`.
+  IoError About(Subject subject) const { return IoError(error_number_, path_, subject); }
 
  private:
   int error_number_;
+  std::string path_;
+  Subject subject_;
 };
 
-// The message for an operating-system error number (errno; GetLastError() on
-// Windows):
-//   ENOENT; 2                        -> "ファイルが見つかりません"
-//   ENOTDIR, ENAMETOOLONG, ELOOP; 3  -> "不正なファイル名です"
-//   EMFILE, ENFILE; 4                -> "オープンしたファイルが多すぎます"
-//   EACCES, EPERM, EROFS, EISDIR; 5  -> "ファイルへのアクセスが拒否されました"
-//   anything else, e.g. ENOSPC (28)  -> "I/O エラー (28)"
-std::string IoErrorMessage(int error_number);
+// Runs `f`: a failure of the system in it is about the file `path`, which
+// its message names (IoError::Subject::kNamedFile).
+template <class F>
+decltype(auto) NamingTheFile(const std::string& path, F&& f) {
+  try {
+    return f();
+  } catch (const IoError& e) {
+    throw IoError(e.error_number(), path, IoError::Subject::kNamedFile);
+  }
+}
 
-// Not enough memory for what a command needs: "I/O エラー (12)", or
-// "I/O エラー (8)" on Windows (the system's own numbers).
+// Not enough memory for what a command needs: the system's own number,
+// ENOMEM (12), or ERROR_NOT_ENOUGH_MEMORY (8) on Windows.
 IoError NotEnoughMemoryError();
-
-// The product of a multiplication left the extended range.
-Error OverflowError();
-// `text` was refused as a number where nobody catches the refusal:
-//   "'abc' は浮動小数点数ではありません"
-Error NotANumberError(std::string_view text);
-
-// The text of the error report for `message`: a "." is appended when the last
-// byte is above "." (every double-byte character ends above it).
-//   "I/O エラー (28)" -> "I/O エラー (28)"   (")" is below ".")
-//   "ファイルが見つかりません" -> "ファイルが見つかりません."
-//   "abc."            -> "abc."
-//   ""                -> ""
-std::string ErrorReportText(std::string_view message);
 
 }  // namespace qv

@@ -2,18 +2,20 @@
 // files, large memory, the user's decimal separator, the standard streams
 // and, on Windows, the system's own file dialogs.
 // One source file per system implements it (posix.cpp, windows.cpp); no other
-// source includes a system header.
+// source includes a system header, and this seam includes nothing above it.
 //
 // Paths are the file system's own bytes on POSIX systems and UTF-8 on
 // Windows, where they become UTF-16 at the system boundary. Every failure
 // throws IoError with the system's own error number (errno; GetLastError() on
-// Windows), which chooses the message:
-//   POSIX                                Windows     message
-//   ENOENT                               2           "ファイルが見つかりません"
-//   ENOTDIR, ENAMETOOLONG, ELOOP         3           "不正なファイル名です"
-//   EMFILE, ENFILE                       4           "オープンしたファイルが多すぎます"
-//   EACCES, EPERM, EROFS, EISDIR         5           "ファイルへのアクセスが拒否されました"
-//   any other, e.g. ENOSPC (28)          e.g. 32     "I/O エラー (28)", "I/O エラー (32)"
+// Windows) and, where there is one, the path it was about; the message a
+// user reads is chosen above the seam (interaction/error_messages.h), by the
+// kind of the number:
+//   POSIX                                Windows     kind
+//   ENOENT                               2           kFileNotFound
+//   ENOTDIR, ENAMETOOLONG, ELOOP         3           kInvalidFileName
+//   EMFILE, ENFILE                       4           kTooManyOpenFiles
+//   EACCES, EPERM, EROFS, EISDIR         5           kAccessDenied
+//   any other, e.g. ENOSPC (28)          e.g. 32     kOther (the number itself)
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,13 @@ enum class ErrorKind { kFileNotFound, kInvalidFileName, kTooManyOpenFiles, kAcce
 // Which of the fixed messages an error number takes (the table above).
 ErrorKind KindOfError(int error_number);
 
+// What a failure to make or write a file in a folder says of the folder:
+// that it is missing (ENOENT, ENOTDIR; ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY), that it is full (ENOSPC, EDQUOT;
+// ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL), or neither.
+enum class FolderProblem { kNone, kMissing, kFull };
+FolderProblem FolderProblemOf(int error_number);
+
 // The system's number for "not enough memory": ENOMEM (12), or
 // ERROR_NOT_ENOUGH_MEMORY (8) on Windows.
 int OutOfMemoryError();
@@ -47,6 +56,22 @@ int EndOfFileError();
 // True only for an existing entry that is not a folder. Relative names
 // resolve against the working folder.
 bool FileExists(const std::string& path);
+
+// An entry of a folder: its name (the file system's bytes; UTF-8 on Windows)
+// and whether it is a folder itself (for a link: whether it leads to one; a
+// link that leads nowhere is no folder).
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+};
+
+// The entries of the folder `folder` (the working folder for ""), in no set
+// order, without "." and "..": nothing when there is no such folder (no entry
+// of that name, or one that is not a folder). Other failures (no right to
+// read it) throw IoError.
+//   "examples" -> {{"default.edb", false}, {"lab25.edl", false}, ...}
+//   "no-such" -> nothing   "examples/default.edb" -> nothing
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder);
 
 // Whether the byte `c` ends an element of a path: "/", and on Windows "\"
 // too (a UTF-8 path holds no other byte 0x5C; a POSIX name may, inside a
@@ -70,13 +95,17 @@ class File {
   // pipe is opened as a script expects, waiting for its writer and then read
   // to its end (the batch converter's rule).
   static File OpenForReading(const std::string& path, Wait wait = Wait::kNever);
-  // The program's standard input, as a file of its own to read and close.
+  // The program's standard input, as a file of its own to read and close;
+  // EBADF (ERROR_INVALID_HANDLE) when the program was started without one
+  // (HoldStandardStreams).
   static File StandardInput();
   // An unnamed scratch file for bytes too many to hold in memory, in the
   // system's folder for temporary files ($TMPDIR, else /tmp; %TEMP% on
   // Windows). The system deletes it when it is closed or the program ends,
   // however it ends (O_TMPFILE or a file unlinked at once;
-  // FILE_FLAG_DELETE_ON_CLOSE on Windows).
+  // FILE_FLAG_DELETE_ON_CLOSE on Windows). Its failures, making it and
+  // using it, are about the scratch space: IoError::Subject::kScratch, with
+  // the folder as the path.
   static File CreateScratch();
   // The file behind `path` when the name stands for one of this program's
   // own open descriptors: "/dev/stdin", "/dev/stdout", "/dev/stderr",
@@ -103,6 +132,8 @@ class File {
   void Write(const char* data, std::size_t size);
   // Moves the position back to the start (a scratch file, to read it back).
   void Rewind();
+  // Moves the position to `offset` from the start.
+  void Seek(std::uint64_t offset);
   // Closes the file, throwing when the system reports a failure.
   void Close();
 
@@ -110,17 +141,23 @@ class File {
   friend class FileReplacement;
   static constexpr std::intptr_t kClosed = -1;
   explicit File(std::intptr_t handle) : handle_(handle) {}
+  // The failure of the operation just made, with the system's last error.
+  [[noreturn]] void Fail() const;
   std::intptr_t handle_ = kClosed;  // a descriptor, or a HANDLE on Windows
+  bool scratch_ = false;            // made by CreateScratch
 };
 
 // A file that takes the place of another only once it is complete. The bytes
 // go to a new file in the target's folder, with a short name of fixed length
 // (".qv" + 8 random hex digits + ".tmp", so that any name the system takes can
 // be saved), which replaces the target at Commit(), after it is flushed to the
-// disk, with the target's permissions (POSIX) or attributes (Windows). Until
-// then the target is untouched, and a replacement destroyed without Commit()
-// removes its file; so does an interrupted program where
-// RemoveTemporaryFilesOnInterrupt() was called.
+// disk, with the target's permissions (POSIX) or attributes (Windows), and on
+// POSIX its owner and group where this process may set them (root: both; the
+// file's owner: a group it belongs to). Being a new file, it is no longer
+// one of the old file's hard links. Until then the target is untouched, and
+// a replacement destroyed without Commit() removes its file; so does a
+// program ended by a signal where RemoveTemporaryFilesOnInterrupt() was
+// called.
 //
 // Where the target cannot be replaced it is written in place: a device or a
 // pipe (never replaced by a file), a file the folder does not let the user
@@ -133,9 +170,10 @@ class File {
 // writes them all at once. A run that fails before Commit() leaves the target
 // as it was (a pipe's reader sees it closed with nothing written), and only a
 // write that fails part-way through Commit() can leave it short.
-// A link is written through to the file it names, on Windows too. A folder,
-// a write-protected or read-only file is refused (access denied) before
-// anything is written. On Windows a name in the device namespace
+// A link is written through to the file it names, on Windows too; a loop of
+// links is refused as opening it is (ELOOP; ERROR_CANT_RESOLVE_FILENAME, the
+// file-name error). A folder, a write-protected or read-only file is refused
+// (access denied) before anything is written. On Windows a name in the device namespace
 // ("\\.\pipe\NAME", "\\.\COM1") is opened as it is, never probed first,
 // and a long path (MAX_PATH or more) is given to the system in its "\\?\" form.
 class FileReplacement {
@@ -164,29 +202,18 @@ class FileReplacement {
 #endif
 };
 
-// From now on SIGINT, SIGTERM and SIGHUP (POSIX), or Ctrl+C, Ctrl+Break and
-// closing the console (Windows), first remove every FileReplacement's
-// temporary file, then end the program as they would have (POSIX: the
-// signal's default action, so that the exit status is the signal's). A
-// signal the program was started with ignored (nohup, a background job) stays
-// ignored. Only SIGKILL and a power loss can leave a temporary file behind.
-// Called once, by a program's main.
+// From now on every signal whose default action ends the program (POSIX:
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, the real-time signals, and
+// the faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS), or
+// Ctrl+C, Ctrl+Break and closing the console (Windows), first removes every
+// FileReplacement's temporary file, then ends the program as it would have
+// (POSIX: the signal's default action, a core dump included, so that the
+// exit status is the signal's). A signal whose action is not the default
+// when this is called stays as it is: ignored when the program was started
+// with it ignored (nohup, a background job). Only SIGKILL and a power loss
+// can leave a temporary file behind. Called once, by a program's main.
 void RemoveTemporaryFilesOnInterrupt();
-
-// ---------------------------------------------------------------------------
-// Folders
-
-// An entry of a folder: its name (the file system's bytes; UTF-8 on Windows)
-// and whether it is a folder itself (for a link: whether it leads to one).
-struct FolderEntry {
-  std::string name;
-  bool is_folder = false;
-};
-
-// The entries of the folder `path`, in no particular order, without "." and
-// "..": nothing when there is no such folder (no entry of that name, or one
-// that is not a folder). Other failures (no right to read it) throw IoError.
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -214,14 +241,35 @@ char UserDecimalSeparator();
 
 enum class Stream { kOutput, kError };
 
-// The bytes as they are: no line-end or code-page translation. Throws IoError.
+// The standard streams the program was started without.
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+
+// Called by a program's main before it opens anything. POSIX: each of the
+// descriptors 0, 1 and 2 that is closed is opened on /dev/null, so that no
+// file the program opens takes its number (a report for standard output
+// would go into that file); standard input then reads as closed
+// (File::StandardInput) and writing to the stream fails (WriteBytes), as
+// without the stand-in. Windows: a standard handle that is missing. Gives
+// which were closed; later calls give the same.
+ClosedStreams HoldStandardStreams();
+
+// The bytes as they are: no line-end or code-page translation. Throws IoError,
+// EBADF (ERROR_INVALID_HANDLE) for a stream the program was started without.
 void WriteBytes(Stream stream, std::string_view bytes);
 
-// Whether `path` names this program's standard output as one of its own
-// descriptors ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1",
-// "/proc/<this process>/fd/1"): writing there is writing to standard output.
-// Always false on Windows.
-bool NamesStandardOutput(const std::string& path);
+// Whether `path` names this program's standard output (or standard error):
+// it is one of the stream's own names ("/dev/stdout", "/dev/fd/1",
+// "/proc/self/fd/1", "/proc/<this process>/fd/1"; "/dev/stderr" and the
+// names of 2), or it opens what the stream has open, the same device and
+// inode, however it is spelled ("/dev//stdout", a link to "/dev/stdout",
+// the file or terminal itself). A stream the program was started without is
+// named by its own names only. On Windows: a file on a disk that the stream
+// has open (the same volume and file index).
+bool NamesStandardStream(const std::string& path, Stream stream);
 
 // UTF-8 text for a person. A Windows console shows it through its UTF-16
 // interface; everywhere else the bytes are written as they are. A failure to

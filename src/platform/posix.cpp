@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <locale>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +33,27 @@ namespace {
 constexpr std::size_t kHugePageBytes = 2 << 20;
 
 [[noreturn]] void ThrowErrno() { throw IoError(errno); }
+[[noreturn]] void ThrowErrno(const std::string& path) { throw IoError(errno, path); }
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// The folder of scratch files: $TMPDIR, else /tmp.
+std::string ScratchFolder() {
+  const char* variable = std::getenv("TMPDIR");
+  return variable != nullptr && *variable != '\0' ? variable : "/tmp";
+}
+
+// Which of the descriptors 0, 1 and 2 were closed when HoldStandardStreams()
+// looked; none before it has looked.
+ClosedStreams closed_at_start;
+std::atomic<bool> streams_held{false};
+
+bool ClosedAtStart(int fd) {
+  if (!streams_held.load(std::memory_order_acquire)) return false;
+  return fd == STDIN_FILENO    ? closed_at_start.input
+         : fd == STDOUT_FILENO ? closed_at_start.output
+                               : closed_at_start.error;
+}
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -51,14 +74,17 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a name stands for: links are followed, also to a file not made yet.
+// The file a name stands for: links are followed, also to a file not made
+// yet. A loop of links is refused, as opening it would be (ELOOP).
 std::string FollowLinks(std::string path) {
+  const std::string named = path;
   for (int hops = 0; hops < 40; ++hops) {
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       path = real;
       std::free(real);
       return path;
     }
+    if (errno == ELOOP) throw IoError(ELOOP, named);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     // A link that leads somewhere without a name (/dev/stdout to a pipe) is
@@ -70,7 +96,7 @@ std::string FollowLinks(std::string path) {
     target.resize(static_cast<std::size_t>(n));
     path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
   }
-  return path;
+  throw IoError(ELOOP, named);
 }
 
 // Opens without waiting: opening a named pipe no other program has open would
@@ -119,19 +145,45 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
 
 // ---------------------------------------------------------------------------
-// Temporary files and interrupts
+// Temporary files and signals
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the program, but SIGKILL and
+// SIGSTOP, which no program can catch: those sent to it, then the faults of
+// its own instructions.
+constexpr int kSentSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,   SIGTERM,
+    SIGUSR1,   SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-// Holds back the interrupts in this thread for its lifetime: what is done
-// meanwhile (a file made and its name noted) is done whole.
+// The signals sent to the program, the real-time ones included.
+sigset_t SentSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kSentSignals) sigaddset(&set, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
+  return set;
+}
+
+// Holds back the signals sent to the program, in this thread for its
+// lifetime: what is done meanwhile (a file made and its name noted) is done
+// whole.
 class InterruptsHeld {
  public:
   InterruptsHeld() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (const int signal : kInterrupts) sigaddset(&interrupts, signal);
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, &saved_);
+    const sigset_t signals = SentSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, &saved_);
   }
   ~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
   InterruptsHeld(const InterruptsHeld&) = delete;
@@ -214,6 +266,19 @@ ErrorKind KindOfError(int error_number) {
   }
 }
 
+FolderProblem FolderProblemOf(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return FolderProblem::kMissing;
+    case ENOSPC:
+    case EDQUOT:
+      return FolderProblem::kFull;
+    default:
+      return FolderProblem::kNone;
+  }
+}
+
 int OutOfMemoryError() { return ENOMEM; }
 
 int EndOfFileError() { return EIO; }
@@ -226,29 +291,66 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    ThrowErrno();
+  }
+  DIR* const dir = ::fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    throw IoError(error);
+  }
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      is_folder = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back({std::string(name), is_folder});
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) throw IoError(error);
+  return entries;
+}
+
 File File::OpenForReading(const std::string& path, Wait wait) {
   const int fd = wait == Wait::kForWriter ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC)
                                           : OpenWithoutWaiting(path, O_RDONLY);
-  if (fd < 0) ThrowErrno();
+  if (fd < 0) ThrowErrno(path);
   File file(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0) ThrowErrno();
-  if (S_ISDIR(st.st_mode)) throw IoError(EISDIR);  // a folder is not a file to read
+  if (::fstat(fd, &st) != 0) ThrowErrno(path);
+  if (S_ISDIR(st.st_mode)) throw IoError(EISDIR, path);  // a folder is not a file to read
   return file;
 }
 
 File File::StandardInput() {
+  if (ClosedAtStart(STDIN_FILENO)) throw IoError(EBADF);
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ThrowErrno();
   return File(fd);
 }
 
 File File::CreateScratch() {
-  const char* variable = std::getenv("TMPDIR");
-  const std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+  const std::string folder = ScratchFolder();
+  const auto scratch = [](int fd) {
+    File file(fd);
+    file.scratch_ = true;
+    return file;
+  };
 #ifdef O_TMPFILE
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return File(fd);
+  if (fd >= 0) return scratch(fd);
 #endif
   // Where the system or its file system has no unnamed files: a named one,
   // removed at once, with no interrupt in between.
@@ -259,10 +361,15 @@ File File::CreateScratch() {
     const int named = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (named >= 0) {
       ::unlink(name.c_str());
-      return File(named);
+      return scratch(named);
     }
-    if (errno != EEXIST || attempt > 100) ThrowErrno();
+    if (errno != EEXIST || attempt > 100) throw IoError(errno, folder, IoError::Subject::kScratch);
   }
+}
+
+void File::Fail() const {
+  if (scratch_) throw IoError(errno, ScratchFolder(), IoError::Subject::kScratch);
+  ThrowErrno();
 }
 
 std::optional<File> File::OpenDescriptorName(const std::string& path) {
@@ -299,12 +406,15 @@ File::~File() {
   if (is_open()) ::close(Descriptor(handle_));
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)),
+      scratch_(std::exchange(other.scratch_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (is_open()) ::close(Descriptor(handle_));
     handle_ = std::exchange(other.handle_, kClosed);
+    scratch_ = std::exchange(other.scratch_, false);
   }
   return *this;
 }
@@ -319,7 +429,7 @@ std::size_t File::Read(char* data, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(Descriptor(handle_), data, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) ThrowErrno();
+    if (errno != EINTR) Fail();
   }
 }
 
@@ -328,14 +438,23 @@ std::optional<std::size_t> File::ReadAt(char* data, std::size_t size, std::uint6
     const ssize_t n = ::pread(Descriptor(handle_), data, size, static_cast<off_t>(offset));
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == ESPIPE) return std::nullopt;
-    if (errno != EINTR) ThrowErrno();
+    if (errno != EINTR) Fail();
   }
 }
 
-void File::Write(const char* data, std::size_t size) { WriteAll(Descriptor(handle_), data, size); }
+void File::Write(const char* data, std::size_t size) {
+  if (!scratch_) return WriteAll(Descriptor(handle_), data, size);
+  try {
+    WriteAll(Descriptor(handle_), data, size);
+  } catch (const IoError& e) {
+    throw IoError(e.error_number(), ScratchFolder(), IoError::Subject::kScratch);
+  }
+}
 
-void File::Rewind() {
-  if (::lseek(Descriptor(handle_), 0, SEEK_SET) < 0) ThrowErrno();
+void File::Rewind() { Seek(0); }
+
+void File::Seek(std::uint64_t offset) {
+  if (::lseek(Descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) Fail();
 }
 
 void File::Close() {
@@ -346,22 +465,22 @@ void File::Close() {
 FileReplacement::FileReplacement(const std::string& path) : target_(FollowLinks(path)) {
   struct stat st;
   const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) throw IoError(EISDIR);
+  if (exists && S_ISDIR(st.st_mode)) throw IoError(EISDIR, target_);
   // Replacing needs only the folder's permission; a write-protected file stays protected.
   if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-    ThrowErrno();
+    ThrowErrno(target_);
   }
   if (exists && (!S_ISREG(st.st_mode) || !CanReplace(target_, st))) {
     // Opened now, so that a refusal (a pipe without a reader) comes before
     // any work; written, and a file truncated, only at Commit().
     const int fd = OpenWithoutWaiting(target_, O_WRONLY);
-    if (fd < 0) ThrowErrno();
+    if (fd < 0) ThrowErrno(target_);
     target_file_ = File(fd);
     write_in_place_ = true;
     return;
   }
   const int folder = ::open(DirectoryOf(target_).c_str(), kFolderFlags);
-  if (folder < 0) ThrowErrno();
+  if (folder < 0) ThrowErrno(target_);
   folder_ = folder;
   try {
     // No interrupt comes between making the file and noting its name.
@@ -376,13 +495,24 @@ FileReplacement::FileReplacement(const std::string& path) : target_(FollowLinks(
         registration_ = NoteTemporary(folder, temporary_);
         break;
       }
-      if (errno != EEXIST || attempt > 100) ThrowErrno();
+      if (errno != EEXIST || attempt > 100) ThrowErrno(target_);
     }
   } catch (...) {
     ::close(folder);
     throw;
   }
-  if (exists) ::fchmod(Descriptor(file_.handle_), st.st_mode & 07777);
+  if (exists) {
+    // The old file's owner and group where this process may give them (root
+    // both, the owner a group it belongs to), so that whoever read the file
+    // before still can; then its mode, which a change of owner may clear
+    // bits of. A refusal leaves the new file this process's own.
+    const int fd = Descriptor(file_.handle_);
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // neither could be given
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+  }
 }
 
 void FileReplacement::Write(const char* data, std::size_t size) {
@@ -409,16 +539,49 @@ void FileReplacement::Commit() {
   ForgetTemporary(std::exchange(registration_, -1));
 }
 
+namespace {
+
+// The bytes of the file `from` copied to the end of the regular file `to` by
+// the system, without passing through the program, where it does so
+// (Linux); false, with nothing copied, where it does not.
+bool CopyBySystem(int from, int to) {
+#ifdef __linux__
+  struct stat st;
+  if (::fstat(from, &st) != 0) return false;
+  off_t offset = 0;
+  while (offset < st.st_size) {
+    const ssize_t n = ::sendfile(to, from, &offset, static_cast<std::size_t>(st.st_size - offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (offset == 0 && (errno == EINVAL || errno == ENOSYS)) return false;
+      ThrowErrno();
+    }
+    if (n == 0) break;  // the file ended sooner
+  }
+  return true;
+#else
+  (void)from;
+  (void)to;
+  return false;
+#endif
+}
+
+}  // namespace
+
 void FileReplacement::CommitInPlace() {
   const int target = Descriptor(target_file_.handle_);
   struct stat st;
   if (::fstat(target, &st) != 0) ThrowErrno();
   if (S_ISREG(st.st_mode) && ::ftruncate(target, 0) != 0) ThrowErrno();
   if (file_.is_open()) {
-    file_.Rewind();
-    std::vector<char> buffer(kCopyBytes);
-    while (const std::size_t n = file_.Read(buffer.data(), buffer.size())) {
-      target_file_.Write(buffer.data(), n);
+    // A file takes the bytes from the system; a device or a pipe, through
+    // the program, a piece at a time.
+    if (!S_ISREG(st.st_mode) || !CopyBySystem(Descriptor(file_.handle_), target)) {
+      file_.Rewind();
+      std::vector<char> buffer(kCopyBytes);
+      while (const std::size_t n = file_.Read(buffer.data(), buffer.size())) {
+        target_file_.Write(buffer.data(), n);
+      }
     }
     file_ = File();
   }
@@ -428,45 +591,23 @@ void FileReplacement::CommitInPlace() {
 void RemoveTemporaryFilesOnInterrupt() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+  // While the handler runs, every other signal that ends the program waits.
+  action.sa_mask = SentSignals();
+  for (const int signal : kFaults) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESETHAND;  // the handler's raise() meets the default action
-  for (const int signal : kInterrupts) {
+  const auto handle = [&](int signal) {
     struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0) continue;
-    const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
-    if (!ignored) ::sigaction(signal, &action, nullptr);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Folders
-
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
-  DIR* folder = ::opendir(path.c_str());
-  if (folder == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowErrno();
-  }
-  std::vector<FolderEntry> entries;
-  const int fd = ::dirfd(folder);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(folder);
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      is_folder = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-    entries.push_back({std::string(name), is_folder});
-  }
-  const int error = errno;
-  ::closedir(folder);
-  if (error != 0) throw IoError(error);
-  return entries;
+    if (::sigaction(signal, nullptr, &old) != 0) return;
+    // Ignored (nohup, a background job), or caught by someone else (a
+    // sanitizer's handler of faults): left as it is.
+    const bool default_action = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+    if (default_action) ::sigaction(signal, &action, nullptr);
+  };
+  for (const int signal : kSentSignals) handle(signal);
+  for (const int signal : kFaults) handle(signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) handle(signal);
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -507,13 +648,46 @@ char UserDecimalSeparator() {
 // ---------------------------------------------------------------------------
 // Standard streams
 
-void WriteBytes(Stream stream, std::string_view bytes) {
-  WriteAll(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, bytes.data(), bytes.size());
+ClosedStreams HoldStandardStreams() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    bool* const closed[] = {&closed_at_start.input, &closed_at_start.output,
+                            &closed_at_start.error};
+    // In order, so that each /dev/null opened takes the lowest free number,
+    // the one that is closed.
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+      *closed[fd] = true;
+      const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+    streams_held.store(true, std::memory_order_release);
+  });
+  return closed_at_start;
 }
 
-bool NamesStandardOutput(const std::string& path) {
-  if (path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1") return true;
-  return path == "/proc/" + std::to_string(::getpid()) + "/fd/1";
+void WriteBytes(Stream stream, std::string_view bytes) {
+  const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  if (ClosedAtStart(fd)) throw IoError(EBADF);
+  WriteAll(fd, bytes.data(), bytes.size());
+}
+
+bool NamesStandardStream(const std::string& path, Stream stream) {
+  const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  const std::string number = std::to_string(fd);
+  if (path == (stream == Stream::kOutput ? "/dev/stdout" : "/dev/stderr") ||
+      path == "/dev/fd/" + number || path == "/proc/self/fd/" + number ||
+      path == "/proc/" + std::to_string(::getpid()) + "/fd/" + number) {
+    return true;
+  }
+  if (ClosedAtStart(fd)) return false;  // its /dev/null is no name of it
+  struct stat named;
+  struct stat held;
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 void WriteText(Stream stream, std::string_view utf8) {

@@ -30,6 +30,9 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 [[noreturn]] void ThrowLastError() { throw IoError(static_cast<int>(::GetLastError())); }
+[[noreturn]] void ThrowLastError(const std::string& path) {
+  throw IoError(static_cast<int>(::GetLastError()), path);
+}
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -129,6 +132,19 @@ void WriteAll(HANDLE handle, const char* data, std::size_t size) {
 
 HANDLE StandardHandle(Stream stream) {
   return ::GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool IsMissing(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+
+// The folder of scratch files, %TEMP%, ending with a backslash; empty where
+// the system cannot tell it.
+std::wstring ScratchFolderWide() {
+  const DWORD size = ::GetTempPathW(0, nullptr);
+  std::wstring folder(size, L'\0');
+  const DWORD length = ::GetTempPathW(size, folder.data());
+  if (length == 0 || length >= size) return {};
+  folder.resize(length);
+  return folder;
 }
 
 // Names at the system boundary. A full path near MAX_PATH or past it is
@@ -328,6 +344,7 @@ ErrorKind KindOfError(int error_number) {
     case ERROR_FILE_NOT_FOUND:
       return ErrorKind::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_CANT_RESOLVE_FILENAME:  // a loop of symbolic links
       return ErrorKind::kInvalidFileName;
     case ERROR_TOO_MANY_OPEN_FILES:
       return ErrorKind::kTooManyOpenFiles;
@@ -335,6 +352,20 @@ ErrorKind KindOfError(int error_number) {
       return ErrorKind::kAccessDenied;
     default:
       return ErrorKind::kOther;
+  }
+}
+
+FolderProblem FolderProblemOf(int error_number) {
+  switch (error_number) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+      return FolderProblem::kMissing;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FolderProblem::kFull;
+    default:
+      return FolderProblem::kNone;
   }
 }
 
@@ -351,17 +382,57 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
+  const std::wstring name = SystemName(folder.empty() ? "." : folder);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) {
+      return std::nullopt;
+    }
+    throw IoError(static_cast<int>(error));
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  std::wstring pattern = name;
+  if (pattern.empty() || !IsSeparator(pattern.back())) pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  std::vector<FolderEntry> entries;
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return entries;  // a drive's root with nothing in it
+    // Gone meanwhile, or a name Wine takes for a file's: no folder to list.
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME) {
+      return std::nullopt;
+    }
+    throw IoError(static_cast<int>(error));
+  }
+  do {
+    const std::wstring_view entry = found.cFileName;
+    if (entry == L"." || entry == L"..") continue;
+    entries.push_back({Utf8(entry), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (::FindNextFileW(search, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error));
+  return entries;
+}
+
 File File::OpenForReading(const std::string& path, Wait) {
   // Others may go on reading and writing it while it is read.
   const HANDLE handle =
       ::CreateFileW(SystemName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
   File file(Stored(handle));
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    throw IoError(ERROR_ACCESS_DENIED);  // a folder is not a file to read
+    throw IoError(ERROR_ACCESS_DENIED, path);  // a folder is not a file to read
   }
   return file;
 }
@@ -378,21 +449,31 @@ File File::StandardInput() {
 }
 
 File File::CreateScratch() {
-  const DWORD size = ::GetTempPathW(0, nullptr);
-  std::wstring folder(size, L'\0');
-  const DWORD length = ::GetTempPathW(size, folder.data());
-  if (length == 0 || length >= size) ThrowLastError();
-  folder.resize(length);  // ends with a backslash
+  const std::wstring folder = ScratchFolderWide();  // ends with a backslash
+  if (folder.empty())
+    throw IoError(static_cast<int>(::GetLastError()), {}, IoError::Subject::kScratch);
   const std::string prefix = Utf8(folder);
   for (int attempt = 0;; ++attempt) {
     const std::string name = prefix + detail::TemporaryName(::GetCurrentProcessId());
     const HANDLE handle =
         ::CreateFileW(SystemName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return File(Stored(handle));
+    if (handle != INVALID_HANDLE_VALUE) {
+      File file(Stored(handle));
+      file.scratch_ = true;
+      return file;
+    }
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS || attempt > 100) throw IoError(static_cast<int>(error));
+    if (error != ERROR_FILE_EXISTS || attempt > 100) {
+      throw IoError(static_cast<int>(error), prefix, IoError::Subject::kScratch);
+    }
   }
+}
+
+void File::Fail() const {
+  const int error = static_cast<int>(::GetLastError());
+  if (scratch_) throw IoError(error, Utf8(ScratchFolderWide()), IoError::Subject::kScratch);
+  throw IoError(error);
 }
 
 std::optional<File> File::OpenDescriptorName(const std::string&) { return std::nullopt; }
@@ -401,12 +482,15 @@ File::~File() {
   if (is_open()) ::CloseHandle(Handle(handle_));
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)),
+      scratch_(std::exchange(other.scratch_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (is_open()) ::CloseHandle(Handle(handle_));
     handle_ = std::exchange(other.handle_, kClosed);
+    scratch_ = std::exchange(other.scratch_, false);
   }
   return *this;
 }
@@ -423,7 +507,7 @@ std::size_t File::Read(char* data, std::size_t size) {
   if (!::ReadFile(Handle(handle_), data, static_cast<DWORD>(std::min(size, kMaxTransfer)), &read,
                   nullptr)) {
     if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;  // the writer has closed its end
-    ThrowLastError();
+    Fail();
   }
   return read;
 }
@@ -433,25 +517,35 @@ std::optional<std::size_t> File::ReadAt(char* data, std::size_t size, std::uint6
   if (::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
   LARGE_INTEGER position{};
   LARGE_INTEGER zero{};
-  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) ThrowLastError();
+  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) Fail();
   LARGE_INTEGER target;
   target.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::SetFilePointerEx(handle, target, nullptr, FILE_BEGIN)) ThrowLastError();
+  if (!::SetFilePointerEx(handle, target, nullptr, FILE_BEGIN)) Fail();
   std::size_t total = 0;
   while (total < size) {
     const std::size_t n = Read(data + total, size - total);
     if (n == 0) break;
     total += n;
   }
-  if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) ThrowLastError();
+  if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) Fail();
   return total;
 }
 
-void File::Write(const char* data, std::size_t size) { WriteAll(Handle(handle_), data, size); }
+void File::Write(const char* data, std::size_t size) {
+  if (!scratch_) return WriteAll(Handle(handle_), data, size);
+  try {
+    WriteAll(Handle(handle_), data, size);
+  } catch (const IoError& e) {
+    throw IoError(e.error_number(), Utf8(ScratchFolderWide()), IoError::Subject::kScratch);
+  }
+}
 
-void File::Rewind() {
-  LARGE_INTEGER zero{};
-  if (!::SetFilePointerEx(Handle(handle_), zero, nullptr, FILE_BEGIN)) ThrowLastError();
+void File::Rewind() { Seek(0); }
+
+void File::Seek(std::uint64_t offset) {
+  LARGE_INTEGER target;
+  target.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(Handle(handle_), target, nullptr, FILE_BEGIN)) Fail();
 }
 
 void File::Close() {
@@ -465,7 +559,7 @@ FileReplacement::FileReplacement(const std::string& path) : target_(path) {
   const auto open_in_place = [this] {
     const HANDLE handle = ::CreateFileW(SystemName(target_).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+    if (handle == INVALID_HANDLE_VALUE) ThrowLastError(target_);
     target_file_ = File(Stored(handle));
     write_in_place_ = true;
   };
@@ -507,7 +601,7 @@ FileReplacement::FileReplacement(const std::string& path) : target_(path) {
       }
       break;
     }
-    if (::GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError();
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) ThrowLastError(target_);
     // Nothing there, or a link to a file not made yet: that file is made.
     std::optional<std::string> next = hops < 40 ? LinkTarget(target_) : std::nullopt;
     if (!next) break;
@@ -530,7 +624,9 @@ FileReplacement::FileReplacement(const std::string& path) : target_(path) {
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED && exists) break;
-    if (error != ERROR_FILE_EXISTS || attempt > 100) throw IoError(static_cast<int>(error));
+    if (error != ERROR_FILE_EXISTS || attempt > 100) {
+      throw IoError(static_cast<int>(error), target_);
+    }
   }
   // The folder takes no new file, but the file itself may be written.
   open_in_place();
@@ -561,7 +657,7 @@ void FileReplacement::Commit() {
   if (kept_attributes_ != 0) ::SetFileAttributesW(temporary.c_str(), kept_attributes_);
   if (!::MoveFileExW(temporary.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ThrowLastError();
+    ThrowLastError(target_);
   }
   temporary_.clear();
   ForgetTemporary(std::exchange(registration_, -1));
@@ -585,44 +681,6 @@ void FileReplacement::CommitInPlace() {
 void RemoveTemporaryFilesOnInterrupt() {
   Live();  // made now, not in the handler's thread
   ::SetConsoleCtrlHandler(RemoveTemporariesAndEnd, TRUE);
-}
-
-// ---------------------------------------------------------------------------
-// Folders
-
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
-  const std::wstring name = SystemName(path);
-  const DWORD attributes = ::GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) {
-      return std::nullopt;
-    }
-    throw IoError(static_cast<int>(error));
-  }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
-  std::wstring pattern = name;
-  if (pattern.empty() || !IsSeparator(pattern.back())) pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  std::vector<FolderEntry> entries;
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return entries;  // a drive's root with nothing in it
-    throw IoError(static_cast<int>(error));
-  }
-  do {
-    const std::wstring_view entry = data.cFileName;
-    if (entry == L"." || entry == L"..") continue;
-    entries.push_back({Utf8(entry), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (::FindNextFileW(find, &data));
-  const DWORD error = ::GetLastError();
-  ::FindClose(find);
-  if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error));
-  return entries;
 }
 
 // ---------------------------------------------------------------------------
@@ -653,17 +711,44 @@ char UserDecimalSeparator() {
 // ---------------------------------------------------------------------------
 // Standard streams
 
+ClosedStreams HoldStandardStreams() {
+  static const ClosedStreams closed = {IsMissing(::GetStdHandle(STD_INPUT_HANDLE)),
+                                       IsMissing(::GetStdHandle(STD_OUTPUT_HANDLE)),
+                                       IsMissing(::GetStdHandle(STD_ERROR_HANDLE))};
+  return closed;
+}
+
 void WriteBytes(Stream stream, std::string_view bytes) {
   const HANDLE handle = StandardHandle(stream);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) throw IoError(ERROR_INVALID_HANDLE);
+  if (IsMissing(handle)) throw IoError(ERROR_INVALID_HANDLE);
   WriteAll(handle, bytes.data(), bytes.size());
 }
 
-bool NamesStandardOutput(const std::string&) { return false; }
+bool NamesStandardStream(const std::string& path, Stream stream) {
+  const HANDLE held = StandardHandle(stream);
+  BY_HANDLE_FILE_INFORMATION held_info{};
+  // A device or a pipe by its own name is never opened to be looked at.
+  if (IsMissing(held) || ::GetFileType(held) != FILE_TYPE_DISK ||
+      IsNamespaceName(Wide(path), L'.') || !::GetFileInformationByHandle(held, &held_info)) {
+    return false;
+  }
+  const HANDLE named = ::CreateFileW(SystemName(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION named_info{};
+  const bool same = ::GetFileType(named) == FILE_TYPE_DISK &&
+                    ::GetFileInformationByHandle(named, &named_info) &&
+                    named_info.dwVolumeSerialNumber == held_info.dwVolumeSerialNumber &&
+                    named_info.nFileIndexHigh == held_info.nFileIndexHigh &&
+                    named_info.nFileIndexLow == held_info.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
 
 void WriteText(Stream stream, std::string_view utf8) {
   const HANDLE handle = StandardHandle(stream);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (IsMissing(handle)) return;
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
     const std::wstring wide = Wide(utf8);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/errors.h"
 #include "platform/platform.h"
 #include "text/number_detail.h"
+#include "text/plain_decimal.h"
 
 namespace qv {
 namespace {
@@ -360,8 +360,9 @@ std::uint64_t EightDigits(std::uint32_t n) {
 void Store16(char* at, Uint128 bytes) { std::memcpy(at, &bytes, 16); }
 
 // The 18 digits rounded to 15 (the 16th digit alone deciding), trailing
-// zeros dropped, in plain or exponent form.
-void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
+// zeros dropped, in plain or exponent form, written at `p` (kNumberRoom
+// bytes, of which the 16-byte stores may pass what is kept); gives the end.
+char* WriteDigits(char* p, bool negative, Digits18 d, char separator) {
   static_assert(std::endian::native == std::endian::little);
   const std::uint64_t hundreds = d.digits / 100;
   std::uint64_t digits15 = hundreds / 10;
@@ -387,8 +388,6 @@ void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
   const int count = last_bit / 8 + 1;
 
   // Each 16-byte store may run past what is kept; `p` moves only over that.
-  char buffer[64];  // at most "-0.000" + 15 digits + 16, or "-d." + 16 + "E-4951"
-  char* p = buffer;
   if (negative) *p++ = '-';
   if (exponent >= 0 && exponent < 15) {
     const int integer_digits = exponent + 1;  // any past `count` are zeros
@@ -426,36 +425,33 @@ void AppendDigits(std::string& out, bool negative, Digits18 d, char separator) {
     }
     p += length;
   }
-  out.append(buffer, static_cast<std::size_t>(p - buffer));
+  return p;
+}
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // Zero, and what no parse or product yields: infinities, NaNs and the
-// non-canonical encodings. True when written.
-bool AppendSpecial(std::string& out, long double value, const ExtendedBits& bits) {
-  if (bits.biased_exponent == 0 && bits.significand == 0) {
-    out += '0';
-    return true;
-  }
-  if (std::isnan(value)) {
-    out += "NAN";
-    return true;
-  }
-  if (std::isinf(value)) {
-    out += bits.negative ? "-INF" : "INF";
-    return true;
-  }
-  return false;
+// non-canonical encodings. The end of what was written, or null.
+char* WriteSpecial(char* out, long double value, const ExtendedBits& bits) {
+  if (bits.biased_exponent == 0 && bits.significand == 0) return Put(out, "0");
+  if (std::isnan(value)) return Put(out, "NAN");
+  if (std::isinf(value)) return Put(out, bits.negative ? "-INF" : "INF");
+  return nullptr;
 }
 
-[[gnu::noinline]] void AppendExact(std::string& out, const long double& value,
-                                   const ExtendedBits& bits, char separator) {
-  if (AppendSpecial(out, value, bits)) return;
+[[gnu::noinline]] char* WriteExact(char* out, const long double& value, const ExtendedBits& bits,
+                                   char separator) {
+  if (char* end = WriteSpecial(out, value, bits)) return end;
   Digits18 d;
-  if (!ExactDigits(value, d)) {
-    out += "NAN";
-    return;
-  }
-  AppendDigits(out, bits.negative, d, separator);
+  if (!ExactDigits(value, d)) return Put(out, "NAN");
+  return WriteDigits(out, bits.negative, d, separator);
+}
+
+void AppendWritten(std::string& out, const char* begin, const char* end) {
+  out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 bool IsAcceptableSeparator(char c) {
@@ -499,11 +495,13 @@ std::optional<Decimal> ParseDecimal(std::string_view text, char separator) {
 }
 
 void AppendNumber(std::string& out, const Decimal& decimal, char separator) {
-  if (!decimal.known || exact_paths_only) return AppendNumber(out, decimal.value, separator);
-  if (decimal.digits == 0) {
-    out += '0';
-    return;
-  }
+  char buffer[kNumberRoom];
+  AppendWritten(out, buffer, WriteNumber(buffer, decimal, separator));
+}
+
+char* WriteNumber(char* out, const Decimal& decimal, char separator) {
+  if (!decimal.known || exact_paths_only) return WriteNumber(out, decimal.value, separator);
+  if (decimal.digits == 0) return Put(out, "0");
   // Scale the digits to 18: {digits * 10^(18 - n), first digit's exponent}.
   std::uint64_t digits = decimal.digits;
   int exponent = decimal.exponent + 17;
@@ -511,7 +509,25 @@ void AppendNumber(std::string& out, const Decimal& decimal, char separator) {
     digits *= 10;
     --exponent;
   }
-  AppendDigits(out, decimal.negative, Digits18{digits, exponent}, separator);
+  return WriteDigits(out, decimal.negative, Digits18{digits, exponent}, separator);
+}
+
+std::optional<int> PowerOfTen(long double order) {
+  if (exact_paths_only || !(order > 0)) return std::nullopt;
+  if (order >= 1) {
+    for (int k = 0; k <= kMaxExactPow10; ++k) {
+      if (order == kExactPow10[k]) return k;
+      if (order < kExactPow10[k]) break;
+    }
+    return std::nullopt;
+  }
+  for (int k = 1; k <= kMaxExactPow10; ++k) {
+    // The correctly rounded 10^-k, which is what parsing "0.001" gives.
+    const long double power = 1.0L / kExactPow10[k];
+    if (order == power) return -k;
+    if (order > power) break;
+  }
+  return std::nullopt;
 }
 
 long double StrToFloat(std::string_view text, char separator) {
@@ -521,13 +537,16 @@ long double StrToFloat(std::string_view text, char separator) {
 }
 
 void AppendNumber(std::string& out, long double value, char separator) {
+  char buffer[kNumberRoom];
+  AppendWritten(out, buffer, WriteNumber(buffer, value, separator));
+}
+
+char* WriteNumber(char* out, long double value, char separator) {
   const ExtendedBits bits = BitsOf(value);
   Digits18 d;
-  if (!exact_paths_only && FastDigits(bits, d)) {
-    AppendDigits(out, bits.negative, d, separator);
-    return;
-  }
-  AppendExact(out, value, bits, separator);
+  if (!exact_paths_only && FastDigits(bits, d))
+    return WriteDigits(out, bits.negative, d, separator);
+  return WriteExact(out, value, bits, separator);
 }
 
 std::string FormatNumber(long double value, char separator) {
@@ -560,7 +579,8 @@ std::optional<long double> ParseNumber(std::string_view text, char separator) {
 }
 
 void AppendNumber(std::string& out, long double value, char separator) {
-  AppendExact(out, value, BitsOf(value), separator);
+  char buffer[kNumberRoom];
+  AppendWritten(out, buffer, WriteExact(buffer, value, BitsOf(value), separator));
 }
 
 }  // namespace exact

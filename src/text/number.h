@@ -24,14 +24,35 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 static_assert(LDBL_MANT_DIG == 64, "numbers need the 80-bit extended long double");
 
 namespace qv {
+
+// The product of a multiplication left the extended range:
+// "浮動小数点数のオーバーフロー".
+class OverflowError : public Error {
+ public:
+  OverflowError() : Error("numeric overflow") {}
+};
+
+// `text` was refused as a number where nobody catches the refusal:
+// "'abc' は浮動小数点数ではありません".
+class NotANumberError : public Error {
+ public:
+  explicit NotANumberError(std::string_view text) : Error("not a number"), text_(text) {}
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // Parses `text` with `separator` as the decimal separator. Never throws.
 std::optional<long double> ParseNumber(std::string_view text, char separator = '.');
@@ -59,6 +80,14 @@ long double StrToFloat(std::string_view text, char separator = '.');
 // Appends the formatted `value`; FormatNumber returns it.
 void AppendNumber(std::string& out, long double value, char separator = '.');
 std::string FormatNumber(long double value, char separator = '.');
+
+// AppendNumber's text written at `out`, which has room for kNumberRoom bytes
+// (the writing may pass the text's end inside them); gives the text's end.
+// The text itself has at most kMaxNumberText bytes ("-1.23456789012346E-4951").
+inline constexpr std::size_t kNumberRoom = 48;
+inline constexpr std::size_t kMaxNumberText = 24;
+char* WriteNumber(char* out, long double value, char separator = '.');
+char* WriteNumber(char* out, const Decimal& decimal, char separator = '.');
 
 // a * b in extended precision; throws OverflowError when the product leaves
 // the range; a product below the normal range gives 0.

@@ -368,6 +368,23 @@ void AppendSjisToUtf8(std::string& out, std::string_view bytes) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+std::size_t WholeCharacters(std::string_view bytes) {
+  const Tables& t = GetTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
+    if (const unsigned row = t.row_start[*p]; row != 0) {
+      if (end - p == 1) return bytes.size() - 1;  // a lead byte that the next may complete
+      if (t.pair[row + p[1]] != 0) {
+        p += 2;
+        continue;
+      }
+    }
+    ++p;
+  }
+  return bytes.size();
+}
+
 char* WriteSjisAsUtf8(std::string_view bytes, char* out) {
   // Eight bytes at a time while they are ASCII other than CR and LF, which
   // stand for themselves; each other byte or pair through the tables.

@@ -50,6 +50,12 @@ std::string EncodeSjisBestFit(std::u16string_view text, char32_t* unmapped = nul
 
 // UTF-8 forms, for terminals and tests.
 std::string SjisToUtf8(std::string_view bytes);
+// How many of the first bytes of `bytes`, decoded from the start, make whole
+// characters that no byte after them could change: all of them but a last
+// lead byte, whose pair the next byte may complete. Where text arrives in
+// pieces, each piece's part up to there decodes as the whole text does.
+//   "ab" -> 2    "a\x82" -> 1    "\x82\xA0" -> 2    "\x82\xA0\x82" -> 2    "\x82" -> 0
+std::size_t WholeCharacters(std::string_view bytes);
 std::string Utf8ToSjis(std::string_view utf8);
 // SjisToUtf8(bytes), appended to `out`, or written at `out`, which has room
 // for 3 * bytes.size() bytes (the end of what was written is returned).

@@ -12,10 +12,11 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kWriteBufferBytes = 1 << 20;
 constexpr std::size_t kHugePageBytes = 2 << 20;
 // The most that SpooledBytes::ForEach hands over at once.
 constexpr std::size_t kSpoolPieceBytes = std::size_t{4} << 20;
+// What a SpooledBytes::Reader reads of the scratch file at once.
+constexpr std::size_t kSpoolReadBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -124,6 +125,8 @@ FileBytes InputFile::ReadAll() {
 SpooledBytes::SpooledBytes(std::size_t memory_limit) : memory_limit_(memory_limit) {}
 
 SpooledBytes::~SpooledBytes() = default;
+SpooledBytes::SpooledBytes(SpooledBytes&&) noexcept = default;
+SpooledBytes& SpooledBytes::operator=(SpooledBytes&&) noexcept = default;
 
 void SpooledBytes::Spill() {
   if (!file_) file_ = platform::File::CreateScratch();
@@ -185,6 +188,55 @@ void SpooledBytes::Clear() {
   spilled_ = 0;
 }
 
+void SpooledBytes::Truncate(std::uint64_t size) {
+  if (size >= this->size()) return;
+  if (size >= spilled_) {
+    memory_.SetEnd(memory_.view().data() + (size - spilled_));
+    return;
+  }
+  memory_.Clear();
+  file_->Seek(size);  // what comes next is written from there
+  spilled_ = size;
+}
+
+std::string_view SpooledBytes::Reader::Next(std::size_t most) {
+  const SpooledBytes& bytes = bytes_;
+  if (most == 0 || position_ >= bytes.size()) return {};
+  if (position_ >= bytes.spilled_) {
+    const auto offset = static_cast<std::size_t>(position_ - bytes.spilled_);
+    const std::size_t count = std::min(most, bytes.memory_.size() - offset);
+    position_ += count;
+    return bytes.memory_.view().substr(offset, count);
+  }
+  if (position_ < buffer_start_ || position_ >= buffer_start_ + buffer_.size()) {
+    const auto count = static_cast<std::size_t>(
+        std::min<std::uint64_t>(bytes.spilled_ - position_, kSpoolReadBytes));
+    buffer_.resize(count);
+    for (std::size_t done = 0; done < count;) {
+      const std::optional<std::size_t> n =
+          bytes.file_->ReadAt(buffer_.data() + done, count - done, position_ + done);
+      if (!n || *n == 0) throw IoError(platform::EndOfFileError());
+      done += *n;
+    }
+    buffer_start_ = position_;
+  }
+  const auto offset = static_cast<std::size_t>(position_ - buffer_start_);
+  const std::size_t count = std::min(most, buffer_.size() - offset);
+  position_ += count;
+  return std::string_view(buffer_).substr(offset, count);
+}
+
+bool SpooledBytes::Reader::Read(char* out, std::size_t size) {
+  while (size > 0) {
+    const std::string_view piece = Next(size);
+    if (piece.empty()) return false;
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+    size -= piece.size();
+  }
+  return true;
+}
+
 std::optional<std::string> InputFile::Peek(std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t size = 0;
@@ -211,11 +263,13 @@ SafeFileWriter::SafeFileWriter(const std::string& path) : file_(path) {}
 SafeFileWriter::~SafeFileWriter() = default;
 
 void SafeFileWriter::Write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBufferBytes) {
+  if (bytes.size() > kBufferBytes) {
     Flush();
-    if (bytes.size() > kWriteBufferBytes) return file_.Write(bytes.data(), bytes.size());
+    return file_.Write(bytes.data(), bytes.size());
   }
-  buffer_.append(bytes);
+  char* const room = Room(bytes.size());
+  if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+  SetEnd(room + bytes.size());
 }
 
 void SafeFileWriter::WriteLine(std::string_view line) {
@@ -226,10 +280,10 @@ void SafeFileWriter::WriteLine(std::string_view line) {
 void SafeFileWriter::Flush() {
   // Emptied even when the write fails, so that no byte is ever written twice.
   struct Clear {
-    std::string& buffer;
-    ~Clear() { buffer.clear(); }
+    FileBytes& buffer;
+    ~Clear() { buffer.Clear(); }
   } clear{buffer_};
-  file_.Write(buffer_.data(), buffer_.size());
+  if (buffer_.size() > 0) file_.Write(buffer_.view().data(), buffer_.size());
 }
 
 void SafeFileWriter::Commit() {
@@ -238,29 +292,29 @@ void SafeFileWriter::Commit() {
 }
 
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
-                   Progress& progress) {
+                   const BeforeLine& before_line, const BeforeCommit& before_commit) {
   SafeFileWriter writer(path);
-  ProgressSteps steps(progress, lines.size());
   std::uint64_t done = 0;
   for (const std::string& line : lines) {
-    steps.Count(done++);
+    if (before_line) before_line(done++);
     writer.WriteLine(line);
   }
+  if (before_commit) before_commit();
   writer.Commit();
 }
 
 void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
-                       Progress& progress) {
+                       const BeforeLine& before_line, const BeforeCommit& before_commit) {
   SafeFileWriter writer(path);
-  ProgressSteps steps(progress, lines.size());
   std::uint64_t done = 0;
   std::string utf8;
   for (const std::string& line : lines) {
-    steps.Count(done++);
+    if (before_line) before_line(done++);
     utf8.clear();
     AppendSjisToUtf8(utf8, line);
     writer.WriteLine(utf8);
   }
+  if (before_commit) before_commit();
   writer.Commit();
 }
 

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/progress.h"
 
 namespace qv {
 
@@ -117,8 +116,8 @@ class SpooledBytes {
 
   explicit SpooledBytes(std::size_t memory_limit = kDefaultMemoryLimit);
   ~SpooledBytes();
-  SpooledBytes(const SpooledBytes&) = delete;
-  SpooledBytes& operator=(const SpooledBytes&) = delete;
+  SpooledBytes(SpooledBytes&&) noexcept;
+  SpooledBytes& operator=(SpooledBytes&&) noexcept;
 
   std::uint64_t size() const { return spilled_ + memory_.size(); }
   // Room for `count` more bytes after the end, then the new end inside it.
@@ -142,6 +141,30 @@ class SpooledBytes {
                const std::function<void(std::string_view)>& write) const;
   // Forgets every byte; the scratch file, if any, is kept for reuse.
   void Clear();
+  // Forgets the bytes from `size` on; nothing when there are no more.
+  //   "abcd", Truncate(1) -> "a"
+  void Truncate(std::uint64_t size);
+
+  // Reads the bytes back in order, a piece at a time, through a buffer of its
+  // own for those in the scratch file: one read of the file per megabyte,
+  // however small the pieces asked for. The bytes must not change meanwhile.
+  class Reader {
+   public:
+    explicit Reader(const SpooledBytes& bytes, std::uint64_t begin = 0)
+        : bytes_(bytes), position_(begin) {}
+    // Up to `most` of the next bytes, at least one unless none are left;
+    // valid until the next call.
+    std::string_view Next(std::size_t most);
+    // The next `size` bytes into `out`; false when fewer were left.
+    bool Read(char* out, std::size_t size);
+    std::uint64_t position() const { return position_; }
+
+   private:
+    const SpooledBytes& bytes_;
+    std::uint64_t position_;
+    std::string buffer_;  // bytes of the file, from buffer_start_
+    std::uint64_t buffer_start_ = 0;
+  };
 
  private:
   void Spill();  // moves the bytes in memory to the end of the scratch file
@@ -196,20 +219,36 @@ class SafeFileWriter {
   void Write(std::string_view bytes);
   // The line's bytes followed by CR LF.
   void WriteLine(std::string_view line);
+  // Written in place, as FileBytes is filled: room for `count` more bytes
+  // in the writer's buffer, then the new end inside it.
+  char* Room(std::size_t count) {
+    if (buffer_.size() + count > kBufferBytes) Flush();
+    return buffer_.Room(count);
+  }
+  void SetEnd(const char* end) { buffer_.SetEnd(end); }
   void Commit();
 
  private:
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
   void Flush();
 
   platform::FileReplacement file_;
-  std::string buffer_;
+  FileBytes buffer_;
 };
 
-// Writes `lines`, each followed by CR LF, through SafeFileWriter. Steps
-// `progress` every few thousand lines, by the lines written; when the user
-// stops it there (Cancelled) nothing is committed: the file stays as it was.
+// Called before each line is written, with the number of lines written so
+// far: a long write tells there how far it has come, and an exception thrown
+// there (the user stopped it) commits nothing, so the file stays as it was.
+using BeforeLine = std::function<void(std::uint64_t written)>;
+// Called once every line is written, right before the file takes the place
+// of the one there: from then on the write is for good.
+using BeforeCommit = std::function<void()>;
+
+// Writes `lines`, each followed by CR LF, through SafeFileWriter, calling
+// `before_line`, when given, before each, and `before_commit` before the
+// file takes its place.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
-                   Progress& progress = Progress::None());
+                   const BeforeLine& before_line = {}, const BeforeCommit& before_commit = {});
 
 // How a file's text is encoded: the program's own Shift-JIS bytes, or UTF-8.
 enum class TextEncoding { kShiftJis, kUtf8 };
@@ -217,10 +256,10 @@ enum class TextEncoding { kShiftJis, kUtf8 };
 // Writes `lines` as UTF-8 without a byte-order mark, each decoded by the
 // lossless codec (SjisToUtf8: a byte that is not Shift-JIS becomes U+F700
 // plus its value, a CR or LF inside a line U+240D or U+240A) and followed by
-// CR LF, through SafeFileWriter.
-// Steps `progress` as WriteTextFile does.
+// CR LF, through SafeFileWriter, calling `before_line` and `before_commit` as
+// WriteTextFile does.
 //   {"\x83\x41", "\x80"} -> "ア\r\n\uF780\r\n"
 void WriteUtf8TextFile(const std::string& path, const std::vector<std::string>& lines,
-                       Progress& progress = Progress::None());
+                       const BeforeLine& before_line = {}, const BeforeCommit& before_commit = {});
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
+#include "ui/QtDialogs.h"
 
 using qv::ui::FromQString;
 using qv::ui::ToQString;
@@ -60,6 +61,7 @@ TfmAge::TfmAge(qv::Dialogs& dialogs, char separator)
 bool TfmAge::Edit(qv::Patient& patient) {
   edAge->setText(ToQString(qv::AgeText(patient, separator_)));
   age_ = patient.age;
+  qv::ui::OwnByOpener(*this);
   if (exec() != QDialog::Accepted) return false;
   patient.age = age_;
   return true;

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "database/patient.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QLabel;
 class QLineEdit;

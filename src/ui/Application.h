@@ -1,10 +1,12 @@
-// The program: what every window shares, and the eight windows.
+// The program: what every window shares, and the ten windows.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QApplication;
 class TfmMain;
@@ -14,6 +16,8 @@ class TfmEditItem;
 class TfmRanges;
 class TfmManualInput;
 class TfmInputData;
+class TfmSelectPatient;
+class TfmLayout;
 
 namespace qv::ui {
 
@@ -21,10 +25,13 @@ class QtDialogs;
 class ProgressWindow;
 
 // Owns the item database, the Dialogs the commands talk to and the decimal
-// separator, and creates the eight windows once, each given what it uses:
+// separator, and creates the ten windows once, each given what it uses:
 //
 //   main window fmMain        items, dialogs, separator, the editor, manual
-//                             entry, the age dialog, the progress window
+//                             entry, the age dialog, the progress window,
+//                             the patient chooser, the layout window
+//   patient chooser fmSelectPatient  dialogs, separator
+//   layout window fmLayout      dialogs
 //   progress window fmProgress  (nothing)
 //   age dialog fmAge            dialogs, separator
 //   database editor fmDataBase  items, the item dialog, dialogs
@@ -47,6 +54,9 @@ class Application {
 
   // Shows the main window, which loads default.edb when it first shows.
   void Show();
+  // Opens `paths` in the main window (TfmMain::OpenGivenFiles) once the
+  // event loop runs: after Show, so after default.edb.
+  void OpenLater(std::vector<std::string> paths);
 
   ItemDatabase& items() { return items_; }
 
@@ -62,11 +72,20 @@ class Application {
   std::unique_ptr<TfmDataBase> editor_;
   std::unique_ptr<TfmAge> age_dialog_;
   std::unique_ptr<ProgressWindow> progress_window_;
+  std::unique_ptr<TfmSelectPatient> patient_chooser_;
+  std::unique_ptr<TfmLayout> layout_window_;
   std::unique_ptr<TfmMain> main_window_;
 };
 
 // Application-wide set-up: the title, Qt's Japanese translation whatever the
 // system locale, the window font, and no settings read or stored.
 void SetUpApplication(QApplication& application);
+
+// The files named on the program's command line (as "Open with", a file
+// dropped on its icon or the desktop entry name them), as the core opens
+// them: every argument after the program's own name that Qt left (`argc`
+// and `argv` as QApplication left them). On Windows they are taken as the
+// system gave them, in Unicode, whatever the code page; elsewhere as bytes.
+std::vector<std::string> CommandLineFiles(int argc, char** argv);
 
 }  // namespace qv::ui

@@ -1,5 +1,6 @@
 #include "ui/Bridge.h"
 
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -27,6 +28,14 @@ QString MessageText(std::string_view bytes) {
     text += QLatin1Char('\n');
     bytes.remove_prefix(end + 2);
   }
+}
+
+std::string FilePath(const QString& path) {
+#ifdef Q_OS_WIN
+  return path.toStdString();
+#else
+  return QFile::encodeName(path).toStdString();
+#endif
 }
 
 QString FitToShiftJis(const QString& text, char32_t* unmapped) {

@@ -15,6 +15,10 @@ std::string FromQString(const QString& text);
 // A message for a message box: CR LF starts a new line.
 QString MessageText(std::string_view bytes);
 
+// A file's path as the core opens it: UTF-8 on Windows, where the core takes
+// UTF-8 paths, the file system's own encoding elsewhere.
+std::string FilePath(const QString& path);
+
 // Text from outside the program (pasted, dropped or typed) as the Shift-JIS
 // text it stands for, converted as Windows converts it for the program
 // (EncodeSjisBestFit): the codec's own forms, then Windows' best fit, then

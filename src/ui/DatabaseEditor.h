@@ -9,7 +9,7 @@
 
 #include "database/item_database.h"
 #include "database/item_editing.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QAction;
 class QMenu;

@@ -11,6 +11,7 @@
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
+#include "ui/QtDialogs.h"
 #include "ui/RangesDialog.h"
 
 using qv::ui::FromQString;
@@ -120,6 +121,7 @@ std::optional<qv::EditedItem> TfmEditItem::EditWithRanges(qv::EditMode mode, con
   SetTexts(item);
   ranges_ = ranges;
   if (!isMaximized()) move(kPlace);
+  qv::ui::OwnByOpener(*this);
   const bool accepted = exec() == QDialog::Accepted;
   std::vector<qv::RangeRow> kept = std::move(ranges_);
   ranges_.clear();
@@ -145,7 +147,10 @@ void TfmEditItem::btnOKClick() {
 }
 
 void TfmEditItem::btnRangesClick() {
-  if (std::optional<std::vector<qv::RangeRow>> rows = ranges_dialog_.Edit(ranges_)) {
+  // A row's empty Low or High is the item's own, as the dialog shows it now.
+  const qv::Item item = Texts();
+  if (std::optional<std::vector<qv::RangeRow>> rows =
+          ranges_dialog_.Edit(ranges_, item.Low, item.High)) {
     ranges_ = std::move(*rows);
   }
 }

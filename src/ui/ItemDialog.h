@@ -11,7 +11,7 @@
 
 #include "database/item_database.h"
 #include "database/item_editing.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QLabel;
 class QLineEdit;

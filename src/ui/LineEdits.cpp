@@ -3,12 +3,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QValidator>
 #include <algorithm>
 #include <climits>
 
 #include "ui/Bridge.h"
+#include "ui/UnmappedNotices.h"
 
 namespace qv::ui {
 
@@ -20,7 +20,7 @@ namespace {
 class OneLineValidator : public QValidator {
  public:
   OneLineValidator(QLineEdit& edit, Dialogs& dialogs)
-      : QValidator(&edit), edit_(edit), dialogs_(dialogs) {}
+      : QValidator(&edit), notices_(*new UnmappedNotices(edit, dialogs)) {}
 
   State validate(QString& input, int& pos) const override {
     static const QRegularExpression kLineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
@@ -35,18 +35,14 @@ class OneLineValidator : public QValidator {
                      static_cast<int>(fitted.size()));
       input = fitted;
     }
-    if (unmapped != 0) {
-      // Said once the box has taken the change, not from inside it.
-      QTimer::singleShot(0, &edit_, [&dialogs = dialogs_, unmapped] {
-        dialogs.Information(UnmappedCharacterMessage(unmapped));
-      });
-    }
+    // Said once the box has taken the change and typing pauses, not from
+    // inside it.
+    if (unmapped != 0) notices_.Add(unmapped);
     return Acceptable;
   }
 
  private:
-  QLineEdit& edit_;
-  Dialogs& dialogs_;
+  UnmappedNotices& notices_;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QLineEdit;
 
@@ -18,7 +18,8 @@ namespace qv::ui {
 // breaks: a field holding such a byte comes back unchanged. Text typed,
 // pasted or dropped goes in as the Shift-JIS text it stands for
 // (FitToShiftJis), so that the box shows what it gives back; when that met a
-// character with no Shift-JIS form, `dialogs` says so, once for each change.
+// character with no Shift-JIS form, `dialogs` says so, once for each change,
+// when typing pauses (UnmappedNotices).
 void MakeOneLineBox(QLineEdit& edit, Dialogs& dialogs);
 
 // An in-place editor for a list's text cell: a one-line box as above.

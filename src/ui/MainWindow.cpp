@@ -7,14 +7,21 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <utility>
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
+#include "convert/given_files.h"
 #include "convert/manual_input.h"
 #include "database/database_file.h"
 #include "text/texts.h"
@@ -23,11 +30,13 @@
 #include "ui/ChangeDocument.h"
 #include "ui/DatabaseEditor.h"
 #include "ui/Fonts.h"
+#include "ui/LayoutWindow.h"
 #include "ui/ManualEntryWindow.h"
 #include "ui/Memo.h"
 #include "ui/MemoDocument.h"
 #include "ui/MenuItems.h"
 #include "ui/ProgressWindow.h"
+#include "ui/UnmappedNotices.h"
 
 using qv::ui::AddMenu;
 using qv::ui::AddMenuItem;
@@ -56,7 +65,8 @@ void HideFontEffects(QFontDialog& dialog) {
 }  // namespace
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
-                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress)
+                 TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
+                 qv::PatientChooser& chooser, TfmLayout& layout_window)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
@@ -64,10 +74,13 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
       manual_entry_(manual_entry),
       age_dialog_(age_dialog),
       progress_(progress),
+      chooser_(chooser),
+      layout_window_(layout_window),
       memMain(new qv::ui::Memo(this)),
-      fdMain(new QFontDialog(this)) {
+      lbJudgement(new QLabel(this)),
+      fdMain(new QFontDialog(this)),
+      changed_(new QTimer(this)) {
   setObjectName(QStringLiteral("fmMain"));
-  ShowPatient();
   setFont(qv::ui::WindowFont());
   move(192, 114);
   resize(484, 376);
@@ -77,16 +90,31 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
   memMain->setLineWrapMode(QPlainTextEdit::NoWrap);
   memMain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setCentralWidget(memMain);
-  // A paste or a typed character that had no Shift-JIS form is said once.
-  connect(memMain, &qv::ui::Memo::UnmappedCharacter, this, [this](char32_t character) {
-    dialogs_.Information(qv::ui::UnmappedCharacterMessage(character));
-  });
+  // A paste or a typed character that had no Shift-JIS form is said once,
+  // when typing pauses.
+  auto* notices = new qv::ui::UnmappedNotices(*memMain, dialogs_);
+  connect(memMain, &qv::ui::Memo::UnmappedCharacter, notices, &qv::ui::UnmappedNotices::Add);
+
+  // The bar under the text says whom the document was judged for; a change
+  // of the text is looked at once the event that made it is done.
+  statusBar()->setObjectName(QStringLiteral("sbMain"));
+  lbJudgement->setObjectName(QStringLiteral("lbJudgement"));
+  statusBar()->addWidget(lbJudgement, 1);
+  changed_->setSingleShot(true);
+  changed_->setInterval(0);
+  connect(changed_, &QTimer::timeout, this, &TfmMain::DocumentChanged);
+  // Edits in the document shown, and another document shown (a command's,
+  // or one an undo goes back to).
+  connect(memMain, &QPlainTextEdit::textChanged, changed_, qOverload<>(&QTimer::start));
+  connect(memMain, &qv::ui::Memo::DocumentShown, changed_, qOverload<>(&QTimer::start));
 
   fdMain->setObjectName(QStringLiteral("fdMain"));
   fdMain->setOption(QFontDialog::DontUseNativeDialog, true);
   HideFontEffects(*fdMain);
 
+  setAcceptDrops(true);  // files, which the memo leaves to the window
   CreateMenu();
+  ShowPatient();
 }
 
 TfmMain::~TfmMain() = default;
@@ -130,6 +158,9 @@ void TfmMain::CreateMenu() {
   miHighLow =
       AddMenuItem(*miTool, "miHighLow", texts::kMenuHighLow, this, &TfmMain::miHighLowClick);
   miHighLow->setCheckable(true);
+  miJudgeQualified = AddMenuItem(*miTool, "miJudgeQualified", texts::kMenuJudgeQualified, this,
+                                 &TfmMain::miJudgeQualifiedClick);
+  miJudgeQualified->setCheckable(true);
   miSex = qv::ui::AddSubMenu(*miTool, "miSex", texts::kMenuSex);
   agSex = new QActionGroup(miSex);
   agSex->setObjectName(QStringLiteral("agSex"));
@@ -144,6 +175,7 @@ void TfmMain::CreateMenu() {
   }
   miSexUnspecified->setChecked(true);
   miAge = AddMenuItem(*miTool, "miAge", texts::kMenuAge, this, &TfmMain::miAgeClick);
+  miLayout = AddMenuItem(*miTool, "miLayout", texts::kMenuLayout, this, &TfmMain::miLayoutClick);
 
   miDataBase = AddMenu(bar, "miDataBase", texts::kMenuDataBase, this, &TfmMain::miDataBaseClick);
   miEditDataBase = AddMenuItem(*miDataBase, "miEditDataBase", texts::kMenuEditDataBase, this,
@@ -191,34 +223,92 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 
 void TfmMain::miExitClick() { close(); }
 
-qv::ConvertOptions TfmMain::convertOptions() const {
-  return {miHighLow->isChecked(), separator_, patient_};
+qv::ConvertOptions TfmMain::convertOptions(const qv::Patient& patient) const {
+  return {miHighLow->isChecked(), separator_, patient, miJudgeQualified->isChecked()};
 }
 
 void TfmMain::miHighLowClick() {
   // Choosing the check item has already flipped its check, which is the option itself.
 }
 
-// The patient.
+void TfmMain::miJudgeQualifiedClick() {
+  // The same: the check is the option.
+}
+
+// The patient: one per conversion.
 
 void TfmMain::miSexClick() {
   // Choosing a radio item has already checked it and unchecked the others.
-  patient_.sex = miMale->isChecked()     ? qv::Sex::Male
-                 : miFemale->isChecked() ? qv::Sex::Female
-                                         : qv::Sex::Unspecified;
-  ShowPatient();
+  const qv::Sex sex = miMale->isChecked()     ? qv::Sex::Male
+                      : miFemale->isChecked() ? qv::Sex::Female
+                                              : qv::Sex::Unspecified;
+  DocumentChanged();  // whether the text is as converted, now
+  qv::Patient patient = judgement_.Chosen();
+  patient.sex = sex;
+  ChoosePatient(patient);
 }
 
 void TfmMain::miAgeClick() {
-  if (age_dialog_.Edit(patient_)) ShowPatient();
+  DocumentChanged();
+  qv::Patient patient = judgement_.Chosen();
+  if (age_dialog_.Edit(patient)) ChoosePatient(patient);
 }
 
-void TfmMain::ShowPatient() { setWindowTitle(ToQString(qv::WindowTitle(patient_, separator_))); }
+void TfmMain::miLayoutClick() { layout_window_.Run(); }
+
+void TfmMain::ChoosePatient(const qv::Patient& patient) {
+  if (!judgement_.AmendsDocument()) {
+    judgement_.ChooseNext(patient);
+  } else if (const std::optional<qv::FilePatient>& file = judgement_.judged_file()) {
+    // A result file's patient: the sex and the age the file gives stay the
+    // file's; the choice changes only what the file does not give.
+    const qv::Patient judged = *judgement_.judged();
+    const qv::Patient amended = qv::ChoiceForFile(*file, judged, patient);
+    if (amended != patient) dialogs_.Information(texts::kFilePatientKept);
+    if (amended != judged) ConvertAgain(patient);
+  } else if (patient != *judgement_.judged()) {
+    ConvertAgain(patient);
+  }
+  ShowPatient();
+}
+
+void TfmMain::ShowPatient() {
+  // The 性別 items show the patient a choice changes.
+  const qv::Sex sex = judgement_.Chosen().sex;
+  miSexUnspecified->setChecked(sex == qv::Sex::Unspecified);
+  miMale->setChecked(sex == qv::Sex::Male);
+  miFemale->setChecked(sex == qv::Sex::Female);
+  setWindowTitle(ToQString(judgement_.Title(separator_)));
+  lbJudgement->setText(ToQString(judgement_.BarText(separator_)));
+}
+
+void TfmMain::DocumentChanged() {
+  changed_->stop();
+  if (!judgement_.judged()) return;
+  // The length first: most edits change it, and it costs nothing.
+  const QTextDocument& text = *memMain->document();
+  const int length = text.characterCount();
+  std::optional<std::size_t> hash;
+  for (std::size_t i = conversions_.size(); i-- > 0;) {
+    const Conversion& conversion = conversions_[i];
+    if (conversion.length != length) continue;
+    if (!hash) hash = qHash(text.toPlainText());
+    if (conversion.hash != *hash) continue;
+    if (i != judged_conversion_) {
+      judged_conversion_ = i;
+      judgement_.AsConvertedBefore(conversion.judged, conversion.input != nullptr);
+    }
+    judgement_.SetEdited(false);
+    ShowPatient();
+    return;
+  }
+  judgement_.SetEdited(true);
+  ShowPatient();
+}
 
 template <class F>
 void TfmMain::Change(F&& command) {
-  qv::ui::MemoDocument document(*memMain);
-  qv::ui::ChangeDocument(document, dialogs_, std::forward<F>(command));
+  qv::ui::ChangeDocument(*memMain, dialogs_, std::forward<F>(command));
 }
 
 template <class F>
@@ -233,9 +323,8 @@ void TfmMain::RunLong(F&& command) {
 template <class F>
 void TfmMain::ChangeLong(F&& command) {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::ui::MemoDocument document(*memMain);
     qv::ui::ChangeDocument(
-        document, dialogs,
+        *memMain, dialogs,
         [&](qv::Document& staged, qv::Dialogs& flushing) { command(staged, flushing, progress); },
         progress);
   });
@@ -243,25 +332,124 @@ void TfmMain::ChangeLong(F&& command) {
 
 // The conversions.
 
-void TfmMain::miOpenClick() {
-  ChangeLong([&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::OpenCsvCommand(items_, document, dialogs, convertOptions(), progress);
-  });
+namespace {
+
+// Whether a command changed the document it was given (the staged copy of
+// the memo's lines).
+bool Changed(const qv::Document& document) {
+  const auto* staged = dynamic_cast<const qv::StagedDocument*>(&document);
+  return !staged || staged->modified();
+}
+
+}  // namespace
+
+template <class F>
+void TfmMain::Convert(const qv::Patient& patient, bool progress, F&& command) {
+  bool converted = false;
+  bool failed = false;  // with the document changed part-way
+  std::shared_ptr<const qv::ConversionInput> read;
+  qv::JudgedPatient judged{patient, std::nullopt};
+  const auto run = [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& steps) {
+    try {
+      converted = command(document, dialogs, steps, read, judged);
+    } catch (const qv::Cancelled&) {
+      throw;  // the document is put back
+    } catch (...) {
+      failed = Changed(document);
+      throw;
+    }
+  };
+  if (progress) {
+    ChangeLong(run);
+  } else {
+    Change([&](qv::Document& document, qv::Dialogs& dialogs) {
+      run(document, dialogs, qv::Progress::None());
+    });
+  }
+  if (!converted && !failed) return;
+  // The document is judged for `judged` now; only a whole conversion can
+  // be made again. A few conversions are kept for an undo to go back to.
+  if (!converted) read.reset();
+  constexpr std::size_t kKept = 8;
+  if (conversions_.size() == kKept) conversions_.erase(conversions_.begin());
+  conversions_.push_back({memMain->document()->characterCount(), qHash(memMain->toPlainText()),
+                          judged, std::move(read)});
+  judged_conversion_ = conversions_.size() - 1;
+  judgement_.ConvertedFor(judged, conversions_.back().input != nullptr);
+  changed_->stop();
+  ShowPatient();
+}
+
+void TfmMain::miOpenClick() { OpenResults(nullptr); }
+
+void TfmMain::OpenResults(const std::string* given) {
+  const qv::Patient patient = judgement_.next();
+  Convert(patient, true,
+          [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            if (given) {
+              // A file given from outside opens with the first filter.
+              qv::GivenFileDialogs given_dialogs(dialogs, *given);
+              qv::ResultFileBytes bytes;
+              if (!qv::OpenCsvCommand(items_, document, given_dialogs, convertOptions(patient),
+                                      progress, &bytes)) {
+                return false;
+              }
+              read = std::make_shared<const qv::ConversionInput>(std::move(bytes));
+              return true;
+            }
+            std::optional<qv::ConversionInput> input =
+                qv::OpenResultsCommand(items_, qv::LayoutFolder(database_path_), document, dialogs,
+                                       chooser_, convertOptions(patient), progress, &judged);
+            if (!input) return false;
+            read = std::make_shared<const qv::ConversionInput>(std::move(*input));
+            return true;
+          });
 }
 
 void TfmMain::miConvertClick() {
-  ChangeLong([&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::ConvertDocument(items_, document, dialogs, convertOptions(), progress);
-  });
+  const qv::Patient patient = judgement_.next();
+  // With word wrap on, the lines are pieces of paragraphs.
+  std::vector<int> paragraphs;
+  if (miWordWrap->isChecked()) paragraphs = qv::ui::MemoDocument(*memMain).LineParagraphs();
+  Convert(patient, true,
+          [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient&) {
+            if (document.LineCount() == 0) return false;  // nothing to convert
+            std::vector<std::string> lines = document.Lines();
+            qv::ConvertDocument(items_, document, dialogs, convertOptions(patient), progress);
+            read = std::make_shared<const qv::ConversionInput>(std::move(lines),
+                                                               std::move(paragraphs));
+            return true;
+          });
 }
 
 void TfmMain::miManualClick() {
   // The window's rows are rebuilt as it shows; only OK turns them into lines.
   if (const auto rows = manual_entry_.Run()) {
-    Change([&](qv::Document& document, qv::Dialogs& dialogs) {
-      qv::ConfirmManualInput(*rows, document, dialogs, convertOptions());
-    });
+    const qv::Patient patient = judgement_.next();
+    // A manual entry is not made again: nothing is kept of it.
+    Convert(patient, false,
+            [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress&,
+                std::shared_ptr<const qv::ConversionInput>&, qv::JudgedPatient&) {
+              qv::ConfirmManualInput(*rows, document, dialogs, convertOptions(patient));
+              return true;
+            });
   }
+}
+
+void TfmMain::ConvertAgain(const qv::Patient& patient) {
+  const std::shared_ptr<const qv::ConversionInput> input = conversions_[judged_conversion_].input;
+  Convert(patient, true,
+          [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            if (!input->MakeAgain(items_, document, dialogs, convertOptions(patient), progress,
+                                  &judged)) {
+              return false;
+            }
+            read = input;
+            return true;
+          });
 }
 
 // The item database.
@@ -272,14 +460,16 @@ void TfmMain::miEditDataBaseClick() { editor_.Present(); }
 
 void TfmMain::miSaveDataBaseClick() {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::RunCommand(dialogs, [&] { qv::SaveDataBaseCommand(items_, dialogs, progress); });
+    qv::RunCommand(dialogs,
+                   [&] { qv::SaveDataBaseCommand(items_, dialogs, separator_, progress); });
   });
 }
 
 void TfmMain::miLoadDataBaseClick() {
   RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
-    qv::RunCommand(dialogs,
-                   [&] { qv::LoadDataBaseCommand(items_, dialogs, separator_, progress); });
+    qv::RunCommand(dialogs, [&] {
+      qv::LoadDataBaseCommand(items_, dialogs, separator_, progress, &database_path_);
+    });
   });
 }
 
@@ -348,3 +538,34 @@ void TfmMain::miFontClick() {
 }
 
 void TfmMain::miAboutClick() { dialogs_.Information(texts::kAboutText); }
+
+// Files given from outside the menus.
+
+void TfmMain::OpenGivenFiles(std::vector<std::string> paths) {
+  for (const qv::GivenFile& file : qv::GivenFilesInOrder(std::move(paths))) {
+    if (file.kind == qv::GivenFile::Kind::kDataBase) {
+      RunLong([&](qv::Dialogs& dialogs, qv::Progress& progress) {
+        qv::GivenFileDialogs given(dialogs, file.path);
+        qv::RunCommand(given, [&] {
+          qv::LoadDataBaseCommand(items_, given, separator_, progress, &database_path_);
+        });
+      });
+    } else {
+      OpenResults(&file.path);
+    }
+  }
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!qv::ui::DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TfmMain::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = qv::ui::DroppedFiles(*event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over, so that the program the files came from
+  // does not wait for the messages and the progress of this one.
+  QTimer::singleShot(
+      0, this, [this, files = std::move(files)]() mutable { OpenGivenFiles(std::move(files)); });
+}

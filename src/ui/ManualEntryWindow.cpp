@@ -15,6 +15,7 @@
 #include "ui/Fonts.h"
 #include "ui/ManualInputModel.h"
 #include "ui/MenuItems.h"
+#include "ui/QtDialogs.h"
 #include "ui/ReportListView.h"
 
 namespace {
@@ -92,6 +93,7 @@ void TfmManualInput::SetUpColumns() {
 
 std::optional<std::vector<qv::ManualInputRow>> TfmManualInput::Run() {
   if (!isMaximized()) move(kPlace);
+  qv::ui::OwnByOpener(*this);
   const bool confirmed = exec() == Accepted;
   std::vector<qv::ManualInputRow> rows = model_->TakeRows();
   if (!confirmed) return std::nullopt;

@@ -11,7 +11,7 @@
 
 #include "convert/manual_input.h"
 #include "database/item_database.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QAction;
 class QMenu;

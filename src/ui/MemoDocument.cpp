@@ -11,25 +11,36 @@
 #include <cstdint>
 
 #include "ui/Bridge.h"
+#include "ui/MemoLayout.h"
 
 namespace qv::ui {
 
 bool MemoDocument::Wrapping() const { return memo_.lineWrapMode() != QPlainTextEdit::NoWrap; }
 
 int MemoDocument::UsedBlockCount() const {
-  const QTextDocument* document = memo_.document();
+  const QTextDocument* document = text_;
   int count = document->blockCount();
   if (count > 0 && document->lastBlock().length() <= 1) --count;  // the final empty line
   return count;
 }
 
+void MemoDocument::LayOutLongParagraphs() const {
+  if (auto* layout = qobject_cast<MemoLayout*>(text_->documentLayout())) {
+    layout->Complete(progress_ ? *progress_ : Progress::None());
+  }
+}
+
 std::vector<MemoDocument::Position> MemoDocument::DisplayedLines() const {
   std::vector<Position> lines;
-  const QTextDocument* document = memo_.document();
+  const QTextDocument* document = text_;
   QAbstractTextDocumentLayout* layout = document->documentLayout();
+  LayOutLongParagraphs();  // their lines as they end, not those still to come
   const int blocks = UsedBlockCount();
+  ProgressSteps steps(progress_ ? *progress_ : Progress::None(),
+                      static_cast<std::uint64_t>(blocks));
   QTextBlock block = document->begin();
   for (int b = 0; b < blocks; ++b, block = block.next()) {
+    steps.Count(static_cast<std::uint64_t>(b));
     layout->blockBoundingRect(block);  // lays the block out if it is not yet
     const QTextLayout* text_layout = block.layout();
     const int count = text_layout ? text_layout->lineCount() : 0;
@@ -48,7 +59,7 @@ std::vector<MemoDocument::Position> MemoDocument::DisplayedLines() const {
 bool MemoDocument::Locate(std::size_t i, Position& position) const {
   if (!Wrapping()) {
     if (i >= static_cast<std::size_t>(UsedBlockCount())) return false;
-    const QTextBlock block = memo_.document()->findBlockByNumber(static_cast<int>(i));
+    const QTextBlock block = text_->findBlockByNumber(static_cast<int>(i));
     position = {static_cast<int>(i), 0, block.length() - 1};
     return true;
   }
@@ -65,22 +76,22 @@ std::size_t MemoDocument::LineCount() const {
 std::string MemoDocument::WholeLine(std::size_t i) const {
   Position p;
   if (!Locate(i, p)) return {};
-  const QTextBlock block = memo_.document()->findBlockByNumber(p.block);
+  const QTextBlock block = text_->findBlockByNumber(p.block);
   return FromQString(block.text().mid(p.start, p.length));
 }
 
 void MemoDocument::ReplaceLine(std::size_t i, std::string_view text) {
   Position p;
   if (!Locate(i, p)) return;
-  const QTextBlock block = memo_.document()->findBlockByNumber(p.block);
-  QTextCursor cursor(memo_.document());
+  const QTextBlock block = text_->findBlockByNumber(p.block);
+  QTextCursor cursor(text_);
   cursor.setPosition(block.position() + p.start);
   cursor.setPosition(block.position() + p.start + p.length, QTextCursor::KeepAnchor);
   cursor.insertText(ToQString(text));
 }
 
 void MemoDocument::Append(std::string_view text) {
-  QTextDocument* document = memo_.document();
+  QTextDocument* document = text_;
   QTextCursor cursor(document);
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
@@ -91,18 +102,35 @@ void MemoDocument::Append(std::string_view text) {
 }
 
 void MemoDocument::Clear() {
-  QTextCursor cursor(memo_.document());
+  QTextCursor cursor(text_);
   cursor.select(QTextCursor::Document);
   cursor.removeSelectedText();
 }
 
 std::vector<std::string> MemoDocument::Lines() const {
+  std::vector<int> paragraphs;
+  return Lines(paragraphs);
+}
+
+std::vector<std::string> MemoDocument::Lines(std::vector<int>& paragraphs) const {
   std::vector<std::string> lines;
-  const QTextDocument* document = memo_.document();
+  paragraphs.clear();
+  const QTextDocument* document = text_;
   if (Wrapping()) {
-    for (const Position& p : DisplayedLines()) {
-      lines.push_back(
-          FromQString(document->findBlockByNumber(p.block).text().mid(p.start, p.length)));
+    const std::vector<Position> displayed = DisplayedLines();
+    ProgressSteps steps(progress_ ? *progress_ : Progress::None(),
+                        static_cast<std::uint64_t>(displayed.size()));
+    QTextBlock block = document->begin();
+    QString text = block.text();
+    for (std::size_t i = 0; i < displayed.size(); ++i) {
+      steps.Count(i);
+      const Position& p = displayed[i];
+      if (block.blockNumber() != p.block) {
+        block = document->findBlockByNumber(p.block);
+        text = block.text();
+      }
+      lines.push_back(FromQString(text.mid(p.start, p.length)));
+      paragraphs.push_back(p.block);
     }
     return lines;
   }
@@ -111,11 +139,22 @@ std::vector<std::string> MemoDocument::Lines() const {
   ProgressSteps steps(progress_ ? *progress_ : Progress::None(),
                       static_cast<std::uint64_t>(blocks));
   QTextBlock block = document->begin();
+  paragraphs.reserve(static_cast<std::size_t>(blocks));
   for (int b = 0; b < blocks; ++b, block = block.next()) {
     steps.Count(static_cast<std::uint64_t>(b));
     lines.push_back(FromQString(block.text()));
+    paragraphs.push_back(b);
   }
   return lines;
+}
+
+bool MemoDocument::OpenEnd() const {
+  const int used = UsedBlockCount();
+  return used > 0 && used == text_->blockCount();
+}
+
+void MemoDocument::SetParagraphs(const std::vector<std::string>& paragraphs, bool open_end) {
+  Replace(0, INT_MAX, paragraphs, false, open_end, open_end);
 }
 
 std::vector<int> MemoDocument::LineParagraphs() const {
@@ -138,8 +177,8 @@ void MemoDocument::ReplaceParagraphs(int first, int last,
 }
 
 void MemoDocument::Replace(int first, int last, const std::vector<std::string>& paragraphs,
-                           bool join, bool keep_open_end) {
-  QTextDocument* document = memo_.document();
+                           bool join, bool keep_open_end, bool open_end_kept) {
+  QTextDocument* document = text_;
   const int used = UsedBlockCount();
   const int end_of_text = document->characterCount() - 1;
   const auto position = [&](int paragraph) {
@@ -155,8 +194,8 @@ void MemoDocument::Replace(int first, int last, const std::vector<std::string>& 
   // replacing that line, and no more than it, keeps it without one.
   const bool open_end = used > 0 && used == document->blockCount();
   if (first >= used && open_end && !paragraphs.empty()) pieces.back() += QLatin1Char('\n');
-  keep_open_end = keep_open_end && open_end && first < used && last >= used &&
-                  paragraphs.size() <= static_cast<std::size_t>(used - first);
+  keep_open_end = open_end_kept || (keep_open_end && open_end && first < used && last >= used &&
+                                    paragraphs.size() <= static_cast<std::size_t>(used - first));
   // Making the text and putting it in count as one paragraph each.
   const std::uint64_t total = std::uint64_t{2} * paragraphs.size();
   ProgressSteps steps(progress_ ? *progress_ : Progress::None(), total);
@@ -194,14 +233,6 @@ void MemoDocument::Replace(int first, int last, const std::vector<std::string>& 
     cursor.endEditBlock();
     pieces[i] = QString();
   }
-}
-
-int MemoDocument::UndoSteps() const { return memo_.document()->availableUndoSteps(); }
-
-void MemoDocument::UndoLastStep() {
-  QTextDocument* document = memo_.document();
-  document->undo();
-  document->clearUndoRedoStacks(QTextDocument::RedoStack);
 }
 
 }  // namespace qv::ui

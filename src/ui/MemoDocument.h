@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/document.h"
-#include "platform/progress.h"
+#include "interaction/progress.h"
 
 namespace qv::ui {
 
@@ -18,16 +18,21 @@ namespace qv::ui {
 // the lines the commands write each end with a line break.
 //
 // Given a Progress, reading every line (Lines) and writing many lines
-// (SetLines, ReplaceParagraphs) step it by the lines done; a stop while
-// writing leaves part of the lines written, in the same undo step, which
-// UndoLastStep takes back.
+// (SetLines, SetParagraphs, ReplaceParagraphs) step it by the lines done; a
+// stop while writing leaves part of the lines written, in the same undo
+// step. With word wrap on, the long paragraphs are laid out to their end
+// (MemoLayout) before their lines are read.
 class MemoDocument : public Document {
  public:
   explicit MemoDocument(QPlainTextEdit& memo, Progress* progress = nullptr)
-      : memo_(memo), progress_(progress) {}
+      : memo_(memo), text_(memo.document()), progress_(progress) {}
   // The same memo, stepping `progress`.
   MemoDocument(const MemoDocument& other, Progress& progress)
-      : memo_(other.memo_), progress_(&progress) {}
+      : memo_(other.memo_), text_(other.text_), progress_(&progress) {}
+  // The lines of `text`, a document laid out as the memo lays out the one it
+  // shows, whether it shows it or not.
+  MemoDocument(QPlainTextEdit& memo, QTextDocument& text, Progress* progress = nullptr)
+      : memo_(memo), text_(&text), progress_(progress) {}
 
   std::size_t LineCount() const override;
   std::string WholeLine(std::size_t i) const override;
@@ -39,6 +44,18 @@ class MemoDocument : public Document {
   // For each line, the number of the paragraph (text line) it stands in:
   // with word wrap off each line is a paragraph of its own.
   std::vector<int> LineParagraphs() const;
+  // Lines() and LineParagraphs() at once.
+  std::vector<std::string> Lines(std::vector<int>& paragraphs) const;
+  // Replaces the whole text with `paragraphs`, each followed by a line
+  // break but, with `open_end`, the last.
+  void SetParagraphs(const std::vector<std::string>& paragraphs, bool open_end);
+  // True when the text's last line has no line break after it.
+  bool OpenEnd() const;
+  // The text's paragraphs, their last line break left out.
+  int ParagraphCount() const { return UsedBlockCount(); }
+  // Lays out every long paragraph the memo wraps to its end (MemoLayout),
+  // stepping the progress.
+  void LayOutLongParagraphs() const;
   // Replaces the whole text with `paragraphs`, each followed by a line break,
   // as one edit (one undo step); with `join`, the edit joins the previous one
   // into a single undo step.
@@ -50,10 +67,6 @@ class MemoDocument : public Document {
   // stays without one.
   void ReplaceParagraphs(int first, int last, const std::vector<std::string>& paragraphs,
                          bool join);
-  // The undo steps the text holds.
-  int UndoSteps() const;
-  // Takes back the last undo step, for good: it cannot be redone.
-  void UndoLastStep();
 
  private:
   struct Position {
@@ -68,12 +81,13 @@ class MemoDocument : public Document {
   // ReplaceParagraphs; with `keep_open_end` false every paragraph ends with a
   // line break.
   void Replace(int first, int last, const std::vector<std::string>& paragraphs, bool join,
-               bool keep_open_end);
+               bool keep_open_end, bool open_end_kept = false);
 
   // Every displayed line, in order (word wrap on).
   std::vector<Position> DisplayedLines() const;
 
   QPlainTextEdit& memo_;
+  QTextDocument* text_;
   Progress* progress_;
 };
 

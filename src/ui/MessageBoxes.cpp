@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
 

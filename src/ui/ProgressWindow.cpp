@@ -49,6 +49,7 @@ void ProgressWindow::SetTimings(int show_after_ms, int events_every_ms) {
 void ProgressWindow::Begin() {
   running_ = true;
   stopped_ = false;
+  committing_ = false;
   pbProgress->setValue(0);
   btnStop->setEnabled(true);
   timer_.start();
@@ -57,6 +58,7 @@ void ProgressWindow::Begin() {
 void ProgressWindow::End() {
   running_ = false;
   stopped_ = false;
+  committing_ = false;
   if (isVisible()) hide();
 }
 
@@ -81,6 +83,16 @@ void ProgressWindow::Step(std::uint64_t done, std::uint64_t total) {
   if (stopped_) throw Cancelled();
 }
 
+void ProgressWindow::Committing() {
+  if (!running_ || committing_) return;
+  // A click on 中止 or an Esc that came since the last step still stops it.
+  if (isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (stopped_) throw Cancelled();
+  committing_ = true;
+  btnStop->setEnabled(false);
+  if (isVisible()) repaint();  // drawn so before the last changes are made
+}
+
 void ProgressWindow::Appear() {
   // Over the window the command was chosen in, and owned by it, as every box
   // and dialog is; over the main window when no window is active.
@@ -97,13 +109,14 @@ void ProgressWindow::Appear() {
 }
 
 void ProgressWindow::btnStopClick() {
+  if (committing_) return;
   stopped_ = true;
   btnStop->setEnabled(false);
 }
 
 void ProgressWindow::reject() {
   // Esc and the close box stop the command; the window hides when it ends.
-  if (running_) btnStopClick();
+  if (running_ && !committing_) btnStopClick();
 }
 
 }  // namespace qv::ui

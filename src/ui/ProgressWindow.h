@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <cstdint>
 
-#include "platform/progress.h"
+#include "interaction/progress.h"
 
 class QProgressBar;
 class QPushButton;
@@ -19,14 +19,16 @@ namespace qv::ui {
 // within ShowAfter: quick commands show nothing. Once shown, every Step
 // draws the bar and lets the windows repaint and the button and Esc work,
 // while every other window is blocked: no other command can start. After
-// 中止, Esc or the close box, the next Step throws Cancelled.
+// 中止, Esc or the close box, the next Step throws Cancelled. Once the
+// command is Committing, 中止 is disabled and Esc and the close box do
+// nothing: it can no longer be stopped, and nothing says it could.
 class ProgressWindow : public QDialog, public Progress {
   Q_OBJECT
 
  public:
   // How long a command runs before the window shows, and how often, once
   // shown, it lets the windows take their events.
-  static constexpr int kShowAfterMs = 500;
+  static constexpr int kShowAfterMs = 400;
   static constexpr int kEventsEveryMs = 30;
 
   ProgressWindow();
@@ -47,6 +49,8 @@ class ProgressWindow : public QDialog, public Progress {
 
   void Step(std::uint64_t done, std::uint64_t total) override;
   void Waited() override;
+  void Committing() override;
+  bool committing() const { return committing_; }
 
  public slots:
   // 中止, Esc and the close box: the command stops at its next step.
@@ -66,6 +70,7 @@ class ProgressWindow : public QDialog, public Progress {
   qint64 last_events_ = 0;
   bool running_ = false;
   bool stopped_ = false;
+  bool committing_ = false;
 };
 
 // Runs `command` (given the progress window) between Begin and End.

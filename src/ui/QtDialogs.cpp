@@ -8,8 +8,10 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWindow>
 
 #include "ui/Bridge.h"
+#include "ui/CriticalNoticeBox.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SystemFileDialog.h"
 #include "ui/WarningBox.h"
@@ -29,17 +31,43 @@ void GiveTo(QFileDialog& dialog, QWidget* owner) {
   if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
 }
 
+// The window `window` belongs to: its parent's, or the one the system keeps
+// it in front of (OwnByOpener), or none.
+QWidget* OwnerOf(const QWidget& window) {
+  if (window.parentWidget()) return window.parentWidget()->window();
+  const QWindow* handle = window.windowHandle();
+  const QWindow* owner = handle ? handle->transientParent() : nullptr;
+  if (!owner) return nullptr;
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other->windowHandle() == owner) return other;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 QWidget* DialogOwner(QWidget* fallback) {
   QWidget* window = QApplication::activeWindow();
-  while (window && !window->isVisible()) {
-    window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-  }
+  while (window && !window->isVisible()) window = OwnerOf(*window);
   if (window) return window;
   // A message before the main window is on screen (as the program starts)
   // is a window of its own, with its own taskbar button.
   return fallback && fallback->testAttribute(Qt::WA_Mapped) ? fallback : nullptr;
+}
+
+void OwnByOpener(QWidget& window, QWidget* fallback) {
+  QWidget* owner = DialogOwner(nullptr);
+  if (!owner || owner == &window) {
+    // None is active yet (one dialog of a run has just closed, the next
+    // opens): the modal window in front, whose command opens it.
+    owner = QApplication::activeModalWidget();
+    if (owner == &window || (owner && !owner->isVisible())) owner = nullptr;
+  }
+  if (!owner && fallback && fallback != &window && fallback->isVisible()) owner = fallback;
+  window.winId();  // the native window, so that it can be given its owner
+  if (QWindow* handle = window.windowHandle()) {
+    handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+  }
 }
 
 QStringList NameFilters(std::string_view filter) {
@@ -47,14 +75,11 @@ QStringList NameFilters(std::string_view filter) {
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString& description = parts[i];
-    QString pattern = parts[i + 1];
+    const QString& written = parts[i + 1];
+    QString pattern = written;
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-    if (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))) {
-      filters << description;
-    } else {
-      filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');
-    }
+    filters << description + QLatin1String(" (") + pattern + QLatin1Char(')');
   }
   return filters;
 }
@@ -62,6 +87,9 @@ QStringList NameFilters(std::string_view filter) {
 void SetUpSharedFileDialog(QFileDialog& dialog, bool save) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  // The list of file types shows each description as the command gives it,
+  // its pattern written in it once, not again after it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -89,7 +117,13 @@ std::optional<ChosenFile> RunFileDialog(QFileDialog& dialog, const FileDialogSet
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog.selectedFiles().constFirst();
   dialog.setProperty(kLastPathProperty, chosen);
-  const qsizetype chosen_filter = filters.indexOf(dialog.selectedNameFilter());
+  // The dialog names the filter chosen as it shows it: by its description.
+  const QStringList parts = filter_key.split(QLatin1Char('|'));
+  const QString selected = dialog.selectedNameFilter();
+  qsizetype chosen_filter = -1;
+  for (qsizetype i = 0; i < filters.size() && chosen_filter < 0; ++i) {
+    if (selected == filters[i] || selected == parts[2 * i].simplified()) chosen_filter = i;
+  }
   const int chosen_index = chosen_filter >= 0 ? static_cast<int>(chosen_filter) + 1 : filter_index;
   last_filters.insert(filter_key, chosen_index);
   dialog.setProperty(kLastFiltersProperty, last_filters);
@@ -133,6 +167,11 @@ ModalResult QtDialogs::WarningConfirmation(std::string_view message) {
 
 void QtDialogs::ErrorReport(std::string_view message) {
   CreateErrorReport(message, Owner())->exec();
+}
+
+void QtDialogs::CriticalNotice(std::string_view message) {
+  CriticalNoticeBox box(message, Owner());
+  box.exec();
 }
 
 std::optional<ChosenFile> QtDialogs::ChooseOpenFile(const FileDialogSetup& setup) {

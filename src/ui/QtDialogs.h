@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QFileDialog;
 class QWidget;
@@ -35,6 +35,7 @@ class QtDialogs : public Dialogs {
   void Information(std::string_view message) override;
   ModalResult WarningConfirmation(std::string_view message) override;
   void ErrorReport(std::string_view message) override;
+  void CriticalNotice(std::string_view message) override;
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override;
   std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup& setup) override;
 
@@ -55,8 +56,23 @@ class QtDialogs : public Dialogs {
 // `fallback` once it is on screen, else none.
 QWidget* DialogOwner(QWidget* fallback);
 
-// Qt name filters for a "description|pattern|..." filter. A pattern "*.*"
+// Makes `window`, a window of the program's own that has no parent widget
+// (the age, rows, item and value dialogs, manual entry), a window of the
+// window it opens from (DialogOwner, else the modal window in front, else
+// none): the system keeps it in front of that window and gives it no
+// taskbar button of its own. Call it as it opens. A window that moves itself
+// to its place keeps it; one that does not opens centred over its owner.
+// `fallback` (the main window) owns it when nothing else does, as it owns
+// the message boxes (a window that opens as a command goes on after the
+// system's file dialog closed, before any window is active again).
+void OwnByOpener(QWidget& window, QWidget* fallback = nullptr);
+
+// Qt name filters for a "description|pattern|..." filter, each the
+// description and its pattern after it, which the shared dialogs leave out
+// of the list they show (the description names it already). A pattern "*.*"
 // matches every file, as it does for the user.
+//   "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*"
+//     -> "CSVファイル(*.csv) (*.csv)", "すべてのファイル(*.*) (*)"
 QStringList NameFilters(std::string_view filter);
 
 // Makes a file dialog one of the shared ones: Qt's own dialog (the same on

@@ -15,6 +15,7 @@
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
+#include "ui/QtDialogs.h"
 #include "ui/RangeRowsModel.h"
 #include "ui/ReportListView.h"
 
@@ -129,9 +130,14 @@ TfmRanges::TfmRanges(qv::Dialogs& dialogs, char separator)
 
 TfmRanges::~TfmRanges() = default;
 
-std::optional<std::vector<qv::RangeRow>> TfmRanges::Edit(const std::vector<qv::RangeRow>& rows) {
+std::optional<std::vector<qv::RangeRow>> TfmRanges::Edit(const std::vector<qv::RangeRow>& rows,
+                                                         std::string_view item_low,
+                                                         std::string_view item_high) {
+  item_low_ = item_low;
+  item_high_ = item_high;
   model_->SetRows(rows);
   SetEditorRow({});
+  qv::ui::OwnByOpener(*this);
   const bool accepted = exec() == QDialog::Accepted;
   std::vector<qv::RangeRow> edited = model_->rows();
   model_->SetRows({});
@@ -194,9 +200,16 @@ void TfmRanges::SelectionChanged() {
   }
 }
 
+bool TfmRanges::Accepts(const qv::RangeRow& row, std::size_t replaced) const {
+  std::vector<qv::RangeRow> others = model_->rows();
+  if (replaced < others.size())
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(replaced));
+  return qv::CheckRangeRow(row, item_low_, item_high_, others, dialogs_, separator_);
+}
+
 void TfmRanges::btnAddClick() {
   qv::RangeRow row = EditorRow();
-  if (!qv::CheckRangeRow(row, dialogs_, separator_)) return;
+  if (!Accepts(row, model_->rows().size())) return;
   model_->Append(std::move(row));
   lvRanges->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
 }
@@ -205,7 +218,7 @@ void TfmRanges::btnChangeClick() {
   const auto selected = SelectedRow();
   if (!selected) return;
   qv::RangeRow row = EditorRow();
-  if (!qv::CheckRangeRow(row, dialogs_, separator_)) return;
+  if (!Accepts(row, *selected)) return;
   model_->Replace(*selected, std::move(row));
 }
 

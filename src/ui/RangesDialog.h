@@ -8,10 +8,12 @@
 #include <QDialog>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/ranges.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QComboBox;
 class QLabel;
@@ -34,12 +36,16 @@ class TfmRanges : public QDialog {
 
   // Lists `rows`, shows the dialog modally, and gives the rows as the user
   // left them when it closes with OK; nothing when it closes any other way.
-  std::optional<std::vector<qv::RangeRow>> Edit(const std::vector<qv::RangeRow>& rows);
+  // `item_low` and `item_high` are the item's own limits, which a row's empty
+  // Low or High stands for when a row is checked.
+  std::optional<std::vector<qv::RangeRow>> Edit(const std::vector<qv::RangeRow>& rows,
+                                                std::string_view item_low = {},
+                                                std::string_view item_high = {});
 
  public slots:
   void FormShow();
-  // 追加: the editor's row, once CheckRangeRow accepts it, as the last row,
-  // selected.
+  // 追加: the editor's row, once CheckRangeRow accepts it (against the item's
+  // limits and the other rows), as the last row, selected.
   void btnAddClick();
   // 修正: the editor's row, once accepted, in place of the selected row.
   // Nothing without a selected row.
@@ -59,8 +65,14 @@ class TfmRanges : public QDialog {
   void SelectionChanged();
   QLineEdit* Box(int column) const;
 
+  // Whether `row` may take the place of row `replaced` (the rows' count: a
+  // new row): CheckRangeRow against the item's limits and the other rows.
+  bool Accepts(const qv::RangeRow& row, std::size_t replaced) const;
+
   qv::Dialogs& dialogs_;
   const char separator_;
+  std::string item_low_;
+  std::string item_high_;
 
   QLabel* lbRanges;
   qv::ui::ReportListView* lvRanges;

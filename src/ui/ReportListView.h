@@ -5,7 +5,7 @@
 
 #include <QTreeView>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv::ui {
 

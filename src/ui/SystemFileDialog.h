@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QWidget;
 

@@ -11,6 +11,7 @@
 #include "ui/Bridge.h"
 #include "ui/Fonts.h"
 #include "ui/LineEdits.h"
+#include "ui/QtDialogs.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ qv::ValueAnswer TfmInputData::Ask(const qv::ManualInputRow& row, const qv::Value
   // Whatever closes the dialog without a button (the close box) leaves Cancel.
   modal_result_ = qv::ModalResult::Cancel;
   if (!isMaximized()) move(kPlace);
+  qv::ui::OwnByOpener(*this);
   exec();
   return {modal_result_, FromQString(edData->text())};
 }

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "convert/manual_input.h"
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 class QLabel;
 class QLineEdit;

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv::ui {
 

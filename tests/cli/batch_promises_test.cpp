@@ -4,6 +4,7 @@
 // whichever encoding the results arrive in.
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -31,18 +32,9 @@ using testing::Report;
 using testing::Result;
 using testing::RunBatch;
 using testing::RunBatchJoined;
+using testing::RunShell;
 using testing::Sjis;
 using testing::WriteBytes;
-
-// Runs a shell script in the test's folder, with $Q the batch converter;
-// standard output and standard error to one file. POSIX only.
-Result RunShell(const testing::TempDir& dir, const std::string& script) {
-  const std::string out = dir / ".shell";
-  const int status =
-      testing::RunProgram("/bin/sh", {"-c", "Q='" + std::string(QV_BATCH_PROGRAM) + "'; " + script},
-                          testing::Utf8Of(dir.path()), {.input = {}, .output = out, .error = out});
-  return Result{status, ReadBytes(out), {}};
-}
 
 // Short texts, whatever their length, convert from UTF-8 as their Shift-JIS
 // form does: once a line of fewer than 16 bytes came out as random bytes.
@@ -153,9 +145,10 @@ TEST_F(BatchTest, FindsItemsThroughUtf8WhicheverDuplicateCodeTheyUse) {
 }
 
 // A UTF-8 result file of more than a megabyte, imported a piece at a time,
-// gives the report of its Shift-JIS form where a piece's end meets what
-// becomes a line end or the end of the file: U+F71A (the byte 0x1A) ends the
-// whole file, and a CR followed by U+240A (LF) is one line end.
+// gives the report of its Shift-JIS form where a piece's end meets a line
+// end or what becomes the end of the file: U+F71A (the byte 0x1A) ends the
+// whole file, an LF ends a line as CR LF does, and a CR followed by U+240A
+// ends its line, the LF that U+240A stands for starting the next.
 TEST_F(BatchTest, Utf8ResultFilesInPiecesEndWhereTheirShiftJisFormEnds) {
   WriteBytes(dir / "ast.edb", kHeader + "AST,AST,1,U/L,13,30\r\n");
   std::string lines;
@@ -170,7 +163,8 @@ TEST_F(BatchTest, Utf8ResultFilesInPiecesEndWhereTheirShiftJisFormEnds) {
       {"cr_lf",
        before_cr + "\r\u240A"
                    "AST,3\r\n",
-       before_cr + "\r\nAST,3\r\n"},
+       before_cr + "\r\n\nAST,3\r\n"},
+      {"lf", before_cr + "\nAST,3\nAST,4", before_cr + "\r\nAST,3\r\nAST,4"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir / (c.name + ".csv"), c.utf8);
@@ -238,9 +232,10 @@ TEST_F(BatchTest, WritesAFileWithTheLongestNameTheSystemTakes) {
   EXPECT_TRUE(ReadBytes(dir / name) == RunBatch(dir, {"csv", "in.csv"}).out);
 }
 
-// SIGINT, SIGTERM and SIGHUP while the report is written to -o take the
-// temporary file away with the program; the target stays as it was, and the
-// program ends as the signal ends it.
+// Every signal that ends the program, while the report is written to -o,
+// takes the temporary file away with the program, the core-dumping ones
+// included; the target stays as it was, and the program ends as the signal
+// ends it. One the program was started with ignored (nohup) stays ignored.
 TEST_F(BatchTest, AnInterruptedRunLeavesNoTemporaryFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs POSIX signals";
@@ -255,27 +250,40 @@ TEST_F(BatchTest, AnInterruptedRunLeavesNoTemporaryFile) {
     }
     return names;
   };
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // Runs the converter and sends it `signal` as soon as its temporary file
+  // shows; the wait status.
+  const auto run = [&](int signal, bool ignored) {
     WriteBytes(dir / "out.txt", "OLD");
     const pid_t pid = ::fork();
     if (pid == 0) {
+      const struct rlimit no_core = {0, 0};  // those that dump core dump none here
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      if (ignored) ::signal(signal, SIG_IGN);
       if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
       ::execl(QV_BATCH_PROGRAM, QV_BATCH_PROGRAM, "-o", "out.txt", "convert", "many.txt",
               static_cast<char*>(nullptr));
       ::_exit(126);
     }
-    ASSERT_GT(pid, 0);
-    // Signalled as soon as its temporary file shows.
     bool seen = false;
     while (!seen && ::waitpid(pid, nullptr, WNOHANG) == 0) seen = !temporary_files().empty();
-    ASSERT_TRUE(seen) << "the run ended before its temporary file was seen";
+    EXPECT_TRUE(seen) << "the run ended before its temporary file was seen";
     ::kill(pid, signal);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+  };
+  const int signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,  SIGUSR2, SIGXCPU,
+                         SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPIPE, SIGRTMIN, SIGRTMAX};
+  for (const int signal : signals) {
+    const int status = run(signal, false);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
     EXPECT_EQ(temporary_files(), std::vector<std::string>{}) << signal;
     EXPECT_EQ(ReadBytes(dir / "out.txt"), "OLD") << signal;
   }
+  const int status = run(SIGUSR1, true);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+  EXPECT_TRUE(ReadBytes(dir / "out.txt") == RunBatch(dir, {"convert", "many.txt"}).out);
 #endif
 }
 

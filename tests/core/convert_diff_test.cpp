@@ -12,10 +12,11 @@
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "support/temp_dir.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -142,7 +143,7 @@ class Generator {
       if (Chance(80)) line += Spaces();
     }
     if (Chance(3)) {
-      // Around the 4096-byte cut: a match before it, or a name across it.
+      // Past 4096 bytes: a match before byte 4096, or a name across it.
       std::string filler(4096 - 4 - Below(8), Chance(50) ? 'x' : ' ');
       line = Chance(50) ? line + filler + TextLine(database) : filler + line;
     }
@@ -187,7 +188,7 @@ Outcome RunRoute(const std::vector<std::string>& before, Route route) {
   try {
     outcome.returned = route(document, dialogs);
   } catch (const Error& e) {
-    outcome.error = e.message();
+    outcome.error = ErrorMessage(e);
   }
   outcome.lines = document.lines();
   outcome.shown = dialogs.shown;
@@ -206,8 +207,8 @@ struct Seen {
       }
     }
     duplicates += o.shown.size();
-    overflows += o.error == OverflowError().message();
-    not_numbers += !o.error.empty() && o.error != OverflowError().message();
+    overflows += o.error == ErrorMessage(OverflowError());
+    not_numbers += !o.error.empty() && o.error != ErrorMessage(OverflowError());
   }
   void ExpectAll() const {
     EXPECT_GT(matches, 0u);

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -25,7 +26,7 @@ using Messages = std::vector<Shown>;
 const std::string kNotIn(texts::kNotInDataBase);
 const std::string kDuplicate(texts::kDuplicateInDataBase);
 const std::string kDown(texts::kLowMark);
-const std::string kOverflow = OverflowError().message();
+const std::string kOverflow = ErrorMessage(OverflowError());
 
 const Items kTp = {{"TP", "TP", "1", "g/dl", "", ""}};
 const Items kTpAlb = {{"TP", "TP", "1", "g/dl", "6.5", "8.3"},
@@ -53,7 +54,15 @@ const std::vector<Case>& Cases() {
       // One item TP, option off.
       {"value and unit after the name", kTp, false, {" TP 7.2 g/dl"}, {"TP 7.2 g/dl, "}, {}, ""},
       {"spaces after the name are skipped", kTp, false, {" TP   7.2 "}, {"TP 7.2 g/dl, "}, {}, ""},
-      {"a value at the end of the line is empty", kTp, false, {" TP 7.2"}, {"TP  g/dl, "}, {}, ""},
+      // A value at the end of the line is read to its end; a name with
+      // nothing after its spaces has an empty value.
+      {"a value at the end of the line",
+       kTp,
+       false,
+       {" TP 7.2", " TP   7.2", " TP ", " TP   ", " TP <0.1"},
+       {"TP 7.2 g/dl, ", "TP 7.2 g/dl, ", "TP  g/dl, ", "TP  g/dl, ", "TP <0.1 g/dl, "},
+       {},
+       ""},
       {"a name at the end of the line: no match",
        kTp,
        false,
@@ -206,26 +215,41 @@ const std::vector<Case>& Cases() {
             kNotIn},
        {},
        ""},
-      // Lines are read as their first 4096 bytes.
-      {"a long line is cut",
+      // Lines are read whole, however long: a name, a value or a double-byte
+      // character past byte 4096 is read as any other.
+      {"a long line is read whole",
        kTp,
        false,
        {" TP 7.2 " + kLong, std::string(4100, 'y')},
-       {"TP 7.2 g/dl, ", std::string(4096, 'y') + kNotIn},
+       {"TP 7.2 g/dl, ", std::string(4100, 'y') + kNotIn},
        {},
        ""},
-      {"a name across the cut is not found",
+      {"a name past byte 4096 is found",
        kTp,
        false,
-       {std::string(4095, ' ') + "TP 1 "},
-       {std::string(4095, ' ') + "T" + kNotIn},
+       {std::string(4095, ' ') + "TP 1 ", std::string(5000, ' ') + "TP 2 "},
+       {"TP 1 g/dl, ", "TP 2 g/dl, "},
        {},
        ""},
-      {"a value that reaches the cut is empty",
+      {"a value past byte 4096 is read",
        kTp,
        false,
-       {" TP " + std::string(4092, '1') + " "},
-       {"TP  g/dl, "},
+       {std::string(4093, ' ') + " TP 9 "},
+       {"TP 9 g/dl, "},
+       {},
+       ""},
+      {"a value ending a line past byte 4096 is read",
+       kTp,
+       false,
+       {std::string(5000, ' ') + " TP 9", " TP " + std::string(4100, '1')},
+       {"TP 9 g/dl, ", "TP 1.11111111111111E4099 g/dl, "},
+       {},
+       ""},
+      {"a double-byte character across byte 4096 stays whole",
+       kTp,
+       false,
+       {std::string(4095, 'x') + "\x82\xA0\x82\xA2\x82\xA4"},
+       {std::string(4095, 'x') + "\x82\xA0\x82\xA2\x82\xA4" + kNotIn},
        {},
        ""},
       // Converting twice.
@@ -257,7 +281,7 @@ const std::vector<Case>& Cases() {
        {" TP x ", " TP 1 "},
        {"TP x g/dl, ", " TP 1 "},
        {},
-       NotANumberError("abc").message()},
+       ErrorMessage(NotANumberError("abc"))},
   };
   return cases;
 }
@@ -273,7 +297,7 @@ void Check(const Case& c, Route route) {
   try {
     route(database, document, dialogs, ConvertOptions{c.high_low, '.'});
   } catch (const Error& e) {
-    error = e.message();
+    error = ErrorMessage(e);
   }
   EXPECT_EQ(document.lines(), c.after);
   EXPECT_EQ(dialogs.shown, c.messages);

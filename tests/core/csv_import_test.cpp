@@ -6,22 +6,26 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/case_name.h"
 #include "support/fake_dialogs.h"
 #include "support/reference_routes.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -40,7 +44,7 @@ using Messages = std::vector<Shown>;
 const std::string kNotIn(texts::kNotInDataBase);
 const std::string kDuplicate(texts::kDuplicateInDataBase);
 const std::string kDown(texts::kLowMark);
-const std::string kOverflow = OverflowError().message();
+const std::string kOverflow = ErrorMessage(OverflowError());
 
 constexpr char kSoutanpaku[] = "\x91\x8D\x92`\x94\x92";  // 総蛋白
 
@@ -199,10 +203,49 @@ const std::vector<Case>& Cases() {
        "TP,7.2\r\nBAD,x\r\nBAD,1\r\n",
        Lines{"TP 7.2 g/dl, ", "BAD x u, "},
        {},
-       NotANumberError("abc").message()},
+       ErrorMessage(NotANumberError("abc"))},
   };
   return cases;
 }
+
+// A document that keeps room for new lines, as the batch converter's does
+// (Document::AppendRoom): lines written there count once they are added,
+// each ended by CR LF, and a message tells how many lines came before it.
+class RoomDocument : public LineDocument {
+ public:
+  using LineDocument::LineDocument;
+
+  char* AppendRoom(std::size_t size) override {
+    room_.assign(size, '\xEE');  // bytes not written stay marked
+    return room_.data();
+  }
+  void AppendWritten(char* end, std::size_t count) override {
+    std::string_view bytes(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    for (; !bytes.empty(); --count) {
+      const std::size_t line_end = bytes.find("\r\n");
+      ASSERT_NE(line_end, std::string_view::npos) << "no CR LF after " << bytes;
+      lines().emplace_back(bytes.substr(0, line_end));
+      bytes.remove_prefix(line_end + 2);
+    }
+    EXPECT_EQ(count, 0u) << "lines added that were not written";
+    room_.clear();
+  }
+
+ private:
+  std::string room_;
+};
+
+// Messages that say how many lines the document held when they came.
+class CountingDialogs : public FakeDialogs {
+ public:
+  explicit CountingDialogs(const Document& document) : document_(document) {}
+  void Information(std::string_view message) override {
+    FakeDialogs::Information(std::to_string(document_.LineCount()) + ": " + std::string(message));
+  }
+
+ private:
+  const Document& document_;
+};
 
 class CsvImportTest : public ::testing::TestWithParam<Case> {};
 
@@ -219,7 +262,7 @@ void Check(const Case& c, Route route) {
   try {
     EXPECT_TRUE(route(path, database, document, dialogs, ConvertOptions{c.high_low, '.'}));
   } catch (const Error& e) {
-    error = e.message();
+    error = ErrorMessage(e);
   }
   EXPECT_EQ(document.lines(), c.lines);
   EXPECT_EQ(dialogs.shown, c.messages);
@@ -229,6 +272,74 @@ void Check(const Case& c, Route route) {
 TEST_P(CsvImportTest, Shipped) { Check(GetParam(), ImportCsvFile); }
 
 TEST_P(CsvImportTest, Reference) { Check(GetParam(), testing::reference::ImportCsvFile); }
+
+// Written in place, the same lines, each message after the lines before it,
+// and the lines before a failure kept.
+TEST_P(CsvImportTest, InPlace) {
+  const Case& c = GetParam();
+  const ItemDatabase database(c.items);
+  const auto run = [&](LineDocument& document) {
+    CountingDialogs dialogs(document);
+    std::string error;
+    try {
+      ImportCsvLines(c.bytes, database, document, dialogs, ConvertOptions{c.high_low, '.'});
+    } catch (const Error& e) {
+      error = ErrorMessage(e);
+    }
+    return std::tuple(document.lines(), dialogs.shown, error);
+  };
+  LineDocument appended;
+  RoomDocument in_place;
+  const auto [lines, shown, error] = run(in_place);
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(error, c.error);
+  EXPECT_EQ(std::tuple(lines, shown, error), run(appended));
+}
+
+// A line's comma and end wherever they fall in the words the import reads
+// at once, in lines of any length up to past the words (a long line),
+// ended by CR LF, CR, the file's end or 0x1A, with a lone LF inside: the
+// same lines as the step-by-step route, appended or written in place.
+TEST(CsvLinesTest, CommasAndLineEndsAnywhere) {
+  const ItemDatabase database(Items{
+      {"", "(empty)", "1", "u", "", ""},
+      {"AB", "Ab", "10", "u", "", ""},
+      {"ABCDEFGHIJKLMNOPQRSTU", "long", "1", "u", "", ""},
+  });
+  std::string bytes;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (std::size_t comma = 0; comma <= length; ++comma) {
+      std::string line(length, '7');
+      const std::string name = comma % 3 == 0   ? "AB"
+                               : comma % 3 == 1 ? ""
+                                                : "ABCDEFGHIJKLMNOPQRSTU";
+      line.replace(0, std::min(name.size(), comma), name.substr(0, std::min(name.size(), comma)));
+      if (comma < length) line[comma] = ',';  // none where comma == length
+      if (length % 5 == 1 && comma + 2 < length) line[comma + 2] = ',';  // a second comma
+      if (length % 7 == 3 && length > 0) line[length / 2] = '\n';        // a lone LF
+      bytes += line;
+      bytes += (length + comma) % 4 == 0 ? "\r" : "\r\n";
+    }
+  }
+  for (const std::string& end : {std::string("AB,1"), std::string("AB,1\x1a\r\nAB,2"),
+                                 std::string("AB,1\r"), std::string(",")}) {
+    TempDir dir;
+    const std::string path = dir / "results.csv";
+    WriteBytes(path, bytes + end);
+    LineDocument reference;
+    FakeDialogs reference_dialogs;
+    testing::reference::ImportCsvFile(path, database, reference, reference_dialogs, {});
+    for (const bool in_place : {false, true}) {
+      RoomDocument rooms;
+      LineDocument lines;
+      LineDocument& document = in_place ? rooms : lines;
+      FakeDialogs dialogs;
+      ImportCsvLines(bytes + end, database, document, dialogs, {});
+      ASSERT_EQ(document.lines(), reference.lines()) << (in_place ? "in place" : "appended");
+      EXPECT_EQ(dialogs.shown, reference_dialogs.shown);
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvImportTest, ::testing::ValuesIn(Cases()),
                          testing::CaseName<Case>);
@@ -293,7 +404,7 @@ TEST_F(CsvCommandTest, FileThatCannotBeOpenedKeepsTheDocument) {
     ImportCsvFile(path, database_, document_, dialogs_, {});
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENXIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENXIO));
   }
   ::close(fd);
   EXPECT_EQ(document_.lines(), old_);
@@ -311,7 +422,7 @@ TEST_F(CsvCommandTest, ReadFailureAfterOpeningLeavesTheDocumentCleared) {
     ImportCsvFile(path, database_, document_, dialogs_, {});
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(EIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EIO));
   }
   EXPECT_TRUE(document_.lines().empty());
   EXPECT_TRUE(dialogs_.shown.empty());

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
@@ -264,7 +264,7 @@ TEST(LoadDataBaseFile, ThrowsTheErrorOfAFileThatCannotBeRead) {
     LoadDataBaseFile("/proc/self/mem", db, dialogs, '.');
     ADD_FAILURE() << "read";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(EIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EIO));
   }
   EXPECT_EQ(dialogs.shown, Messages{});
   EXPECT_EQ(db.items(), SampleItems());
@@ -528,14 +528,22 @@ TEST(DataBaseCommands, SetUpTheirFileDialogsForDatabaseFiles) {
   dialogs.save_files = {std::nullopt};
   LoadDataBaseCommand(db, dialogs, '.');
   MergeDataBaseCommand(db, dialogs, '.');
-  SaveDataBaseCommand(db, dialogs);
+  SaveDataBaseCommand(db, dialogs, '.');
   EXPECT_EQ(dialogs.shown, (Messages{kOpenDialog, kOpenDialog, kSaveDialog}));
 }
 
-// Load clears the list before it looks at the file, so a failed load leaves it empty.
-TEST(LoadDataBaseCommand, ClearsThenLoadsTheChosenFile) {
+// Load reads and checks the file before it clears the list: a file that is
+// missing, empty, not a database file or unreadable leaves the list and its
+// rows as they were; a database file replaces both.
+TEST(LoadDataBaseCommand, ReplacesTheListAndRowsOnlyWithADatabaseFile) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "folder.edb");
+  WriteBytes(dir / "empty.edb", "");
+  const std::vector<Item> merged = {
+      {"ALT", "ALT", "1", "U/L", "10", "42"},
+      {"TP", "new TP", "1", "g/dL", "6.6", "8.1"},
+      {"AST", "AST", "1", "U/L", "13", "30"},
+      {kNyoutanpaku, std::string("new ") + kNyoutanpaku, "", "", "", ""}};
   struct Case {
     std::optional<std::string> chosen;
     Items expected;
@@ -543,15 +551,11 @@ TEST(LoadDataBaseCommand, ClearsThenLoadsTheChosenFile) {
   };
   const Case cases[] = {
       {std::nullopt, SampleItems(), {}},  // cancelled: nothing changes
-      {Fixture("merge.edb"),
-       {{"ALT", "ALT", "1", "U/L", "10", "42"},
-        {"TP", "new TP", "1", "g/dL", "6.6", "8.1"},
-        {"AST", "AST", "1", "U/L", "13", "30"},
-        {kNyoutanpaku, std::string("new ") + kNyoutanpaku, "", "", "", ""}},
-       {}},
-      {Fixture("missing.edb"), {}, kNotFound},
-      {dir / "folder.edb", {}, kNotFound},
-      {Fixture("header_without_commas.edb"), {}, kRefused},
+      {Fixture("merge.edb"), merged, {}},
+      {Fixture("missing.edb"), SampleItems(), kNotFound},
+      {dir / "folder.edb", SampleItems(), kNotFound},
+      {dir / "empty.edb", SampleItems(), kRefused},
+      {Fixture("header_without_commas.edb"), SampleItems(), kRefused},
       {Fixture("duplicates.edb"),
        {SampleItems()[0],
         SampleItems()[1],
@@ -559,18 +563,22 @@ TEST(LoadDataBaseCommand, ClearsThenLoadsTheChosenFile) {
         {"tp", "lower-case tp", "1", "", "", ""}},
        {Duplicate("TP"), Duplicate("Alb")}},
   };
+  const RangeRow male{.Sex = "M", .Low = "6"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen.value_or("cancelled"));
     ItemDatabase db = ItemDatabase(SampleItems());
+    db.ranges().AddRow("TP", male);
     FakeDialogs dialogs;
     dialogs.open_files = {c.chosen};
     RunCommand(dialogs, [&] { LoadDataBaseCommand(db, dialogs, '.'); });
     EXPECT_EQ(db.items(), c.expected);
     EXPECT_EQ(dialogs.messages(), c.messages);
+    const bool kept = c.expected == SampleItems();
+    EXPECT_EQ(db.ranges().Rows("TP").size(), kept ? 1u : 0u);
   }
 }
 
-TEST(LoadDataBaseCommand, ReportsAReadFailureWithTheListCleared) {
+TEST(LoadDataBaseCommand, ReportsAReadFailureWithTheListAsItWas) {
   if (testing::kOnWindows || !std::filesystem::exists("/proc/self/mem")) {
     GTEST_SKIP() << "needs Linux's /proc/self/mem, a file that opens but cannot be read";
   }
@@ -578,7 +586,7 @@ TEST(LoadDataBaseCommand, ReportsAReadFailureWithTheListCleared) {
   FakeDialogs dialogs;
   dialogs.open_files = {"/proc/self/mem"};
   RunCommand(dialogs, [&] { LoadDataBaseCommand(db, dialogs, '.'); });
-  EXPECT_TRUE(db.empty());
+  EXPECT_EQ(db.items(), SampleItems());
   EXPECT_EQ(dialogs.messages(), Messages{ErrorBox(IoErrorMessage(EIO))});
 }
 
@@ -627,7 +635,7 @@ TEST(SaveDataBaseCommand, AsksBeforeReplacingAFileAndGoesOnOnlyOnYes) {
     FakeDialogs dialogs;
     dialogs.save_files = {dir / "db.edb"};
     dialogs.confirmations = {c.answer};
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs, '.'); });
     EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, Warning(texts::kConfirmOverwrite)}));
     EXPECT_EQ(ReadBytes(dir / "db.edb"), c.saved ? ReadBytes(Fixture("sample.edb")) : old_bytes);
   }
@@ -637,7 +645,7 @@ TEST(SaveDataBaseCommand, WritesANewFileWithoutAsking) {
   TempDir dir;
   FakeDialogs dialogs;
   dialogs.save_files = {dir / "new.edb"};
-  RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
+  RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs, '.'); });
   EXPECT_EQ(dialogs.shown, Messages{kSaveDialog});
   EXPECT_EQ(ReadBytes(dir / "new.edb"), ReadBytes(Fixture("sample.edb")));
 }
@@ -659,7 +667,7 @@ TEST(SaveDataBaseCommand, ReportsATargetItCannotWrite) {
     SCOPED_TRACE(c.path);
     FakeDialogs dialogs;
     dialogs.save_files = {c.path};
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(ItemDatabase(SampleItems()), dialogs, '.'); });
     // None of them is an existing file, so nobody is asked.
     EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, ErrorBox(c.message)}));
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
@@ -19,9 +20,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-TEST(LineDocument, CutsLinesReadByCommandsAndIgnoresReplacementsPastTheEnd) {
+TEST(LineDocument, ReadsLongLinesWholeAndIgnoresReplacementsPastTheEnd) {
   LineDocument document({std::string(5000, 'x'), "b"});
-  EXPECT_EQ(document.Line(0), std::string(kMaxLineBytes, 'x'));
+  EXPECT_EQ(document.Line(0), std::string(5000, 'x'));
   EXPECT_EQ(document.WholeLine(0).size(), 5000u);
   document.ReplaceLine(2, "past the end");
   document.ReplaceLine(1, "B");
@@ -198,7 +199,7 @@ TEST_F(SaveDocumentTest, AFailedSaveThrowsAndLeavesTheOldFile) {
       SaveDocumentCommand(LineDocument({"line"}), dialogs);
       ADD_FAILURE() << c.path;
     } catch (const Error& e) {
-      EXPECT_EQ(e.message(), c.message) << c.path;
+      EXPECT_EQ(ErrorMessage(e), c.message) << c.path;
     }
   }
 }

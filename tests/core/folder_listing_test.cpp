@@ -81,7 +81,7 @@ TEST(ListFolder, FollowsLinksAndReportsAFolderItMayNotRead) {
       ListFolder(dir / "real");
       ADD_FAILURE() << "listed a folder that may not be read";
     } catch (const IoError& error) {
-      EXPECT_EQ(error.message(), IoErrorMessage(EACCES));
+      EXPECT_EQ(error.error_number(), EACCES);
     }
   }
   std::filesystem::permissions(PathOf(dir / "real"), std::filesystem::perms::owner_all);

@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "convert/csv_import.h"
+#include "convert/qualified_value.h"
+#include "support/fake_dialogs.h"
 #include "text/number.h"
+#include "text/texts.h"
 
 namespace qv {
 namespace {
@@ -59,6 +64,54 @@ TEST(FuzzFindings, FormattedNumbersParseBackExceptBelowTheNormalRange) {
       EXPECT_EQ(text, FormatNumber(*back));
     }
   }
+}
+
+// A grade followed by a character that is no grade's ("+++５", "(+)６"): the
+// reader took the character while it looked at it, and "+++５" read as 3.
+TEST(FuzzFindings, AGradeFollowedByAnotherCharacterIsNoGrade) {
+  for (const char* value : {"+++\x82\x54", "(+)\x82\x55", "2+\x81\x44", "++\x82\x4F"}) {
+    EXPECT_EQ(ReadQualifiedValue(value, '.'), std::nullopt) << value;
+  }
+  // Full-width grade characters are still read: "３＋" is 3.
+  ASSERT_TRUE(ReadQualifiedValue("\x82\x52\x81\x7B", '.').has_value());
+  EXPECT_EQ(ReadQualifiedValue("\x82\x52\x81\x7B", '.')->number, 3);
+}
+
+// A report line that holds a CR of its own (a NewName or Unit with one, which
+// only items made in a target can hold): written in place, the report's
+// bytes are those of the lines appended one by one, each with its CR LF
+// (fuzz/findings/csv, fuzz/findings/utf8_csv).
+TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
+  // The report's bytes, each line followed by CR LF, appended or written in place.
+  class Report : public LineDocument {
+   public:
+    explicit Report(bool rooms) : rooms_(rooms) {}
+    std::string bytes;
+    void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
+    char* AppendRoom(std::size_t size) override {
+      if (!rooms_) return nullptr;
+      room_.assign(size, '\0');
+      return room_.data();
+    }
+    void AppendWritten(char* end, std::size_t) override {
+      bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    }
+
+   private:
+    bool rooms_;
+    std::string room_;
+  };
+  const ItemDatabase database(std::vector<Item>{{"TP", "\rP[1", "1", "g/U\rM\r.5=", "6.5", ""},
+                                                {"ALB", "Alb", "1", "g/dl\r\n", "", ""}});
+  const std::string file = "TP,7.2\r\nALB,3.1\r\nGLU,1\r\n";
+  Report appended(false);
+  Report in_place(true);
+  testing::FakeDialogs dialogs;
+  ImportCsvLines(file, database, appended, dialogs, ConvertOptions{true, '.'});
+  ImportCsvLines(file, database, in_place, dialogs, ConvertOptions{true, '.'});
+  EXPECT_EQ(appended.bytes, "\rP[1 7.2 g/U\rM\r.5=, \r\nAlb 3.1 g/dl\r\n, \r\nGLU" +
+                                std::string(texts::kNotInDataBase) + "\r\n");
+  EXPECT_EQ(in_place.bytes, appended.bytes);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
+#include "text/number.h"
 #include "text/sjis.h"
 #include "text/texts.h"
 
@@ -74,9 +75,9 @@ TEST(ManualInputRows, AreTheItemsInListOrderWithEmptyValues) {
       {"TP", "TP2", "10", "u", "", "9"},  // a duplicate name after an edit
   });
   EXPECT_EQ(MakeManualInputRows(database),
-            (Rows{{"TP", Sjis("総蛋白"), "", "1", "g/dl", "6.5", "8.3"},
-                  {"ALB", "Alb", "", "", "", "", ""},
-                  {"TP", "TP2", "", "10", "u", "", "9"}}));
+            (Rows{{"TP", Sjis("総蛋白"), "", "1", "g/dl", "6.5", "8.3", {}, "TP"},
+                  {"ALB", "Alb", "", "", "", "", "", {}, "ALB"},
+                  {"TP", "TP2", "", "10", "u", "", "9", {}, "TP"}}));
   EXPECT_TRUE(MakeManualInputRows(ItemDatabase()).empty());
 }
 
@@ -330,7 +331,7 @@ TEST(ManualInputConfirm, AnOverflowThrowsAndTheLinesSoFarStay) {
     ConfirmManualInput(rows, document, {});
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.message(), OverflowError().message());
+    EXPECT_EQ(ErrorMessage(e), ErrorMessage(OverflowError()));
   }
   EXPECT_EQ(document.lines(), Lines{"A 1 u, "});
 }

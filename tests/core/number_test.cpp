@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 
 namespace qv {
 namespace {
@@ -353,7 +353,7 @@ TEST(Multiply, ThrowsOverflowErrorBeyondTheRange) {
       Multiply(a, b);
       ADD_FAILURE() << "no overflow for " << static_cast<double>(a);
     } catch (const Error& e) {
-      EXPECT_EQ(overflow, e.message());
+      EXPECT_EQ(overflow, ErrorMessage(e));
     }
   }
 }
@@ -373,7 +373,7 @@ TEST(StrToFloat, ReturnsTheValueOrThrowsNotANumber) {
       StrToFloat(text);
       ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
-      EXPECT_EQ("'" + text + "'" + suffix, e.message());
+      EXPECT_EQ("'" + text + "'" + suffix, ErrorMessage(e));
     }
   }
 }

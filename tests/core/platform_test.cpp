@@ -7,11 +7,13 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +26,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/temp_dir.h"
+#include "text/sjis.h"
 #include "text/textfile.h"
 #include "text/texts.h"
 
@@ -119,7 +122,8 @@ TEST(ScratchFile, HasNoNameInTheFolderForTemporaryFiles) {
     File::CreateScratch();
     ADD_FAILURE() << "made";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+    EXPECT_EQ(SjisToUtf8(ErrorMessage(e)),
+              "一時ファイルを作れません: " + (folder / "missing") + "（フォルダがありません）");
   }
 #endif
 }
@@ -241,7 +245,7 @@ TEST(NamedPipes, AreReadToTheirEndOnceTheirWriterComes) {
     InputFile file(pipe, File::Wait::kForWriter);
     read = std::string(file.ReadAll().view());
   } catch (const IoError& e) {
-    ADD_FAILURE() << e.message();
+    ADD_FAILURE() << ErrorMessage(e);
   }
   ::alarm(0);
   writer.join();
@@ -250,19 +254,48 @@ TEST(NamedPipes, AreReadToTheirEndOnceTheirWriterComes) {
 #endif
 }
 
-// Interrupted while writing, the program removes its temporary files, leaves
-// the targets as they were, and ends by the signal as it would have. The
-// replacements made and given up before do not use up the table of live
-// temporary files.
+#ifndef _WIN32
+// Every signal whose default action ends the program, those that dump core
+// included, but SIGKILL and SIGSTOP.
+std::vector<int> TerminatingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGPIPE,      SIGALRM,   SIGTERM,
+                              SIGUSR1, SIGUSR2, SIGXCPU,  SIGXFSZ,      SIGVTALRM, SIGPROF,
+                              SIGPOLL, SIGSEGV, SIGBUS,   SIGFPE,       SIGILL,    SIGABRT,
+                              SIGTRAP, SIGSYS,  SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  return signals;
+}
+
+// Whether `signal`'s action is the default one here: a sanitizer catches
+// the faults itself, and its handler is left as it is.
+bool HasDefaultAction(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+         action.sa_handler == SIG_DFL;
+}
+#endif
+
+// Interrupted while writing, by any signal that ends it, the program removes
+// its temporary files, leaves the targets as they were, and ends by the
+// signal as it would have. The replacements made and given up before do not
+// use up the table of live temporary files.
 TEST(Interrupts, RemoveTemporaryFilesAndEndTheProgramByTheSignal) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs POSIX signals; Windows' console events are tested on their own";
 #else
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : TerminatingSignals()) {
+    if (!HasDefaultAction(signal)) continue;
     TempDir dir;
     WriteBytes(dir / "a.txt", "old a");
     WriteBytes(dir / "b.txt", "old b");
     const int status = StatusOfChild([&] {
+      const struct rlimit no_core = {0, 0};  // the signals that dump core dump none here
+      ::setrlimit(RLIMIT_CORE, &no_core);
       platform::RemoveTemporaryFilesOnInterrupt();
       for (int i = 0; i < 300; ++i) FileReplacement given_up(dir / "a.txt");
       FileReplacement a(dir / "a.txt");
@@ -279,6 +312,112 @@ TEST(Interrupts, RemoveTemporaryFilesAndEndTheProgramByTheSignal) {
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "old a");
     EXPECT_EQ(ReadBytes(dir / "b.txt"), "old b");
   }
+#endif
+}
+
+// A name stands for standard output or standard error when it opens what
+// the stream has open, however it is spelled, and not otherwise.
+TEST(StandardStreams, AreNamedByWhatTheNameOpens) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/stdout and symbolic links";
+#else
+  TempDir dir;
+  WriteBytes(dir / "out.txt", "");
+  WriteBytes(dir / "err.txt", "");
+  WriteBytes(dir / "other.txt", "");
+  ASSERT_EQ(::symlink("/dev/stdout", (dir / "to-stdout").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "err.txt").c_str(), (dir / "to-err").c_str()), 0);
+  const int status = StatusOfChild([&] {
+    const int out = ::open((dir / "out.txt").c_str(), O_WRONLY);
+    const int err = ::open((dir / "err.txt").c_str(), O_WRONLY);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    using platform::NamesStandardStream;
+    using platform::Stream;
+    const bool right = NamesStandardStream("/dev/stdout", Stream::kOutput) &&
+                       NamesStandardStream("/dev//stdout", Stream::kOutput) &&
+                       NamesStandardStream("/dev/fd/1", Stream::kOutput) &&
+                       NamesStandardStream("/proc/self/fd/1", Stream::kOutput) &&
+                       NamesStandardStream(dir / "to-stdout", Stream::kOutput) &&
+                       NamesStandardStream(dir / "out.txt", Stream::kOutput) &&
+                       !NamesStandardStream(dir / "err.txt", Stream::kOutput) &&
+                       !NamesStandardStream(dir / "other.txt", Stream::kOutput) &&
+                       !NamesStandardStream(dir / "missing.txt", Stream::kOutput) &&
+                       !NamesStandardStream("/dev/stderr", Stream::kOutput) &&
+                       NamesStandardStream("/dev/stderr", Stream::kError) &&
+                       NamesStandardStream("/dev///fd/2", Stream::kError) &&
+                       NamesStandardStream(dir / "to-err", Stream::kError) &&
+                       !NamesStandardStream(dir / "out.txt", Stream::kError);
+    ::_exit(right ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // A stream closed at the start holds /dev/null in its place, which is
+  // not a name of it; its own names still are, and writing fails.
+  const int closed = StatusOfChild([&] {
+    ::close(STDOUT_FILENO);
+    const platform::ClosedStreams streams = platform::HoldStandardStreams();
+    const bool right = streams.output && !streams.input && !streams.error &&
+                       ::fcntl(STDOUT_FILENO, F_GETFD) != -1 &&
+                       platform::NamesStandardStream("/dev/stdout", platform::Stream::kOutput) &&
+                       !platform::NamesStandardStream("/dev/null", platform::Stream::kOutput);
+    bool refused = false;
+    try {
+      platform::WriteBytes(platform::Stream::kOutput, "x");
+    } catch (const IoError& e) {
+      refused = e.error_number() == EBADF;
+    }
+    ::_exit(right && refused ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(closed) && WEXITSTATUS(closed) == 0) << closed;
+#endif
+}
+
+// A replacement keeps the owner and group of the file it replaces where it
+// may set them (here as root), and its mode.
+TEST(FileReplacements, KeepTheOwnerGroupAndModeOfTheFileTheyReplace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs POSIX owners";
+#else
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  TempDir dir;
+  const std::string path = dir / "report.txt";
+  WriteBytes(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  FileReplacement replacement(path);
+  replacement.Write("new", 3);
+  replacement.Commit();
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(path), "new");
+#endif
+}
+
+// A loop of links is refused as opening it is, with the file-name error,
+// and stays as it was.
+TEST(FileReplacements, RefuseALoopOfLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links, which Windows gives only with a privilege";
+#else
+  TempDir dir;
+  ASSERT_EQ(::symlink("self", (dir / "self").c_str()), 0);
+  ASSERT_EQ(::symlink("b", (dir / "a").c_str()), 0);
+  ASSERT_EQ(::symlink("a", (dir / "b").c_str()), 0);
+  for (const char* name : {"self", "a"}) {
+    try {
+      FileReplacement replacement(dir / name);
+      ADD_FAILURE() << name << " was opened";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.error_number(), ELOOP) << name;
+      EXPECT_EQ(ErrorMessage(e), texts::kInvalidFileNameError) << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "self"));
+  EXPECT_EQ(NamesIn(dir.path()).size(), 3u);
 #endif
 }
 
@@ -302,6 +441,44 @@ TEST(Interrupts, LeaveASignalThatIsIgnoredIgnored) {
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "new");
   EXPECT_EQ(NamesIn(dir.path()), Names{"out.txt"});
 #endif
+}
+
+// The files of a folder, by the names the core opens them by (UTF-8 on
+// Windows), as the layouts' folder is listed: folders are not files, a link
+// to a file is; a folder that is not there has no list at all.
+std::optional<Names> FilesIn(const std::string& folder) {
+  std::optional<std::vector<platform::FolderEntry>> entries = platform::ListFolder(folder);
+  if (!entries) return std::nullopt;
+  Names names;
+  for (const platform::FolderEntry& entry : *entries) {
+    if (!entry.is_folder) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ListFolder, NamesEveryFileAndNoFolder) {
+  TempDir dir;
+  WriteBytes(dir / "lab25.edl", "x");
+  WriteBytes(dir / "検査センター.edl", "x");
+  WriteBytes(dir / ".hidden", "x");
+  std::filesystem::create_directory(testing::PathOf(dir / "folder.edl"));
+  Names expected = {".hidden", "lab25.edl", "検査センター.edl"};
+#ifndef _WIN32
+  std::filesystem::create_symlink(testing::PathOf(dir / "lab25.edl"),
+                                  testing::PathOf(dir / "link.edl"));
+  expected.push_back("link.edl");
+#endif
+  std::sort(expected.begin(), expected.end());
+  for (const std::string& folder : {dir / "", dir / "folder.edl" + std::string("/..")}) {
+    std::optional<Names> names = FilesIn(folder);
+    ASSERT_TRUE(names.has_value()) << folder;
+    EXPECT_EQ(*names, expected) << folder;
+    for (const std::string& name : *names) EXPECT_TRUE(FileExists(dir / name)) << name;
+  }
+  EXPECT_EQ(FilesIn(dir / "folder.edl"), Names{});
+  EXPECT_EQ(FilesIn(dir / "no-such-folder"), std::nullopt);
+  EXPECT_EQ(FilesIn(dir / "lab25.edl"), std::nullopt);  // a file is no folder
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "convert/document.h"
 #include "database/database_file.h"
 #include "database/ranges_file.h"
-#include "platform/progress.h"
+#include "interaction/progress.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 #include "text/sjis.h"
@@ -30,24 +30,45 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-// Stops the command at its `stop_at`-th step (from 1; 0 never), and checks
-// that the steps only go forward and stay within their total.
+// Stops the command at its `stop_at`-th chance to stop (from 1; 0 never):
+// each step, and the point where it makes its changes for good. With
+// `late`, as the progress window does with a click that comes between two
+// chances, the stop is asked for at that step and taken at the next chance.
+// Checks that the steps only go forward and stay within their total, and
+// that the command offers no chance after its changes are made for good.
 class StoppingProgress : public Progress {
  public:
-  explicit StoppingProgress(int stop_at) : stop_at_(stop_at) {}
+  explicit StoppingProgress(int stop_at, bool late = false) : stop_at_(stop_at), late_(late) {}
 
   void Step(std::uint64_t done, std::uint64_t total) override {
+    EXPECT_FALSE(committed) << "a step after the changes were made for good";
     ++steps;
     EXPECT_LE(done, total) << "step " << steps;
     EXPECT_GE(done, last_done_) << "step " << steps;
     last_done_ = done;
-    if (steps == stop_at_) throw Cancelled();
+    Chance();
+  }
+  void Committing() override {
+    EXPECT_FALSE(committed) << "committing twice";
+    ++steps;
+    Chance();
+    committed = true;
   }
 
   int steps = 0;
+  bool asked = false;
+  bool committed = false;
 
  private:
+  void Chance() {
+    if (asked) throw Cancelled();
+    if (steps != stop_at_) return;
+    asked = true;
+    if (!late_) throw Cancelled();
+  }
+
   int stop_at_;
+  bool late_;
   std::uint64_t last_done_ = 0;
 };
 
@@ -161,6 +182,34 @@ class StoppedCommandTest : public ::testing::Test {
     return steps;
   }
 
+  // Runs `command` to its end, then again with a stop asked for at its last
+  // step, which it must still take before it makes its changes for good:
+  // the state as it was.
+  void StopAskedForAtTheLastStep(const Command& command,
+                                 const std::function<void(FakeDialogs&)>& answer) {
+    int last_step = 0;
+    for (const bool late : {false, true}) {
+      ItemDatabase database;
+      Prepare(database);
+      LineDocument document({"a line"});
+      FakeDialogs dialogs;
+      answer(dialogs);
+      const State before = Snapshot(database);
+      StoppingProgress progress(late ? last_step : 0, late);
+      if (!late) {
+        command(database, document, dialogs, progress);
+        ASSERT_TRUE(progress.committed) << "no point where the changes are made for good";
+        last_step = progress.steps - 1;  // the last step before that point
+        continue;
+      }
+      EXPECT_THROW(command(database, document, dialogs, progress), Cancelled);
+      const State after = Snapshot(database);
+      EXPECT_EQ(after.items, before.items);
+      EXPECT_TRUE(after.ranges == before.ranges);
+      EXPECT_EQ(after.files, before.files);
+    }
+  }
+
   TempDir dir;
   std::size_t more_items = 0;
 };
@@ -190,7 +239,7 @@ TEST_F(StoppedCommandTest, SavingTheDataBaseKeepsBothOldFiles) {
   more_items = 20000;
   const Command save = [&](ItemDatabase& database, LineDocument&, FakeDialogs& dialogs,
                            Progress& progress) {
-    SaveDataBaseCommand(database, dialogs, progress);
+    SaveDataBaseCommand(database, dialogs, '.', progress);
     EXPECT_NE(ReadBytes(dir / "old.edb"), DataBaseText(2, "OLD"));
     EXPECT_NE(ReadBytes(dir / "old.edr"), RangesText("OLD1"));
   };
@@ -261,6 +310,42 @@ TEST_F(StoppedCommandTest, ConvertingTheDocumentStopsAtEachStep) {
       },
       [](FakeDialogs&) {});
   EXPECT_GE(steps, 3);
+}
+
+// A stop that comes after the last step, while the files are written to
+// their end and the lists change for the last time, is taken before the
+// changes are made for good; after that point nothing can stop them.
+TEST_F(StoppedCommandTest, AStopAfterTheLastStepIsTakenBeforeTheChangesAreMadeForGood) {
+  more_items = 20000;
+  StopAskedForAtTheLastStep(
+      [&](ItemDatabase& database, LineDocument&, FakeDialogs& dialogs, Progress& progress) {
+        SaveDataBaseCommand(database, dialogs, '.', progress);
+      },
+      [&](FakeDialogs& dialogs) {
+        dialogs.save_files = {dir / "old.edb"};
+        dialogs.confirmations = {ModalResult::Yes};
+      });
+  StopAskedForAtTheLastStep(
+      [&](ItemDatabase&, LineDocument& document, FakeDialogs& dialogs, Progress& progress) {
+        document.lines().assign(20000, "TP 7.2 g/dl, ");
+        SaveDocumentCommand(document, dialogs, progress);
+      },
+      [&](FakeDialogs& dialogs) {
+        dialogs.save_files = {dir / "old.txt"};
+        dialogs.confirmations = {ModalResult::Yes};
+      });
+  more_items = 0;
+  for (const bool merge : {false, true}) {
+    StopAskedForAtTheLastStep(
+        [&](ItemDatabase& database, LineDocument&, FakeDialogs& dialogs, Progress& progress) {
+          if (merge) {
+            MergeDataBaseCommand(database, dialogs, '.', progress);
+          } else {
+            LoadDataBaseCommand(database, dialogs, '.', progress);
+          }
+        },
+        [&](FakeDialogs& dialogs) { dialogs.open_files = {dir / "big.edb"}; });
+  }
 }
 
 // A command that ends before its first step stops nowhere: a quick command

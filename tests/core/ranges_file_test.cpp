@@ -37,16 +37,21 @@ const std::string kItems = kDataBaseHeader + "Hb,Hb,1,g/dL,11.6,16.8\r\nK,K,1,mm
 const std::string kRows =
     kHeader + "Hb,M,,,13.7,16.8,6,\r\nHb,F,,,11.6,14.8,6,\r\nK,,,,,,2.5,6\r\n";
 
-std::string Unreadable(std::size_t line) {
-  return std::string(texts::kUnreadableRangePrefix) + std::to_string(line) +
-         std::string(texts::kUnreadableRangeSuffix);
+// The loading message for lines that cannot be read, each "N行目（name、field「text」）",
+// written out in UTF-8.
+std::string Unreadable(const std::vector<std::string>& lines) {
+  std::string message;
+  for (const std::string& line : lines)
+    message += "基準値ファイルの" + line + "は読み込めません。\r\n";
+  return Utf8ToSjis(message + "読み込めない行は使わず、保存するときはそのまま書き戻します。");
 }
 
 // Every line of the table as the file would hold it.
 std::vector<std::string> Lines(const RangeTable& table) {
   std::vector<std::string> lines;
   table.ForEachLine([&](const RangeTable::Line& line) {
-    lines.push_back(line.readable ? JoinRangeLine(line.name, *line.row) : std::string(line.text));
+    lines.push_back(line.readable ? JoinRangeLine(line.name, *line.row, '.')
+                                  : std::string(line.text));
   });
   return lines;
 }
@@ -65,7 +70,10 @@ TEST(RangesFileTest, TheFileBesideADatabaseFile) {
       {"dir/.edb", "dir/.edb.edr"},
       {"x.", "x.edr"},
       {"", ".edr"},
-      {"/tmp/データ.EDB", "/tmp/データ.edr"},
+      {"/tmp/データ.EDB", "/tmp/データ.EDR"},  // the case of the database's extension
+      {"DEFAULT.EDB", "DEFAULT.EDR"},
+      {"x.Edb", "x.edr"},
+      {"x.E1", "x.EDR"},
   };
   if (testing::kOnWindows) {
     cases.push_back({"C:\\data.d\\db", "C:\\data.d\\db.edr"});
@@ -109,12 +117,12 @@ TEST(RangesFileTest, SplitsALineIntoExactlyEightFields) {
     if (c.readable) {
       EXPECT_EQ(name, c.name);
       EXPECT_EQ(row, c.row);
-      EXPECT_EQ(JoinRangeLine(name, row), c.line);
+      EXPECT_EQ(JoinRangeLine(name, row, '.'), c.line);
     }
   }
 }
 
-TEST(RangesFileTest, ReadsRowsKeepsUnreadableLinesAndNamesTheFirst) {
+TEST(RangesFileTest, ReadsRowsKeepsUnreadableLinesAndNamesEach) {
   TempDir dir;
   // Line 1 the header; lines 3, 5 and 6 cannot be read.
   const std::string bytes = kHeader + "Hb,M,,,13.7,16.8,6,\r\n" + "Hb,X,,,1,2,,\r\n" +
@@ -123,21 +131,72 @@ TEST(RangesFileTest, ReadsRowsKeepsUnreadableLinesAndNamesTheFirst) {
   RangeTable table;
   FakeDialogs dialogs;
   EXPECT_EQ(LoadRangesFile(dir / "r.edr", table, dialogs, '.'), RangesFileRead::kRead);
-  EXPECT_EQ(dialogs.shown, Messages{Info(Unreadable(3))});
+  // Each line named with its name and the field at fault, in one message.
+  EXPECT_EQ(dialogs.shown,
+            Messages{Info(Unreadable({"3行目（Hb、性別「X」）", "5行目（too、項目数「2」）",
+                                      "6行目（、項目数「1」）"}))});
   EXPECT_EQ(table.row_count(), 3u);
   ASSERT_EQ(table.Rows("Hb").size(), 2u);
   EXPECT_EQ(table.Rows("Hb")[1].Low, "11.6");
-  EXPECT_EQ(Utf8ToSjis("基準値ファイルの3行目は読み込めません。読み込めない行は使わず、"
-                       "保存するときはそのまま書き戻します。"),
-            Unreadable(3));
 
   // Written back byte for byte, the lines that could not be read included.
-  SaveRangesFile(dir / "copy.edr", table);
+  SaveRangesFile(dir / "copy.edr", table, '.');
   EXPECT_EQ(ReadBytes(dir / "copy.edr"), bytes);
   // And read back the same.
   RangeTable again;
   LoadRangesFile(dir / "copy.edr", again, dialogs, '.');
   EXPECT_TRUE(again == table);
+}
+
+// Past ten lines the message counts the rest; a long name or field is cut
+// at a character; a row that makes no sense is not read either.
+TEST(RangesFileTest, NamesTenUnreadableLinesThenCountsTheRest) {
+  TempDir dir;
+  std::string bytes = kHeader + "ALP,,,,400,100,,\r\n" + "K,,,,3.5,,4,\r\n" +
+                      Utf8ToSjis("ヘモグロビンエーワンシー糖化度合い,男,,,,,,\r\n");
+  for (int i = 0; i < 10; ++i) bytes += "X" + std::to_string(i) + ",,200,,,,,\r\n";
+  WriteBytes(dir / "r.edr", bytes);
+  RangeTable table;
+  FakeDialogs dialogs;
+  LoadRangesFile(dir / "r.edr", table, dialogs, '.');
+  EXPECT_EQ(table.row_count(), 0u);
+  std::vector<std::string> named = {"2行目（ALP、Low「400」）", "3行目（K、危険Low「4」）",
+                                    "4行目（ヘモグロビンエーワンシー糖化度合…、性別「男」）"};
+  for (int i = 0; i < 7; ++i) {
+    named.push_back(std::to_string(i + 5) + "行目（X" + std::to_string(i) + "、年齢から「200」）");
+  }
+  std::string expected = Unreadable(named);
+  const std::string kept = Utf8ToSjis("読み込めない行は使わず");
+  expected.insert(expected.find(kept), Utf8ToSjis("ほかに3行、読み込めない行があります。\r\n"));
+  EXPECT_EQ(dialogs.shown, Messages{Info(expected)});
+}
+
+// The file's numbers are written with "." whatever the user's separator; the
+// rows hold the user's, as the rows dialog shows them.
+TEST(RangesFileTest, TheFileWritesItsNumbersWithAPoint) {
+  TempDir dir;
+  const std::string bytes = kHeader + "Hb,M,17.5,,13.7,16.8,6.0,\r\nK,,,,,,2.5,6\r\nK,,,,1,5,,\r\n";
+  WriteBytes(dir / "r.edr", bytes);
+  for (const char separator : {'.', ','}) {
+    SCOPED_TRACE(separator);
+    RangeTable table;
+    FakeDialogs dialogs;
+    LoadRangesFile(dir / "r.edr", table, dialogs, separator);
+    EXPECT_TRUE(dialogs.shown.empty());
+    const std::string low = separator == '.' ? "13.7" : "13,7";
+    ASSERT_EQ(table.Rows("Hb").size(), 1u);
+    EXPECT_EQ(table.Rows("Hb")[0].Low, low);
+    EXPECT_EQ(table.Rows("Hb")[0].AgeFrom, separator == '.' ? "17.5" : "17,5");
+    EXPECT_EQ(ChooseLimits({Sex::Male, 40}, "", "", table.Rows("Hb"), separator).Low, low);
+    SaveRangesFile(dir / "copy.edr", table, separator);
+    EXPECT_EQ(ReadBytes(dir / "copy.edr"), bytes);
+  }
+  // A file written with a decimal comma reads as unreadable lines everywhere.
+  WriteBytes(dir / "comma.edr", kHeader + "Hb,M,,,\"13,7\",16.8,,\r\n");
+  RangeTable table;
+  FakeDialogs dialogs;
+  LoadRangesFile(dir / "comma.edr", table, dialogs, ',');
+  EXPECT_EQ(table.row_count(), 0u);
 }
 
 TEST(RangesFileTest, RefusesAWrongHeaderAndRemembersTheFile) {
@@ -254,7 +313,7 @@ TEST(RangesWithTheDataBase, LoadReplacesTheRowsAndMergeAddsNamesWithoutRows) {
   EXPECT_EQ(Lines(db.ranges()),
             (std::vector<std::string>{"Hb,M,,,13.7,16.8,6,", "Hb,F,,,11.6,14.8,6,", "K,,,,,,2.5,6",
                                       "Na,,,,,,125,155", "bad"}));
-  EXPECT_EQ(dialogs.messages().back(), Info(Unreadable(4)));
+  EXPECT_EQ(dialogs.messages().back(), Info(Unreadable({"4行目（bad、項目数「1」）"})));
 
   // Load of a database without a ranges file: no rows.
   dialogs.open_files = {dir / "c.edb"};
@@ -358,7 +417,7 @@ TEST(RangesWithTheDataBase, SaveWritesTheRangesFileBesideTheDatabase) {
     if (!c.rows) db.ranges().Clear();
     dialogs.save_files = {dir / "db.edb"};
     dialogs.confirmations = c.answers;
-    RunCommand(dialogs, [&] { SaveDataBaseCommand(db, dialogs); });
+    RunCommand(dialogs, [&] { SaveDataBaseCommand(db, dialogs, '.'); });
     Messages expected{kSaveDialog};
     expected.insert(expected.end(), c.asked.begin(), c.asked.end());
     EXPECT_EQ(dialogs.shown, expected);
@@ -373,6 +432,46 @@ TEST(RangesWithTheDataBase, SaveWritesTheRangesFileBesideTheDatabase) {
       EXPECT_EQ(ReadBytes(dir / "db.edr"), *c.edr_after);
     }
   }
+}
+
+// Files copied from a system that ignores case: X.EDB finds X.EDR, and the
+// other case too, for reading and for writing.
+TEST(RangesWithTheDataBase, TheRangesFileTakesTheCaseOfTheDatabase) {
+  struct Case {
+    const char* database;
+    const char* ranges;  // the ranges file there
+  };
+  const Case cases[] = {
+      {"DEFAULT.EDB", "DEFAULT.EDR"},
+      {"DEFAULT.EDB", "DEFAULT.edr"},
+      {"default.edb", "default.EDR"},
+      {"default.edb", "default.edr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.database) + " " + c.ranges);
+    TempDir dir;
+    WriteBytes(dir / c.database, kItems);
+    WriteBytes(dir / c.ranges, kRows);
+    ItemDatabase db;
+    FakeDialogs dialogs;
+    LoadDataBaseWithRanges(dir / c.database, db, dialogs, '.', RangesJoin::kReplace);
+    EXPECT_EQ(db.ranges().row_count(), 3u);
+    // Saved again: the same file is replaced, no second one made.
+    db.ranges().AddRow("Na", {"", "", "", "", "", "125", "155"});
+    dialogs.save_files = {dir / c.database};
+    dialogs.confirmations = {ModalResult::Yes};
+    SaveDataBaseCommand(db, dialogs, '.');
+    EXPECT_EQ(ReadBytes(dir / c.ranges), kRows + "Na,,,,,,125,155\r\n");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      ++files;
+    }
+    EXPECT_EQ(files, 2u);
+  }
+  // Neither there: the database's case.
+  TempDir dir;
+  WriteBytes(dir / "NEW.EDB", kItems);
+  EXPECT_EQ(FindCompanionRangesPath(dir / "NEW.EDB"), std::string(dir / "NEW.EDR"));
 }
 
 // A ranges file refused for its header in this run is asked about before a
@@ -390,7 +489,7 @@ TEST(RangesWithTheDataBase, ARefusedRangesFileIsNeverReplacedUnasked) {
   dialogs.shown.clear();
   dialogs.save_files = {dir / "db.edb"};
   dialogs.confirmations = {ModalResult::Yes, ModalResult::Cancel};
-  SaveDataBaseCommand(db, dialogs);
+  SaveDataBaseCommand(db, dialogs, '.');
   EXPECT_EQ(dialogs.shown, (Messages{kSaveDialog, Warning(texts::kConfirmOverwrite),
                                      Warning(texts::kConfirmOverwriteRanges)}));
   EXPECT_EQ(ReadBytes(dir / "db.edr"), kRows);

@@ -54,8 +54,8 @@ TEST(ChooseLimitsTest, TheRowThatAppliesGivesTheMarks) {
       {"M", "", "", "13.7", "16.8", "", ""},
       {"F", "", "", "11.6", "14.8", "", ""},
   };
-  // Point 4's order: a sex and an age bound, a sex, an age bound, neither;
-  // the first of each kind in the file.
+  // How narrowly they fit: a sex and an age band, an age band, a sex,
+  // neither; the first of each kind in the file.
   const Rows ranked = {
       {"", "", "", "1", "2", "", ""},     // neither
       {"", "0", "18", "3", "4", "", ""},  // an age bound
@@ -92,7 +92,7 @@ TEST(ChooseLimitsTest, TheRowThatAppliesGivesTheMarks) {
       // Preference.
       {"sex and age win", ranked, Aged(Sex::Male, 70), "1", {"7", "8"}, "Hb 1 g/dL ↓, "},
       {"sex, age outside", ranked, Aged(Sex::Male, 40), "1", {"5", "6"}, "Hb 1 g/dL ↓, "},
-      {"sex over an age bound", ranked, Aged(Sex::Male, 10), "1", {"5", "6"}, "Hb 1 g/dL ↓, "},
+      {"an age band over a sex", ranked, Aged(Sex::Male, 10), "1", {"3", "4"}, "Hb 1 g/dL ↓, "},
       {"sex, no age", ranked, kMan, "1", {"5", "6"}, "Hb 1 g/dL ↓, "},
       {"an age bound over neither",
        ranked,
@@ -155,9 +155,86 @@ TEST(ChooseLimitsTest, TheRowThatAppliesGivesTheMarks) {
   }
 }
 
-// Critical limits: " ↓↓" and " ↑↑" in place of the marks, with High-Low on;
-// the result is critical whether the option is on or not; at the limit is
-// not beyond it.
+// Each limit from the most specific row that applies and gives it: Low and
+// High together, each critical limit on its own; an age band outranks a sex.
+TEST(ChooseLimitsTest, EachLimitComesFromTheMostSpecificRowThatGivesIt) {
+  // ALP: adult men, children of either sex. K: critical limits for
+  // everybody, a child row and a woman's row without critical limits.
+  const Rows alp = {
+      {"M", "", "", "38", "113", "", ""},
+      {"", "0", "15", "100", "400", "", ""},
+  };
+  const Rows k = {
+      {"", "", "", "", "", "2.5", "6.0"},
+      {"", "0", "15", "3.6", "5.2", "", ""},
+      {"F", "", "", "3.5", "4.9", "", ""},
+      {"M", "70", "", "", "5", "", "6.5"},
+  };
+  struct Case {
+    const char* what;
+    const Rows* rows;  // ALP's own limits are 38-113, K's 3.6-4.8
+    Patient patient;
+    Limits limits;
+    bool no_band;
+  };
+  const Case cases[] = {
+      {"a boy of 10: the children's row", &alp, Aged(Sex::Male, 10), {"100", "400"}, false},
+      {"a child of 10 of no known sex", &alp, Aged(Sex::Unspecified, 10), {"100", "400"}, false},
+      {"a man of 40: the men's", &alp, Aged(Sex::Male, 40), {"38", "113"}, false},
+      {"a man, no age", &alp, kMan, {"38", "113"}, false},
+      {"nobody: the item's", &alp, kNobody, {"38", "113"}, false},
+      {"a woman of 40, above the only band", &alp, Aged(Sex::Female, 40), {"38", "113"}, false},
+      {"a girl of 10: the child row, critical from the general one",
+       &k,
+       Aged(Sex::Female, 10),
+       {"3.6", "5.2", "2.5", "6.0"},
+       false},
+      {"a woman of 45: her row, critical from the general one",
+       &k,
+       Aged(Sex::Female, 45),
+       {"3.5", "4.9", "2.5", "6.0"},
+       false},
+      {"nobody: the general row's critical limits",
+       &k,
+       kNobody,
+       {"3.6", "4.8", "2.5", "6.0"},
+       false},
+      {"a man of 75: High from his row with the item's Low, his own critical high",
+       &k,
+       Aged(Sex::Male, 75),
+       {"3.6", "5", "2.5", "6.5"},
+       false},
+      {"a man of 40: in the gap between 15 and 70",
+       &k,
+       Aged(Sex::Male, 40),
+       {"3.6", "4.8", "2.5", "6.0"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool is_alp = c.rows == &alp;
+    const LimitChoice choice =
+        ChooseLimitsFor(c.patient, is_alp ? "38" : "3.6", is_alp ? "113" : "4.8", *c.rows, '.');
+    EXPECT_EQ(choice.limits, c.limits);
+    EXPECT_EQ(choice.no_band_for_age, c.no_band);
+  }
+  // The issue that started it: a boy of 10 with ALP 300 is not high, with
+  // his sex given or not.
+  for (const Patient& boy : {Aged(Sex::Male, 10), Aged(Sex::Unspecified, 10)}) {
+    const Limits limits = ChooseLimits(boy, "38", "113", alp, '.');
+    EXPECT_EQ(MakeReportLine("ALP", "300", "1", "U/L", limits, ConvertOptions{true, '.', boy}),
+              "ALP 300 U/L, ");
+  }
+  // A child row without critical limits keeps the general row's: K 6.8 stays critical.
+  const Limits child = ChooseLimits(Aged(Sex::Female, 10), "3.6", "4.8", k, '.');
+  FormatResult result;
+  MakeReportLine("K", "6.8", "1", "mmol/L", child, ConvertOptions{true, '.', {}}, &result);
+  EXPECT_TRUE(result.critical);
+}
+
+// Critical limits: " ↓↓" and " ↑↑" in place of the marks, whether High-Low
+// is on or not (off, no other mark); at the limit is not beyond it. The
+// notice names the limit crossed, scaled as the value is.
 TEST(ChooseLimitsTest, CriticalLimitsMarkAndReport) {
   const Rows rows = {
       {"M", "", "", "13.7", "16.8", "6", "20"},
@@ -167,21 +244,27 @@ TEST(ChooseLimitsTest, CriticalLimitsMarkAndReport) {
     Patient patient;
     std::string value;
     std::string order;
-    std::string line_on;  // UTF-8, High-Low on
-    bool critical;
+    std::string line_on;   // UTF-8, High-Low on
+    std::string line_off;  // UTF-8, High-Low off
+    std::string limit;     // the notice's limit text, UTF-8; empty: not critical
   };
   const Case cases[] = {
-      {kMan, "5.9", "1", "Hb 5.9 g/dL ↓↓, ", true},
-      {kMan, "6", "1", "Hb 6 g/dL ↓, ", false},  // at the limit: low, not critical
-      {kMan, "20", "1", "Hb 20 g/dL ↑, ", false},
-      {kMan, "20.1", "1", "Hb 20.1 g/dL ↑↑, ", true},
-      {kMan, "15", "1", "Hb 15 g/dL, ", false},
-      {kNobody, "5.9", "1", "Hb 5.9 g/dL ↓, ", false},  // the row for anyone: critical below 5
-      {kNobody, "4.9", "1", "Hb 4.9 g/dL ↓↓, ", true},
-      {kNobody, "25", "1", "Hb 25 g/dL ↑, ", false},  // no critical high for anyone
-      {kMan, "55", "0.1", "Hb 5.5 g/dL ↑↑, ", true},  // the value as received is compared
-      {kMan, "溶血", "1", "Hb 溶血 g/dL, ", false},
-      {kMan, "3", "", "Hb 3 g/dL, ", true},  // no multiplier: no marks, still critical
+      {kMan, "5.9", "1", "Hb 5.9 g/dL ↓↓, ", "Hb 5.9 g/dL ↓↓, ", "（危険下限 6）"},
+      {kMan, "6", "1", "Hb 6 g/dL ↓, ", "Hb 6 g/dL, ", ""},  // at the limit: low, not critical
+      {kMan, "20", "1", "Hb 20 g/dL ↑, ", "Hb 20 g/dL, ", ""},
+      {kMan, "20.1", "1", "Hb 20.1 g/dL ↑↑, ", "Hb 20.1 g/dL ↑↑, ", "（危険上限 20）"},
+      {kMan, "15", "1", "Hb 15 g/dL, ", "Hb 15 g/dL, ", ""},
+      // The row for anyone: critical below 5, and no critical high.
+      {kNobody, "5.9", "1", "Hb 5.9 g/dL ↓, ", "Hb 5.9 g/dL, ", ""},
+      {kNobody, "4.9", "1", "Hb 4.9 g/dL ↓↓, ", "Hb 4.9 g/dL ↓↓, ", "（危険下限 5）"},
+      {kNobody, "25", "1", "Hb 25 g/dL ↑, ", "Hb 25 g/dL, ", ""},
+      // The value as received is compared; the limit is shown as printed.
+      {kMan, "55", "0.1", "Hb 5.5 g/dL ↑↑, ", "Hb 5.5 g/dL ↑↑, ", "（危険上限 2）"},
+      {kMan, "溶血", "1", "Hb 溶血 g/dL, ", "Hb 溶血 g/dL, ", ""},
+      // No multiplier: printed as received, no mark of Low or High, but the
+      // critical mark stays.
+      {kMan, "3", "", "Hb 3 g/dL ↓↓, ", "Hb 3 g/dL ↓↓, ", "（危険下限 6）"},
+      {kMan, "12", "", "Hb 12 g/dL, ", "Hb 12 g/dL, ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value + " x " + c.order);
@@ -192,13 +275,9 @@ TEST(ChooseLimitsTest, CriticalLimitsMarkAndReport) {
       FormatResult result;
       const std::string line =
           MakeReportLine("Hb", value, c.order, "g/dL", limits, options, &result);
-      const std::string expected = Utf8ToSjis(c.line_on);
-      if (high_low) {
-        EXPECT_EQ(line, expected);
-      } else {
-        EXPECT_EQ(line, expected.substr(0, result.result_size) + ", ");
-      }
-      EXPECT_EQ(result.critical, c.critical);
+      EXPECT_EQ(line, Utf8ToSjis(high_low ? c.line_on : c.line_off));
+      EXPECT_EQ(result.critical, !c.limit.empty());
+      EXPECT_EQ(CriticalLimitText(result, c.order, limits, '.'), Utf8ToSjis(c.limit));
       // The result is the line before its marks.
       const std::size_t unit_end = line.find(" g/dL") + 5;
       EXPECT_EQ(result.result_size, unit_end);
@@ -211,8 +290,16 @@ TEST(ChooseLimitsTest, CriticalLimitsMarkAndReport) {
       EXPECT_EQ(formatted, line);
       EXPECT_EQ(fast.critical, result.critical);
       EXPECT_EQ(fast.result_size, result.result_size);
+      EXPECT_EQ(formatter.CriticalLimitText(fast), Utf8ToSjis(c.limit));
     }
   }
+  // Beyond both (a critical low above the critical high): both limits named.
+  const Limits crossed{"", "", "5", "3"};
+  FormatResult result;
+  EXPECT_EQ(MakeReportLine("X", "4", "10", "u", crossed, ConvertOptions{}, &result),
+            Utf8ToSjis("X 40 u ↓↓ ↑↑, "));
+  EXPECT_EQ(CriticalLimitText(result, "10", crossed, '.'),
+            Utf8ToSjis("（危険下限 50、危険上限 30）"));
 }
 
 TEST(ChooseLimitsTest, CriticalMarksAreTheirBytes) {
@@ -249,10 +336,12 @@ TEST(CheckRangeRowTest, RefusesEachFieldWithItsMessage) {
     RangeRow row;
     std::optional<std::string_view> message;  // nothing: accepted
   };
+  // The item's own limits are 3.6 and 4.8, which a row's empty Low or High
+  // stands for.
   const Case cases[] = {
       {{"M", "18", "65", "3.8", "", "2.5", ""}, std::nullopt},
       {{"", "", "", "", "", "", ""}, std::nullopt},
-      {{"F", " 1 ", "1e2", "1.", ".5", "-1", "+2"}, std::nullopt},
+      {{"F", " 1 ", "1e2", ".5", "1.", "-1", "+2"}, std::nullopt},
       {{"X", "a", "", "", "", "", ""}, texts::kRangeSexInvalid},  // the first refusal only
       {{"m", "", "", "", "", "", ""}, texts::kRangeSexInvalid},
       {{"", "abc", "", "", "", "", ""}, texts::kAgeFromNotANumber},
@@ -261,14 +350,29 @@ TEST(CheckRangeRowTest, RefusesEachFieldWithItsMessage) {
       {{"", "", "", "", "\t1", "", ""}, texts::kHighNotANumber},
       {{"", "", "", "", "", "low", ""}, texts::kCriticalLowNotANumber},
       {{"", "", "", "", "", "", "1e5000"}, texts::kCriticalHighNotANumber},
+      // Ages from 0 to 150, as the age dialog takes them.
+      {{"", "-5", "", "", "", "", ""}, texts::kAgeFromOutOfRange},
+      {{"", "", "200", "", "", "", ""}, texts::kAgeToOutOfRange},
+      {{"", "0", "150", "", "", "", ""}, std::nullopt},
       {{"", "65", "18", "", "", "", ""}, texts::kAgeToNotAboveAgeFrom},
       {{"", "18", "18", "", "", "", ""}, texts::kAgeToNotAboveAgeFrom},
       {{"", "18", "18.5", "", "", "", ""}, std::nullopt},
+      // Low above High, the item's own standing in for an empty one.
+      {{"", "", "", "400", "100", "", ""}, texts::kLowAboveHigh},
+      {{"", "", "", "5", "", "", ""}, texts::kLowAboveHigh},  // above the item's 4.8
+      {{"", "", "", "", "3", "", ""}, texts::kLowAboveHigh},  // below the item's 3.6
+      {{"", "", "", "4", "4", "", ""}, std::nullopt},
+      // A critical low below the low limit, a critical high above the high.
+      {{"", "", "", "", "", "3.6", ""}, texts::kCriticalLowNotBelowLow},
+      {{"", "", "", "3", "", "3.2", ""}, texts::kCriticalLowNotBelowLow},
+      {{"", "", "", "", "", "3.5", "4.9"}, std::nullopt},
+      {{"", "", "", "", "", "", "4.8"}, texts::kCriticalHighNotAboveHigh},
+      {{"", "", "", "", "6", "", "5.9"}, texts::kCriticalHighNotAboveHigh},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.row));
     FakeDialogs dialogs;
-    EXPECT_EQ(CheckRangeRow(c.row, dialogs, '.'), !c.message.has_value());
+    EXPECT_EQ(CheckRangeRow(c.row, "3.6", "4.8", {}, dialogs, '.'), !c.message.has_value());
     if (c.message) {
       EXPECT_EQ(dialogs.shown, std::vector{Info(*c.message)});
     } else {
@@ -277,8 +381,64 @@ TEST(CheckRangeRowTest, RefusesEachFieldWithItsMessage) {
   }
   // The decimal comma, where the user's setting has it.
   FakeDialogs dialogs;
-  EXPECT_TRUE(CheckRangeRow({"", "1,5", "", "3,8", "", "", ""}, dialogs, ','));
+  EXPECT_TRUE(CheckRangeRow({"", "1,5", "", "3,8", "", "", ""}, "3,6", "4,8", {}, dialogs, ','));
   EXPECT_FALSE(IsUsableRangeRow({"", "1.5", "", "", "", "", ""}, ','));
+  // Without the item's limits (not numbers, or none) only the row's own count.
+  EXPECT_TRUE(CheckRangeRow({"", "", "", "", "", "9", ""}, "abc", "", {}, dialogs, '.'));
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A row that makes no sense on its own is never used, from a file either;
+// RangeFault names the field.
+TEST(CheckRangeRowTest, UsableRowsMakeSenseOnTheirOwn) {
+  const std::pair<RangeRow, int> cases[] = {
+      {{"F", "", "", "11.6", "14.8", "", ""}, -1},
+      {{"X", "x", "", "", "", "", ""}, 0},
+      {{"", "200", "", "", "", "", ""}, 1},
+      {{"", "18", "18", "", "", "", ""}, 2},
+      {{"", "", "", "400", "100", "", ""}, 3},
+      {{"", "", "", "3.5", "", "4", ""}, 5},  // the row's own Low
+      {{"", "", "", "", "", "4", ""}, -1},    // no Low in the row: the item decides later
+      {{"", "", "", "", "5", "", "5"}, 6},
+  };
+  for (const auto& [row, column] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(row));
+    EXPECT_EQ(RangeFault(row, '.'), column);
+    EXPECT_EQ(IsUsableRangeRow(row, '.'), column < 0);
+  }
+}
+
+// Bands that overlap another row's of the same sex are kept only on Yes.
+TEST(CheckRangeRowTest, AsksBeforeKeepingABandThatOverlapsAnother) {
+  const Rows others = {
+      {"M", "0", "15", "", "", "", ""},
+      {"F", "15", "", "", "", "", ""},
+      {"", "", "", "1", "2", "", ""},  // no band
+  };
+  struct Case {
+    RangeRow row;
+    bool asked;
+  };
+  const Case cases[] = {
+      {{"M", "10", "20", "", "", "", ""}, true},
+      {{"M", "", "5", "", "", "", ""}, true},    // open below
+      {{"M", "15", "", "", "", "", ""}, false},  // 15 is where 0-15 ends
+      {{"F", "0", "15", "", "", "", ""}, false},
+      {{"F", "20", "30", "", "", "", ""}, true},
+      {{"", "0", "150", "", "", "", ""}, false},  // another sex: another kind of row
+      {{"M", "", "", "", "", "", ""}, false},     // no band
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.row));
+    for (const ModalResult answer : {ModalResult::Yes, ModalResult::No, ModalResult::Cancel}) {
+      FakeDialogs dialogs;
+      if (c.asked) dialogs.confirmations = {answer};
+      EXPECT_EQ(CheckRangeRow(c.row, "", "", others, dialogs, '.'),
+                !c.asked || answer == ModalResult::Yes);
+      EXPECT_EQ(dialogs.shown, c.asked ? std::vector{testing::Warning(texts::kOverlappingAgeBands)}
+                                       : std::vector<testing::Shown>{});
+    }
+  }
 }
 
 // The table of rows: every line in file order.

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
+#include "text/number.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -16,8 +17,8 @@ namespace {
 const std::string kDown(texts::kLowMark);  // " ↓"
 const std::string kUp(texts::kHighMark);   // " ↑"
 
-std::string NotANumber(std::string_view text) { return NotANumberError(text).message(); }
-const std::string kOverflow = OverflowError().message();
+std::string NotANumber(std::string_view text) { return ErrorMessage(NotANumberError(text)); }
+const std::string kOverflow = ErrorMessage(OverflowError());
 
 struct Case {
   const char* what;
@@ -121,7 +122,7 @@ TEST_P(ReportLineTest, MakeReportLine) {
       MakeReportLine(i.NewName, c.value, i.Order, i.Unit, i.Low, i.High, options);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_EQ(e.message(), c.error);
+      EXPECT_EQ(ErrorMessage(e), c.error);
     }
   }
 }
@@ -141,7 +142,7 @@ TEST_P(ReportLineTest, FormatterGivesTheSameLine) {
       formatter.Format(c.value, line);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_EQ(e.message(), c.error);
+      EXPECT_EQ(ErrorMessage(e), c.error);
     }
   }
 }

@@ -265,6 +265,38 @@ TEST(SjisTest, DecodesAndEncodesLiteralCases) {
 }
 
 // A lead byte that ends the input is alone even when the bytes after the view would pair with it.
+// Text cut into pieces at WholeCharacters decodes as the text whole does.
+TEST(SjisTest, WholeCharactersHoldBackOnlyALeadByteThatMayPair) {
+  struct Case {
+    std::string_view bytes;
+    std::size_t whole;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"ab", 2},
+      {"a\x82", 1},         // a lead byte at the end
+      {"\x82\xA0", 2},      // あ
+      {"\x82\xA0\x82", 2},  // あ, then a lead byte
+      {"\x82\x82", 2},      // a pair whose second byte is a lead byte
+      {"\x82\x82\x82", 2},  // ... and a lead byte after it
+      {"\x82\x20\x82", 2},  // a lead byte without its trail, a space, a lead byte
+      {"\xA0\x80\xFD", 3},  // bytes that are never lead bytes
+      {"\x83\x41\xE0", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WholeCharacters(c.bytes), c.whole) << ::testing::PrintToString(std::string(c.bytes));
+  }
+  std::mt19937 rng(29);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text(rng() % 40, '\0');
+    for (char& c : text) c = static_cast<char>(rng() % 3 == 0 ? 0x81 + rng() % 30 : rng() % 256);
+    const std::size_t cut = rng() % (text.size() + 1);
+    const std::size_t whole = WholeCharacters(std::string_view(text).substr(0, cut));
+    EXPECT_EQ(SjisToUtf8(text.substr(0, whole)) + SjisToUtf8(text.substr(whole)), SjisToUtf8(text))
+        << ::testing::PrintToString(text) << " cut at " << cut;
+  }
+}
+
 TEST(SjisTest, LeadByteAtTheEndOfAViewDoesNotLookPastIt) {
   const std::string_view bytes("\x81\x40", 1);
   EXPECT_EQ(DecodeSjis(bytes), U"\uF781");

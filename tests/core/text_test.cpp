@@ -4,7 +4,10 @@
 
 #include <cerrno>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
+#include "support/systems.h"
+#include "text/number.h"
+#include "text/sjis.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -103,7 +106,42 @@ TEST(IoErrorMessage, MapsErrorNumbersToTheFixedTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IoErrorMessage(c.error), c.expected) << c.error;
-    EXPECT_EQ(IoError(c.error).message(), c.expected) << c.error;
+    EXPECT_EQ(ErrorMessage(IoError(c.error)), c.expected) << c.error;
+  }
+}
+
+// A failure of a file the user did not choose names it; a failure of the
+// scratch space names its folder and says what is wrong with it. The
+// numbers are each system's own.
+TEST(ErrorMessage, NamesTheFileOrTheScratchFolderWhereTheFailureIsAboutThem) {
+  using Subject = IoError::Subject;
+  const int missing = testing::kOnWindows ? 3 : ENOENT;  // ERROR_PATH_NOT_FOUND
+  const int full = testing::kOnWindows ? 112 : ENOSPC;   // ERROR_DISK_FULL
+  const int denied = testing::kOnWindows ? 5 : EACCES;
+  struct Case {
+    IoError error;
+    std::string expected;  // UTF-8
+  };
+  const Case cases[] = {
+      {IoError(denied, "x.csv"), "ファイルへのアクセスが拒否されました"},
+      {IoError(denied, "default.edr", Subject::kNamedFile),
+       "default.edr: ファイルへのアクセスが拒否されました"},
+      {IoError(denied, "検査/a.edr", Subject::kNamedFile),
+       "検査/a.edr: ファイルへのアクセスが拒否されました"},
+      {IoError(full, "/tmp/q", Subject::kScratch),
+       "一時ファイルを作れません: /tmp/q（空き容量がありません）"},
+      {IoError(missing, "/gone", Subject::kScratch),
+       "一時ファイルを作れません: /gone（フォルダがありません）"},
+      {IoError(denied, "/ro", Subject::kScratch),
+       "一時ファイルを作れません: /ro（ファイルへのアクセスが拒否されました）"},
+      // A character Shift-JIS lacks, and a name that is not UTF-8.
+      {IoError(denied, "\xF0\x9F\x98\x80.edr", Subject::kNamedFile),
+       "?.edr: ファイルへのアクセスが拒否されました"},
+      {IoError(denied, "\x83\x41.edr", Subject::kNamedFile),
+       "ア.edr: ファイルへのアクセスが拒否されました"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SjisToUtf8(ErrorMessage(c.error)), c.expected) << c.error.what();
   }
 }
 
@@ -125,8 +163,8 @@ TEST(ErrorReportText, AppendsAFullStopAfterCharactersAboveIt) {
 }
 
 TEST(Errors, CarryTheirFixedMessages) {
-  EXPECT_EQ(OverflowError().message(), texts::kOverflowError);
-  EXPECT_EQ(NotANumberError("7,2").message(),
+  EXPECT_EQ(ErrorMessage(OverflowError()), texts::kOverflowError);
+  EXPECT_EQ(ErrorMessage(NotANumberError("7,2")),
             std::string("'7,2'") + std::string(texts::kNotANumberSuffix));
 }
 

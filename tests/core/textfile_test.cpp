@@ -1,4 +1,5 @@
 #include "text/textfile.h"
+#include "text/sjis.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -17,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
 #include "text/texts.h"
@@ -145,7 +146,7 @@ TEST(InputFile, ReportsFailuresWithTheirMessages) {
       InputFile file(c.path);
       ADD_FAILURE() << c.path.substr(0, 80) << " opened";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.message(), c.message) << c.path.substr(0, 80);
+      EXPECT_EQ(ErrorMessage(e), c.message) << c.path.substr(0, 80);
     }
   }
 }
@@ -159,7 +160,7 @@ TEST(InputFile, RefusesANameTooLong) {
     ADD_FAILURE() << "opened";
   } catch (const IoError& e) {
     if (!kOnWindows) {
-      EXPECT_EQ(e.message(), texts::kInvalidFileNameError);
+      EXPECT_EQ(ErrorMessage(e), texts::kInvalidFileNameError);
     }
   }
 }
@@ -190,7 +191,7 @@ TEST(InputFile, ReportsAFileTooLargeToHold) {
     file.ReadAll();
     ADD_FAILURE() << "read whole";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENOMEM));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENOMEM));
   }
   EXPECT_EQ(file.Peek(4), std::string(4, '\0'));  // the start can still be looked at
 #endif
@@ -277,7 +278,7 @@ TEST_F(SafeFileWriterTest, RefusesAWriteProtectedFile) {
       WriteTextFile(path, {"new"});
       ::_exit(1);
     } catch (const IoError& e) {
-      ::_exit(e.message() == texts::kAccessDeniedError ? 0 : 2);
+      ::_exit(ErrorMessage(e) == texts::kAccessDeniedError ? 0 : 2);
     }
   }
   int status = 0;
@@ -420,7 +421,7 @@ TEST_F(SafeFileWriterTest, NeverWaitsOnANamedPipe) {
     WriteTextFile(pipe, {"line"});
     ADD_FAILURE() << "written to a pipe without a reader";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENXIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENXIO));
   }
   ::alarm(0);
 #endif
@@ -446,7 +447,7 @@ TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileByteIdentical) {
     ADD_FAILURE() << "the write succeeded";
   } catch (const IoError& e) {
     EXPECT_EQ(e.error_number(), EFBIG);
-    EXPECT_EQ(e.message(), IoErrorMessage(EFBIG));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EFBIG));
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, old_handler);
@@ -468,7 +469,7 @@ TEST_F(SafeFileWriterTest, ATemporaryFileThatVanishesMidWayFailsTheSave) {
     writer.Commit();
     ADD_FAILURE() << "the save succeeded";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+    EXPECT_EQ(ErrorMessage(e), texts::kFileNotFoundError);
   }
   EXPECT_EQ(ReadBytes(path), "old");
 #endif
@@ -491,7 +492,7 @@ TEST_F(SafeFileWriterTest, ReportsTargetsItCannotWrite) {
       WriteTextFile(c.path, {"line"});
       ADD_FAILURE() << c.path << " written";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.message(), c.expected) << c.path;
+      EXPECT_EQ(ErrorMessage(e), c.expected) << c.path;
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "folder"));
@@ -507,7 +508,7 @@ TEST_F(SafeFileWriterTest, WritesADeviceInPlace) {
     WriteTextFile("/dev/full", {"line"});
     ADD_FAILURE() << "written";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(ENOSPC));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(ENOSPC));
   }
   struct stat st;  // a device is never replaced
   ASSERT_EQ(::stat("/dev/full", &st), 0);
@@ -599,6 +600,50 @@ TEST(SpooledBytes, StartsAgainEmptyAfterClear) {
   EXPECT_EQ(Collect(bytes, 3, 9), ("short" + more).substr(3, 6));
 }
 
+// A reader gives the bytes back in order, in pieces of any size, across
+// the scratch file and memory; truncating keeps what comes before and lets
+// the bytes grow again from there, in memory or in the file.
+TEST(SpooledBytes, ReadsBackInOrderAndTruncatesAnywhere) {
+  SpooledBytes bytes(16);
+  std::string expected;
+  for (std::size_t i = 0; i < 30; ++i) {
+    const std::string piece = Pattern(i % 9, i);
+    bytes.Append(piece);
+    expected += piece;
+  }
+  const auto read_all = [&](std::size_t begin, std::size_t step) {
+    SpooledBytes::Reader reader(bytes, begin);
+    std::string read;
+    for (std::string_view piece; !(piece = reader.Next(step)).empty();) {
+      EXPECT_LE(piece.size(), step);
+      read += piece;
+    }
+    EXPECT_EQ(reader.position(), bytes.size());
+    return read;
+  };
+  for (const std::size_t step : {1u, 3u, 16u, 1000u}) {
+    EXPECT_EQ(read_all(0, step), expected) << step;
+    EXPECT_EQ(read_all(7, step), expected.substr(7)) << step;
+  }
+  SpooledBytes::Reader exact(bytes);
+  std::string first(10, '\0');
+  EXPECT_TRUE(exact.Read(first.data(), first.size()));
+  EXPECT_EQ(first, expected.substr(0, 10));
+  std::string rest(expected.size(), '\0');
+  EXPECT_FALSE(exact.Read(rest.data(), rest.size()));  // fewer were left
+
+  for (const std::size_t size :
+       {expected.size(), expected.size() - 2, std::size_t{20}, std::size_t{5}, std::size_t{0}}) {
+    bytes.Truncate(size);
+    expected.resize(size);
+    ASSERT_EQ(Collect(bytes, 0, bytes.size()), expected) << size;
+    const std::string more = Pattern(25, size);  // spilled again from there
+    bytes.Append(more);
+    expected += more;
+    ASSERT_EQ(read_all(0, 4), expected) << size;
+  }
+}
+
 #ifndef _WIN32
 // Points $TMPDIR at a folder of the test's own while it lives.
 class TemporaryFolderSetting {
@@ -635,7 +680,8 @@ TEST(SpooledBytes, LeavesNoFileInTheFolderForTemporaryFiles) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
-  // A folder for temporary files that is not there fails the spill only.
+  // A folder for temporary files that is not there fails the spill only,
+  // and the message names it.
   const TemporaryFolderSetting missing(folder / "missing");
   SpooledBytes bytes(4);
   bytes.Append("abc");
@@ -643,7 +689,8 @@ TEST(SpooledBytes, LeavesNoFileInTheFolderForTemporaryFiles) {
     bytes.Append("defgh");
     ADD_FAILURE() << "spilled";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), texts::kFileNotFoundError);
+    EXPECT_EQ(SjisToUtf8(ErrorMessage(e)),
+              "一時ファイルを作れません: " + (folder / "missing") + "（フォルダがありません）");
   }
 #endif
 }

@@ -54,7 +54,7 @@ TEST(TextsTest, TextsAreTheirJapaneseInShiftJis) {
       {"kFileNotFound", texts::kFileNotFound, "指定されたファイルが見つかりません。"},
       {"kNotInDataBase", texts::kNotInDataBase, "はデータベースにありません。"},
       {"kCsvFilter", texts::kCsvFilter,
-       "CSVファイル(*.csv)|*.csv|CSVファイル UTF-8(*.csv)|*.csv|すべてのファイル(*.*)|*.*"},
+       "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*|CSVファイル UTF-8(*.csv)|*.csv"},
       {"kLowMark", texts::kLowMark, " ↓"},
       {"kHighMark", texts::kHighMark, " ↑"},
       {"kMenuConvert", texts::kMenuConvert, "変換！(&C)"},

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/csv_import.h"
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/fake_dialogs.h"
 #include "support/systems.h"
 #include "support/temp_dir.h"
@@ -35,7 +35,7 @@ std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
 const std::string kNotIn(texts::kNotInDataBase);
 const std::string kBom(kUtf8ByteOrderMark);
 constexpr int kShiftJisFilter = 1;
-constexpr int kAllFilesFilter = 3;
+constexpr int kAllFilesFilter = 2;
 
 // The window's message for a refused file, as the user reads it.
 std::string Refusal(std::string_view utf8) {
@@ -90,24 +90,28 @@ TEST(WithNamesByCharacters, GivesTheCanonicalCodesOnlyWhereANameNeedsThem) {
   EXPECT_EQ(paired[1].Name, "\xFA\x54X");  // the database itself stays as it was
 }
 
-// The rows of the ranges follow a name that takes its canonical code; the
-// rows of other names stay.
-TEST(WithNamesByCharacters, TakesTheRowsOfTheRangesAlong) {
+// The rows of the ranges stay under their names: the item that takes its
+// canonical code finds them by its characters, with the rows of the other
+// code, in file order.
+TEST(WithNamesByCharacters, TheItemFindsTheRowsOfBothCodes) {
   ItemDatabase paired(
       std::vector<Item>{{"TP", "TP", "1", "", "", ""}, {"\xFA\x54X", "\xFA\x54", "1", "", "", ""}});
   const RangeRow tp{"", "", "", "6", "8", "", ""};
   const RangeRow male{"M", "", "", "1", "2", "", "3"};
+  const RangeRow female{"F", "", "", "1.5", "2", "", ""};
   paired.ranges().AddRow("TP", tp);
   paired.ranges().AddRow("\xFA\x54X", male);
+  paired.ranges().AddRow("\x81\xCAX", female);
   const std::optional<ItemDatabase> copy = WithNamesByCharacters(paired);
   ASSERT_TRUE(copy.has_value());
-  EXPECT_EQ(
-      std::vector<RangeRow>(copy->ranges().Rows("TP").begin(), copy->ranges().Rows("TP").end()),
-      std::vector<RangeRow>{tp});
-  const auto rows = copy->ranges().Rows("\x81\xCAX");
-  EXPECT_EQ(std::vector<RangeRow>(rows.begin(), rows.end()), std::vector<RangeRow>{male});
-  EXPECT_TRUE(copy->ranges().Rows("\xFA\x54X").empty());
-  EXPECT_EQ(paired.ranges().Rows("\xFA\x54X").size(), 1u);
+  EXPECT_TRUE(copy->ranges() == paired.ranges());
+  std::vector<RangeRow> scratch;
+  const auto rows = copy->ranges().ItemRows(copy->items()[1].Name, scratch);
+  EXPECT_EQ(std::vector<RangeRow>(rows.begin(), rows.end()), (std::vector<RangeRow>{male, female}));
+  const auto own = paired.ranges().ItemRows("\xFA\x54X", scratch);
+  EXPECT_EQ(std::vector<RangeRow>(own.begin(), own.end()), (std::vector<RangeRow>{male, female}));
+  const auto tp_rows = copy->ranges().ItemRows("TP", scratch);
+  EXPECT_EQ(std::vector<RangeRow>(tp_rows.begin(), tp_rows.end()), std::vector<RangeRow>{tp});
 }
 
 class Utf8OpenTest : public ::testing::Test {
@@ -157,9 +161,25 @@ TEST_F(Utf8OpenTest, TheFilterOrAByteOrderMarkChoosesUtf8) {
        kCsvUtf8Filter,
        "TP,7.2\rGLU,95",
        {"TP 7.2 g/dl, ", "GLU" + kNotIn}},
-      {"a lone LF stays inside the line",
+      {"a lone LF ends a line, as Linux tools write it",
        kCsvUtf8Filter,
        "TP,7.2\nGLU,95\n",
+       {"TP 7.2 g/dl, ", "GLU" + kNotIn}},
+      {"a byte-order mark and LF line ends",
+       kShiftJisFilter,
+       kBom + "TP,7.2\n\nGLU,95",
+       {"TP 7.2 g/dl, ", kNotIn, "GLU" + kNotIn}},
+      {"CR LF, CR and LF in one file; a final line end adds no line",
+       kCsvUtf8Filter,
+       "TP,1\r\nTP,2\rTP,3\nTP,4\n\r",
+       {"TP 1 g/dl, ", "TP 2 g/dl, ", "TP 3 g/dl, ", "TP 4 g/dl, ", kNotIn}},
+      {"U+240A and U+240D, a line's LF and CR in a UTF-8 report, stay in their line",
+       kCsvUtf8Filter,
+       "TP,7\u240A1\r\nTP,8\u240D\n",
+       {"TP 7\n1 g/dl, ", "TP 8\r g/dl, "}},
+      {"the Shift-JIS twin with LF line ends is one line",
+       kShiftJisFilter,
+       Sjis("TP,7.2\nGLU,95\n"),
        {"TP 7.2\nGLU,95\n g/dl, "}},
       {"the end-of-file byte ends it",
        kCsvUtf8Filter,
@@ -248,7 +268,7 @@ TEST_F(Utf8OpenTest, MissingOrUnreadableFilesAsForShiftJis) {
     OpenCsvCommand(database_, document_, unreadable, {});
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(e.message(), IoErrorMessage(EIO));
+    EXPECT_EQ(ErrorMessage(e), IoErrorMessage(EIO));
   }
   EXPECT_EQ(document_.lines(), old_);
 }
@@ -301,10 +321,11 @@ TEST_F(Utf8OpenTest, ALargeFileGivesTheLinesOfItsShiftJisTwin) {
                                   "行目 5文字目: U+1F600 はShift-JISで表せません。"))});
 }
 
-// Where a piece's end meets what becomes a line end or the end of the file,
-// the lines are still those of the Shift-JIS form: U+F71A (the byte 0x1A)
-// ends the whole file, a CR followed by U+240A (LF) is one line end. What
-// follows the end of the file is still checked.
+// Where a piece's end meets a line end or what becomes the end of the file,
+// the lines are still those of the whole file: U+F71A (the byte 0x1A) ends
+// the whole file, a CR LF split by the piece's end is one line end, a CR
+// followed by U+240A ends its line and the LF that U+240A stands for starts
+// the next. What follows the end of the file is still checked.
 TEST_F(Utf8OpenTest, PiecesEndWhereTheShiftJisFormEnds) {
   std::string lines;
   while (lines.size() < (std::size_t{1} << 20) + 100) lines += "TP,6\r\n";
@@ -319,7 +340,9 @@ TEST_F(Utf8OpenTest, PiecesEndWhereTheShiftJisFormEnds) {
       {"the end of the file in a later piece", lines + "TP,1\r\n\uF71A\r\n" + lines,
        lines + "TP,1\r\n\x1A\r\n" + lines},
       {"CR, then U+240A in the next piece", before_cr + "\r\u240ATP,3\r\n",
-       before_cr + "\r\nTP,3\r\n"},
+       before_cr + "\r\n\nTP,3\r\n"},
+      {"CR LF across the piece's end", before_cr + "\r\nTP,3\n", before_cr + "\r\nTP,3\r\n"},
+      {"LF at the piece's end", before_cr + "\nTP,3\nTP,4", before_cr + "\r\nTP,3\r\nTP,4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

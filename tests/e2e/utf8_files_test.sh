@@ -45,8 +45,9 @@ file_dialog() {
   wait_gone "$dialog"
 }
 
-# 1. Open the UTF-8 results under the UTF-8 file type; save as Shift-JIS.
-file_dialog ctrl+o "$work_dir/results-utf8.csv" 1
+# 1. Open the UTF-8 results under the UTF-8 file type, the open dialog's
+#    third as the save dialog's; save as Shift-JIS.
+file_dialog ctrl+o "$work_dir/results-utf8.csv" 2
 file_dialog ctrl+s "$work_dir/saved.txt" 0
 wait_file saved.txt
 same_bytes saved.txt expected.txt

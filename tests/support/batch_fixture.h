@@ -46,6 +46,16 @@ inline Result RunBatchJoined(const TempDir& dir, const std::vector<std::string>&
   return Result{status, ReadBytes(joined), {}};
 }
 
+// Runs a shell script in `dir`, with $Q the batch converter; standard output
+// and standard error to one file. POSIX only.
+inline Result RunShell(const TempDir& dir, const std::string& script) {
+  const std::string out = dir / ".shell";
+  const int status =
+      RunProgram("/bin/sh", {"-c", "Q='" + std::string(QV_BATCH_PROGRAM) + "'; " + script},
+                 Utf8Of(dir.path()), {.input = {}, .output = out, .error = out});
+  return Result{status, ReadBytes(out), {}};
+}
+
 inline std::string Sjis(std::string_view utf8) { return Utf8ToSjis(utf8); }
 
 // The report as saving the document would write it.

@@ -9,19 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv::testing {
 
 struct Shown {
-  enum Kind { kInformation, kWarning, kError, kOpenDialog, kSaveDialog } kind;
+  enum Kind { kInformation, kWarning, kError, kOpenDialog, kSaveDialog, kCritical } kind;
   std::string text;  // the message, or the dialog's filter
   std::string default_extension = {};
   int filter_index = 0;
 
   friend bool operator==(const Shown&, const Shown&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
-    static const char* const names[] = {"information", "warning", "error", "open", "save"};
+    static const char* const names[] = {"information", "warning", "error",
+                                        "open",        "save",    "critical"};
     return out << names[s.kind] << "(" << ::testing::PrintToString(s.text) << ")";
   }
 };
@@ -29,6 +30,7 @@ struct Shown {
 inline Shown Info(std::string_view text) { return {Shown::kInformation, std::string(text)}; }
 inline Shown Warning(std::string_view text) { return {Shown::kWarning, std::string(text)}; }
 inline Shown ErrorBox(std::string_view text) { return {Shown::kError, std::string(text)}; }
+inline Shown Critical(std::string_view text) { return {Shown::kCritical, std::string(text)}; }
 
 class FakeDialogs : public Dialogs {
  public:
@@ -44,11 +46,12 @@ class FakeDialogs : public Dialogs {
   // Every message and dialog shown so far.
   std::vector<Shown> shown;
 
-  // Only the messages (information, warning and error), in order.
+  // Only the messages (information, warning, error and critical notice), in order.
   std::vector<Shown> messages() const {
     std::vector<Shown> result;
     for (const Shown& s : shown) {
-      if (s.kind == Shown::kInformation || s.kind == Shown::kWarning || s.kind == Shown::kError) {
+      if (s.kind == Shown::kInformation || s.kind == Shown::kWarning || s.kind == Shown::kError ||
+          s.kind == Shown::kCritical) {
         result.push_back(s);
       }
     }
@@ -61,6 +64,7 @@ class FakeDialogs : public Dialogs {
     return Next(confirmations, ModalResult::Cancel);
   }
   void ErrorReport(std::string_view message) override { shown.push_back(ErrorBox(message)); }
+  void CriticalNotice(std::string_view message) override { shown.push_back(Critical(message)); }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     shown.push_back({Shown::kOpenDialog, std::string(setup.filter),
                      std::string(setup.default_extension), setup.filter_index});

@@ -65,6 +65,7 @@ class SwitchedDialogs : public Dialogs {
     return to_->WarningConfirmation(message);
   }
   void ErrorReport(std::string_view message) override { to_->ErrorReport(message); }
+  void CriticalNotice(std::string_view message) override { to_->CriticalNotice(message); }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {
     return to_->ChooseOpenFile(setup);
   }
@@ -100,14 +101,16 @@ class FormsTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
   }
 
-  // The item database every window works on.
+  // The program, and the item database every window works on.
+  ui::Application& application() { return *application_; }
   ItemDatabase& Items() { return application_->items(); }
   // The main window's text area, and the document over it.
   ui::Memo* Memo() const { return Child<ui::Memo>(fmMain, "memMain"); }
   ui::MemoDocument MemoDoc() const { return ui::MemoDocument(*Memo()); }
-  // The options the conversions run with, as the Tools menu has them.
+  // The options the next conversion runs with, as the Tools menu has them.
   ConvertOptions Options() const {
-    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator(), fmMain->patient()};
+    return {Action(fmMain, "miHighLow")->isChecked(), SystemDecimalSeparator(),
+            fmMain->judgement().next(), Action(fmMain, "miJudgeQualified")->isChecked()};
   }
   // Where the commands show their messages from now on (`dialogs` at first).
   void UseDialogs(Dialogs* to) { switched_.SwitchTo(to); }

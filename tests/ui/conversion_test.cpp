@@ -3,8 +3,15 @@
 // messages stand over what the command did so far.
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "convert/convert_text.h"
 #include "convert/csv_import.h"
@@ -88,6 +95,63 @@ TEST_F(ConversionTest, AWholeImportOrConversionIsOneUndoStep) {
   EXPECT_EQ(DocumentLines(), (Lines{" AST 45 U/L ", " ALT 22 U/L "}));
 }
 
+// Undo and redo, by key, by the context menu or by the memo's own call, go
+// through the typing and the commands in order: each command one step back
+// to the text it began with, with that text's own steps before it; an edit
+// after an undo leaves nothing to redo.
+TEST_F(ConversionTest, UndoAndRedoGoThroughTypingAndCommandsInOrder) {
+  Memo()->setPlainText(QString());
+  Memo()->setFocus();
+  QTest::keyClicks(Memo(), QStringLiteral(" AST 45 "));
+  dialogs.open_files = {kExamples + "results.csv"};
+  const QString typed = Memo()->toPlainText();
+  fmMain->miConvertClick();
+  const QString converted = Memo()->toPlainText();
+  Action(fmMain, "miOpen")->trigger();
+  const QString opened = Memo()->toPlainText();
+  ASSERT_NE(converted, typed);
+  ASSERT_NE(opened, converted);
+
+  const auto context_menu_undo = [&](const char* name) {
+    QMenu* menu = nullptr;
+    QTimer::singleShot(0, [&] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name) && action->isEnabled()) action->trigger();
+      }
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            Memo()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Memo()->viewport(), &event);
+    QTest::qWait(50);
+  };
+  QTest::keyClick(Memo(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Memo()->toPlainText(), converted);
+  context_menu_undo("edit-undo");
+  EXPECT_EQ(Memo()->toPlainText(), typed);
+  Memo()->undo();  // the typing's own steps
+  EXPECT_NE(Memo()->toPlainText(), typed);
+  QTest::keyClick(Memo(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Memo()->toPlainText(), typed);
+  Memo()->redo();
+  EXPECT_EQ(Memo()->toPlainText(), converted);
+  context_menu_undo("edit-redo");
+  EXPECT_EQ(Memo()->toPlainText(), opened);
+  EXPECT_FALSE(Memo()->RedoAvailable());
+
+  // Back to the conversion's text, an edit: the import is gone for good.
+  Memo()->undo();
+  EXPECT_EQ(Memo()->toPlainText(), converted);
+  QTest::keyClicks(Memo(), QStringLiteral("x"));
+  EXPECT_FALSE(Memo()->RedoAvailable());
+  Memo()->redo();
+  EXPECT_NE(Memo()->toPlainText(), opened);
+  Memo()->undo();
+  EXPECT_EQ(Memo()->toPlainText(), converted);
+}
+
 // Replacing a line keeps its line break as it was: a last line typed without
 // Enter stays without one, so that copying it gives no line break after it.
 TEST_F(ConversionTest, AReplacedLastLineKeepsHavingNoLineBreak) {
@@ -128,8 +192,10 @@ class WatchingDialogs : public testing::FakeDialogs {
  public:
   explicit WatchingDialogs(ui::Memo* memo) : memo_(memo) {}
   std::vector<Lines> seen;
+  std::function<void()> on_message = [] {};
   void Information(std::string_view message) override {
     seen.push_back(ui::MemoDocument(*memo_).Lines());
+    on_message();
     FakeDialogs::Information(message);
   }
   void ErrorReport(std::string_view message) override {
@@ -182,8 +248,9 @@ class SnapshotDialogs : public testing::FakeDialogs {
 };
 
 // Many messages over a long text: each one stands over the lines written so
-// far, and the memo is written only where it changed (the characters added over
-// the whole command are no more than the text it ends with), in one undo step.
+// far, and the memo is written only where it changed (the characters added
+// over the whole command, to the command's own document, are no more than the
+// text it began with and the text it ends with), in one undo step.
 TEST_F(ConversionTest, ManyMessagesWriteOnlyWhatChanged) {
   Items().Clear();
   Items().Append(Item{"A", "A", "1", "u", "", ""});
@@ -219,19 +286,33 @@ TEST_F(ConversionTest, ManyMessagesWriteOnlyWhatChanged) {
 
     WatchingDialogs watching(Memo());
     watching.open_files = {dir / "in.csv"};
-    UseDialogs(&watching);
+    // Every character written to the documents the memo shows: a document
+    // first shown counts with all its text.
     long long added = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(Memo()->document(), &QTextDocument::contentsChange,
-                         [&](int, int, int chars_added) { added += chars_added; });
+    std::vector<const QTextDocument*> counted;
+    std::vector<QMetaObject::Connection> counting;
+    const int before = Memo()->document()->characterCount();
+    const auto count = [&] {
+      const QTextDocument* shown = Memo()->document();
+      if (std::find(counted.begin(), counted.end(), shown) != counted.end()) return;
+      if (!counted.empty()) added += shown->characterCount();
+      counted.push_back(shown);
+      counting.push_back(
+          QObject::connect(shown, &QTextDocument::contentsChange,
+                           [&](int, int, int chars_added) { added += chars_added; }));
+    };
+    count();
+    watching.on_message = count;
+    UseDialogs(&watching);
     route.run();
-    QObject::disconnect(counting);
+    count();
+    for (const QMetaObject::Connection& connection : counting) QObject::disconnect(connection);
     UseDialogs(&dialogs);
 
     EXPECT_EQ(watching.messages().size(), expected.messages().size());
     EXPECT_TRUE(watching.seen == expected.seen);
     EXPECT_EQ(DocumentLines(), reference.lines());
-    EXPECT_LE(added, Memo()->document()->characterCount());
+    EXPECT_LE(added, before + Memo()->document()->characterCount());
     Memo()->undo();
     EXPECT_EQ(DocumentLines(), original);
   }
@@ -255,6 +336,16 @@ TEST_F(ConversionTest, UndoNeverTakesTheEditBeforeTheCommand) {
   EXPECT_EQ(DocumentLines(), (Lines{"A2 1 u, ", "A2 2 u, "}));
   Memo()->undo();
   EXPECT_EQ(DocumentLines(), Lines{});
+}
+
+// A line longer than 4096 bytes is converted whole: nothing of it is lost
+// from the text area, and a value past byte 4096 is read.
+TEST_F(ConversionTest, ConvertingReadsLinesLongerThan4096BytesWhole) {
+  const std::string unknown = " X" + std::string(4100, 'x') + Sjis("あいう");
+  Memo()->setPlainText(ui::ToQString(std::string(4093, ' ') + " AST 45 ") + QStringLiteral("\n") +
+                       ui::ToQString(unknown) + QStringLiteral("\n"));
+  Action(fmMain, "miConvert")->trigger();
+  EXPECT_EQ(DocumentLines(), (Lines{"AST 45 U/L, ", unknown + std::string(texts::kNotInDataBase)}));
 }
 
 TEST_F(ConversionTest, WithWordWrapConversionWorksOnTheDisplayedLines) {

@@ -231,9 +231,15 @@ TEST_F(DatabaseEditorTest, TheListFollowsLoadsMergesAndClearsMadeByTheMainWindow
   fmMain->miAddDataBaseClick();
   ExpectRows({glu, na});
   EXPECT_EQ(SelectedRow(), std::optional<std::size_t>(0));
-  fmMain->miLoadDataBaseClick();  // a missing file: the list is cleared first
-  ExpectRows({});
+  fmMain->miLoadDataBaseClick();  // a missing file: the list stays, and its selection
+  ExpectRows({glu, na});
+  EXPECT_EQ(SelectedRow(), std::optional<std::size_t>(0));
+  dialogs.open_files = {dir / "a.edb"};
+  fmMain->miLoadDataBaseClick();
+  ExpectRows({glu});
   EXPECT_EQ(SelectedRow(), std::nullopt);
+  Items().Clear();
+  ExpectRows({});
   QApplication::processEvents();
   EXPECT_FALSE(List()->indexAt(QPoint(5, 5)).isValid());
 }

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <random>
 
+#include "interaction/error_messages.h"
 #include "support/forms_fixture.h"
 #include "text/sjis.h"
 #include "text/texts.h"

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "support/forms_fixture.h"
 #include "text/texts.h"
 #include "ui/Bridge.h"
@@ -136,8 +136,10 @@ TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
       {"miTool", "miConvert", texts::kMenuConvert, none, false, true},
       {"miTool", "miManual", texts::kMenuManual, none, false, true},
       {"miTool", "miHighLow", texts::kMenuHighLow, none, true, true},
+      {"miTool", "miJudgeQualified", texts::kMenuJudgeQualified, none, true, true},
       {"miTool", "miSex", texts::kMenuSex, none, false, true},
       {"miTool", "miAge", texts::kMenuAge, none, false, true},
+      {"miTool", "miLayout", texts::kMenuLayout, none, false, true},
       {"miDataBase", "miEditDataBase", texts::kMenuEditDataBase, none, false, true},
       {"miDataBase", "miSaveDataBase", texts::kMenuSaveDataBase, none, false, true},
       {"miDataBase", "miLoadDataBase", texts::kMenuLoadDataBase, none, false, true},
@@ -264,7 +266,7 @@ TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
   fmMain->miLoadDataBaseClick();
   EXPECT_EQ(dialogs.messages(), (std::vector<testing::Shown>{Info(texts::kDataBaseNotFound),
                                                              Info(texts::kReadFailed)}));
-  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(Items().size(), 1u);  // the list as it was
   // A save onto a folder fails with the error report.
   dialogs.shown.clear();
   dialogs.save_files = {dir / "folder.edb"};
@@ -275,7 +277,7 @@ TEST_F(FormsTest, AFolderChosenAsDatabaseIsNotFoundAndCannotBeSavedOnto) {
 
 // A file that is there when the command looks but cannot be read when it opens
 // it (here a socket, which exists but never opens as a file).
-TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
+TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndKeepsTheList) {
   Start();
   dialogs.shown.clear();
   Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
@@ -290,7 +292,7 @@ TEST_F(FormsTest, ADatabaseThatCannotBeReadGivesTheErrorReportAndAnEmptyList) {
   ::close(fd);
   EXPECT_EQ(dialogs.messages(),
             (std::vector<testing::Shown>{testing::ErrorBox(IoErrorMessage(ENXIO))}));
-  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(Items().size(), 1u);
   EXPECT_TRUE(fmMain->isVisible());
 }
 

@@ -240,8 +240,9 @@ TEST_F(ManualInputTest, EveryShowingRebuildsTheRowsFromTheDatabase) {
                   EXPECT_EQ(Shown(0, 0), QStringLiteral("TP"));
                   EXPECT_EQ(Shown(1, 1), QStringLiteral("Alb"));
                   EXPECT_EQ(Shown(2, ManualInputModel::kUnit), QStringLiteral("mg/dl"));
-                  EXPECT_EQ(Model()->rows()[2],
-                            (ManualInputRow{"GLU", "Glu", "", "1", "mg/dl", "70", "109"}));
+                  EXPECT_EQ(
+                      Model()->rows()[2],
+                      (ManualInputRow{"GLU", "Glu", "", "1", "mg/dl", "70", "109", {}, "GLU"}));
                   Select({1});
                   Action(ManualInput(), "miInput")->trigger();
                   EXPECT_EQ(Shown(1, 2), QStringLiteral("3.1"));
@@ -536,7 +537,9 @@ TEST_F(ManualInputTest, AnyTypedTextGivesALineOrNone) {
     fmMain->miManualClick();
     EXPECT_EQ(DocumentLines(), c.lines) << c.what;
   }
-  // The characters Shift-JIS cannot hold are said once, by the first of them.
+  // The characters Shift-JIS cannot hold are said once, by the first of
+  // them, when typing pauses.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 5000));
   EXPECT_EQ(dialogs.shown,
             std::vector<testing::Shown>{testing::Info(ui::UnmappedCharacterMessage(0x1F600))});
 }

@@ -73,10 +73,10 @@ TEST_F(MemoDocumentTest, AppendsReplacesAndClearsLines) {
   EXPECT_EQ(Read(), (Lines{"typed", "added"}));
 }
 
-TEST_F(MemoDocumentTest, CutsLinesReadByTheCommandsButNotWholeLines) {
+TEST_F(MemoDocumentTest, CommandsReadLongLinesWhole) {
   const std::string long_line = std::string(5000, 'x') + "\x83\x41";
   document.SetLines({long_line, "b"});
-  EXPECT_EQ(document.Line(0), std::string(4096, 'x'));
+  EXPECT_EQ(document.Line(0), long_line);
   EXPECT_EQ(document.WholeLine(0), long_line);
   EXPECT_EQ(document.Lines(), (Lines{long_line, "b"}));
 }

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -44,10 +46,14 @@ void SetUpLikeTheMemo(QPlainTextEdit& edit, int width) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
 }
 
-// The lines of the first paragraph of `edit`, laid out by its document layout.
+// The lines of the first paragraph of `edit`, laid out by its document layout
+// to the end (the memo's lays a long paragraph out a piece at a time).
 std::vector<Line> FirstParagraphLines(QPlainTextEdit& edit) {
   const QTextBlock block = edit.document()->firstBlock();
   edit.document()->documentLayout()->blockBoundingRect(block);
+  if (auto* layout = qobject_cast<MemoLayout*>(edit.document()->documentLayout())) {
+    layout->Complete();
+  }
   std::vector<Line> lines;
   const QTextLayout* layout = block.layout();
   for (int i = 0; i < layout->lineCount(); ++i) {
@@ -133,6 +139,206 @@ TEST(MemoLayout, WrapsLongParagraphsIntoTheLinesQtMakes) {
       }
       EXPECT_EQ(memo.document()->lineCount(), qt.document()->lineCount());
     }
+  }
+}
+
+// The lines of `block` cover its text (and what an input method is
+// composing in it), each from where the one before ends.
+void ExpectLinesCoverTheText(const QTextBlock& block) {
+  const QTextLayout* layout = block.layout();
+  int at = 0;
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    ASSERT_EQ(line.textStart(), at) << "line " << i;
+    at += line.textLength();
+  }
+  EXPECT_EQ(at, block.length() - 1 + layout->preeditAreaText().size());
+}
+
+// Paragraphs of many pieces, laid out a piece at a time, in the background
+// or to the end at once, give Qt's lines; meanwhile the lines not laid out
+// yet cover the rest of the text.
+TEST(MemoLayout, LaysOutParagraphsOfManyPiecesIntoQtsLines) {
+  std::mt19937 random(5);
+  const QString japanese =
+      QString::fromUtf8("総蛋白 6.4 g/dl ↓, アルブミン3.9g/dl、ＡＳＴ25IU/l。ｸﾚｱﾁﾆﾝ0.92mg/dl ");
+  struct Case {
+    const char* what;
+    QString text;
+  };
+  const Case cases[] = {
+      {"short words", Words(random, 30000, 12, QStringLiteral(" "))},
+      {"Japanese", japanese.repeated(2500)},
+      {"words of about a line", Words(random, 3000, 70, QStringLiteral(" "))},
+      {"hyphens and punctuation", Words(random, 15000, 9, QStringLiteral("-(,)"))},
+      {"digits and dots", QStringLiteral("7.2,").repeated(30000)},
+  };
+  for (const bool in_background : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (in_background ? ", in the background" : ", at once"));
+      ASSERT_GT(c.text.size(), 3 * MemoLayout::kPieceChars);
+      Memo memo;
+      QPlainTextEdit qt;
+      SetUpLikeTheMemo(memo, 484);
+      SetUpLikeTheMemo(qt, 484);
+      memo.setPlainText(c.text);
+      qt.setPlainText(c.text);
+      const QTextBlock block = memo.document()->firstBlock();
+      memo.document()->documentLayout()->blockBoundingRect(block);
+      auto* layout = qobject_cast<MemoLayout*>(memo.document()->documentLayout());
+      ASSERT_NE(layout, nullptr);
+      EXPECT_TRUE(layout->Pending());
+      ExpectLinesCoverTheText(block);
+      if (in_background) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !layout->Pending(); }, 20000));
+      }
+      EXPECT_EQ(FirstParagraphLines(memo), FirstParagraphLines(qt));
+      EXPECT_EQ(memo.document()->lineCount(), qt.document()->lineCount());
+    }
+  }
+}
+
+// A change inside a long paragraph: for ordinary text the lines are Qt's at
+// once, the lines before the change laid out again only where it moved them;
+// in a word longer than a piece the rest follows in the background. Either
+// way the lines end as Qt's for the new text.
+TEST(MemoLayout, FollowsAChangeInsideALongParagraph) {
+  std::mt19937 random(3);
+  const QString words = Words(random, 20000, 10, QStringLiteral(" "));
+  const QString word = QString(60000, QLatin1Char('x'));
+  enum When { kAtOnce, kLater, kEither };  // when all the lines are Qt's
+  struct Case {
+    const char* what;
+    QString text;
+    int at;
+    int removed;
+    QString added;
+    When when;
+  };
+  const Case cases[] = {
+      {"a letter typed in the middle", words, 70000, 0, QStringLiteral("q"), kAtOnce},
+      {"a space typed at the start", words, 0, 0, QStringLiteral(" "), kAtOnce},
+      {"a letter deleted near the end", words, static_cast<int>(words.size()) - 5, 1, {}, kAtOnce},
+      {"a word pasted over a few lines", words, 40000, 300, QStringLiteral("pasted "), kAtOnce},
+      {"a letter typed at the end", words, static_cast<int>(words.size()), 0, QStringLiteral("z"),
+       kAtOnce},
+      {"a letter typed at the start of a long word", word, 0, 0, QStringLiteral("y"), kLater},
+      // Its lines meet the old ones again where the line length divides the word's.
+      {"a space typed inside a long word", word, 30000, 0, QStringLiteral(" "), kEither},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Memo memo;
+    QPlainTextEdit qt;
+    SetUpLikeTheMemo(memo, 484);
+    SetUpLikeTheMemo(qt, 484);
+    memo.setPlainText(c.text);
+    auto* layout = qobject_cast<MemoLayout*>(memo.document()->documentLayout());
+    FirstParagraphLines(memo);  // laid out to the end
+    ASSERT_FALSE(layout->Pending());
+
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(c.at);
+    cursor.setPosition(c.at + c.removed, QTextCursor::KeepAnchor);
+    cursor.insertText(c.added);
+    QString text = c.text;
+    text.replace(c.at, c.removed, c.added);
+    qt.setPlainText(text);
+    const QTextBlock block = memo.document()->firstBlock();
+    ExpectLinesCoverTheText(block);
+    if (c.when != kEither) {
+      EXPECT_EQ(layout->Pending(), c.when == kLater);
+    }
+    if (c.when == kAtOnce) {
+      std::vector<Line> lines;
+      for (int i = 0; i < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        lines.push_back({line.textStart(), line.textLength(), line.y()});
+      }
+      EXPECT_EQ(lines, FirstParagraphLines(qt));
+    }
+    EXPECT_EQ(FirstParagraphLines(memo), FirstParagraphLines(qt));
+  }
+}
+
+// Text an input method composes inside a long paragraph is laid out with
+// it, and once committed the lines are Qt's for the new text.
+TEST(MemoLayout, LaysOutWhatAnInputMethodComposesInALongParagraph) {
+  std::mt19937 random(4);
+  const QString text = Words(random, 20000, 10, QStringLiteral(" "));
+  Memo memo;
+  QPlainTextEdit qt;
+  SetUpLikeTheMemo(memo, 484);
+  SetUpLikeTheMemo(qt, 484);
+  memo.setPlainText(text);
+  FirstParagraphLines(memo);
+  QTextCursor cursor(memo.document());
+  cursor.setPosition(50000);
+  memo.setTextCursor(cursor);
+  const QString composed = QString::fromUtf8("けんさけっか");
+  for (int length = 1; length <= composed.size(); ++length) {
+    QInputMethodEvent composing(composed.left(length), {});
+    QApplication::sendEvent(&memo, &composing);
+    const QTextBlock block = memo.document()->firstBlock();
+    EXPECT_EQ(block.layout()->preeditAreaText(), composed.left(length));
+    ExpectLinesCoverTheText(block);
+  }
+  QInputMethodEvent committed;
+  committed.setCommitString(composed);
+  QApplication::sendEvent(&memo, &committed);
+  QString expected = text;
+  expected.insert(50000, composed);
+  qt.setPlainText(expected);
+  EXPECT_EQ(memo.document()->firstBlock().text(), expected);
+  ExpectLinesCoverTheText(memo.document()->firstBlock());
+  EXPECT_EQ(FirstParagraphLines(memo), FirstParagraphLines(qt));
+}
+
+// The lines of a paragraph laid out to its end come back at once when the
+// same text is laid out again at the same width and font (word wrap off and
+// on), and only then: another font or width lays it out afresh.
+TEST(MemoLayout, TakesBackTheLinesOfTheSameTextFontAndWidthOnly) {
+  std::mt19937 random(9);
+  const QString text = Words(random, 30000, 10, QStringLiteral(" "));
+  Memo memo;
+  QPlainTextEdit qt;
+  SetUpLikeTheMemo(memo, 484);
+  SetUpLikeTheMemo(qt, 484);
+  memo.setPlainText(text);
+  qt.setPlainText(text);
+  auto* layout = qobject_cast<MemoLayout*>(memo.document()->documentLayout());
+  const std::vector<Line> lines = FirstParagraphLines(memo);
+  ASSERT_EQ(lines, FirstParagraphLines(qt));
+
+  memo.setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo.document()->documentLayout()->blockBoundingRect(memo.document()->firstBlock());
+  EXPECT_FALSE(layout->Pending());  // back at once
+  EXPECT_EQ(FirstParagraphLines(memo), lines);
+
+  struct Case {
+    const char* what;
+    std::function<void(QPlainTextEdit&)> change;
+  };
+  const Case cases[] = {
+      {"another font",
+       [](QPlainTextEdit& edit) {
+         QFont font = edit.font();
+         font.setPixelSize(font.pixelSize() + 5);
+         edit.setFont(font);
+       }},
+      {"another width", [](QPlainTextEdit& edit) { edit.resize(333, 300); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(memo);
+    c.change(qt);
+    QApplication::processEvents();
+    memo.document()->documentLayout()->blockBoundingRect(memo.document()->firstBlock());
+    EXPECT_TRUE(layout->Pending());
+    const std::vector<Line> again = FirstParagraphLines(memo);
+    EXPECT_NE(again, lines);
+    EXPECT_EQ(again, FirstParagraphLines(qt));
   }
 }
 

@@ -1,10 +1,13 @@
+#include "ui/CriticalNoticeBox.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtDialogs.h"
 #include "ui/WarningBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +24,7 @@ namespace qv::ui {
 namespace {
 
 using qv::testing::WhenModalOpens;
+using qv::testing::WriteBytes;
 
 TEST(InformationBox, IsCaptionedWithTheTitleWithoutIconAndOneOkButton) {
   const auto box = CreateInformationBox(texts::kDataBaseNotFound);
@@ -124,6 +128,77 @@ TEST(WarningBox, AnswersYesNoOrCancelFromTheCloseBox) {
   }
 }
 
+TEST(CriticalNoticeBox, HasTheWarningIconItsCaptionAndOneOkButton) {
+  const std::string message =
+      Utf8ToSjis("危険値があります。\r\nK 6.8 mmol/L（危険上限 6）\r\n判定: 女性 45歳");
+  CriticalNoticeBox box(message);
+  EXPECT_EQ(box.windowTitle(), ToQString(Utf8ToSjis("Quorvantil - 危険値")));
+  EXPECT_EQ(box.icon(), QMessageBox::Warning);
+  EXPECT_EQ(box.text(),
+            QString::fromUtf8("危険値があります。\nK 6.8 mmol/L（危険上限 6）\n判定: 女性 45歳"));
+  ASSERT_EQ(box.buttons().size(), 1);
+  EXPECT_EQ(box.buttons()[0]->text(), QStringLiteral("OK"));
+  EXPECT_EQ(box.defaultButton(), box.buttons()[0]);
+  EXPECT_EQ(box.escapeButton(), box.buttons()[0]);
+  EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+}
+
+// Enter typed ahead while a file was opening cannot close it: keys in its
+// first second go nowhere; then Enter, Esc or a click close it.
+TEST(CriticalNoticeBox, IgnoresKeysInItsFirstSecond) {
+  const std::function<void(QWidget*)> closers[] = {
+      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); },
+  };
+  for (const auto& close : closers) {
+    CriticalNoticeBox box("notice");
+    QElapsedTimer clock;
+    bool stayed = true;
+    WhenModalOpens([&](QWidget* w) {
+      clock.start();
+      EXPECT_TRUE(box.guarding());
+      QTest::keyClick(w, Qt::Key_Return);
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Space);
+      QTest::keyClick(w, Qt::Key_Escape);
+      QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
+      QApplication::processEvents();
+      stayed = w->isVisible();
+      QTest::qWait(CriticalNoticeBox::kKeyGuardMs + 100);
+      EXPECT_FALSE(box.guarding());
+      close(w);
+    });
+    box.exec();
+    EXPECT_TRUE(stayed);
+    EXPECT_GE(clock.elapsed(), CriticalNoticeBox::kKeyGuardMs);
+    EXPECT_FALSE(box.isVisible());
+  }
+  // A click closes it at once.
+  CriticalNoticeBox box("notice");
+  QElapsedTimer clock;
+  WhenModalOpens([&](QWidget*) {
+    clock.start();
+    QTest::mouseClick(box.buttons()[0], Qt::LeftButton);
+  });
+  box.exec();
+  EXPECT_LT(clock.elapsed(), CriticalNoticeBox::kKeyGuardMs);
+}
+
+// The program's Dialogs show the critical notice in that box, over the
+// window in front.
+TEST(CriticalNoticeBox, IsTheNoticeOfTheProgramsDialogs) {
+  QtDialogs dialogs;
+  QString title;
+  QString text;
+  WhenModalOpens([&](QWidget* w) {
+    title = w->windowTitle();
+    text = static_cast<QMessageBox*>(w)->text();
+    static_cast<QMessageBox*>(w)->buttons()[0]->click();
+  });
+  dialogs.CriticalNotice(Utf8ToSjis("危険値があります。"));
+  EXPECT_EQ(title, ToQString(texts::kCriticalCaption));
+  EXPECT_EQ(text, ToQString(texts::kCriticalNotice));
+}
+
 TEST(ErrorReport, ShowsTheMessageWithAFullStopAfterCharactersAboveIt) {
   const auto box = CreateErrorReport(texts::kFileNotFoundError);
   EXPECT_EQ(box->windowTitle(), ToQString(texts::kAppTitle));
@@ -137,11 +212,63 @@ TEST(ErrorReport, ShowsTheMessageWithAFullStopAfterCharactersAboveIt) {
 TEST(FileDialogs, TurnTheFilterIntoNameFiltersThatMatchWhatTheUserExpects) {
   // "*.*" matches every file here too, names without a dot included.
   EXPECT_EQ(NameFilters(texts::kCsvFilter),
-            (QStringList{ToQString(Utf8ToSjis("CSVファイル(*.csv)")),
-                         ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv)")),
-                         ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)"))}));
+            (QStringList{ToQString(Utf8ToSjis("CSVファイル(*.csv) (*.csv)")),
+                         ToQString(Utf8ToSjis("すべてのファイル(*.*) (*)")),
+                         ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv) (*.csv)"))}));
   EXPECT_EQ(NameFilters("Text|*.txt"), (QStringList{QStringLiteral("Text (*.txt)")}));
   EXPECT_EQ(NameFilters("Both|*.a;*.b"), (QStringList{QStringLiteral("Both (*.a *.b)")}));
+  // A layout's filter names its patterns as written; Qt takes them with
+  // spaces, after the description, which is what the dialogs show.
+  EXPECT_EQ(NameFilters(Utf8ToSjis("検査結果 A (25列) (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt")),
+            (QStringList{ToQString(
+                Utf8ToSjis("検査結果 A (25列) (*.csv;*.dat;*.txt) (*.csv *.dat *.txt)"))}));
+}
+
+// The list of file types shows each description as the command gives it,
+// with its pattern once; the file types in UTF-8 come last in both dialogs;
+// "すべてのファイル(*.*)" shows a file without a dot.
+TEST(FileDialogs, ListEachFileTypeAsItsDescriptionSays) {
+  qv::testing::TempDir dir;
+  WriteBytes(dir / "no-dot", "");
+  struct Case {
+    std::string_view filter;
+    bool save;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {texts::kCsvFilter,
+       false,
+       {ToQString(Utf8ToSjis("CSVファイル(*.csv)")), ToQString(Utf8ToSjis("すべてのファイル(*.*)")),
+        ToQString(Utf8ToSjis("CSVファイル UTF-8(*.csv)"))}},
+      {texts::kTextFilter,
+       true,
+       {ToQString(Utf8ToSjis("テキストファイル(*.txt)")),
+        ToQString(Utf8ToSjis("すべてのファイル(*.*)")),
+        ToQString(Utf8ToSjis("テキストファイル UTF-8(*.txt)"))}},
+  };
+  for (const Case& c : cases) {
+    QFileDialog dialog;
+    SetUpSharedFileDialog(dialog, c.save);
+    dialog.setDirectory(QString::fromStdString(dir.path().string()));
+    QStringList shown;
+    bool found = false;
+    WhenModalOpens([&](QWidget* w) {
+      auto* types = w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+      static_cast<QFileDialog*>(w)->selectNameFilter(NameFilters(c.filter)[1]);
+      auto* files = w->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      ASSERT_NE(files, nullptr);
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; }));
+      found = files->model()->index(0, 0, files->rootIndex()).data().toString() ==
+              QStringLiteral("no-dot");
+      static_cast<QDialog*>(w)->reject();
+    });
+    RunFileDialog(dialog, {texts::kCsvExtension, c.filter, 1});
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(found) << "the file without a dot under " << c.shown.value(1).toStdString();
+  }
 }
 
 TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
@@ -156,7 +283,7 @@ TEST(FileDialogs, OpenOnThePathChosenLastAndGiveTheChosenFile) {
   WhenModalOpens([&](QWidget* w) {
     auto* d = static_cast<QFileDialog*>(w);
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));
-    EXPECT_EQ(d->selectedNameFilter(), NameFilters(texts::kCsvFilter).first());
+    EXPECT_EQ(d->selectedNameFilter(), ToQString(Utf8ToSjis("CSVファイル(*.csv)")));
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setText(QString::fromStdString(typed));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "support/forms_fixture.h"
 #include "support/process.h"
@@ -151,6 +152,7 @@ TEST_F(PasteTest, CharactersWithoutAShiftJisCodeComeThroughAsInBothPrograms) {
   QApplication::clipboard()->setText(QString::fromUtf8(" TP 7.2 \U0001F600\n HDL \U0001F600 "));
   memo->paste();
   EXPECT_EQ(ui::FromQString(memo->toPlainText()), " TP 7.2 ?\n HDL ? ");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 5000));  // once typing pauses
   EXPECT_EQ(dialogs.shown,
             std::vector<testing::Shown>{testing::Info(ui::UnmappedCharacterMessage(0x1F600))});
   WriteBytes(dir / "emoji.txt", " TP 7.2 \U0001F600\n");

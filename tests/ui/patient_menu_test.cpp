@@ -1,6 +1,8 @@
 // The patient of the Tools menu as the user works it: the 性別 radio items,
-// the age dialog, the title that shows both, and every route's report lines
-// made for that patient, with the critical notice once after the route.
+// the age dialog, the title and the bar that show whom the document was
+// judged for, one patient per conversion, a conversion made again for a
+// patient chosen after it, and every route's report lines made for the
+// patient, with the critical notice once after the route.
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
@@ -8,8 +10,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 
+#include "convert/csv_import.h"
 #include "support/forms_fixture.h"
+#include "support/qualified_cases.h"
 #include "text/sjis.h"
 #include "text/texts.h"
 #include "ui/AgeDialog.h"
@@ -24,6 +29,7 @@ namespace {
 
 using testing::Action;
 using testing::Child;
+using testing::Critical;
 using testing::FindWindow;
 using testing::FormsTest;
 using testing::Info;
@@ -77,6 +83,19 @@ class PatientTest : public FormsTest {
     return closed;
   }
   Lines DocumentLines() { return MemoDoc().Lines(); }
+  // The bar under the text, in UTF-8.
+  std::string Bar() const {
+    return SjisToUtf8(FromQString(Child<QLabel>(fmMain, "lbJudgement")->text()));
+  }
+  // The patient the next conversion uses.
+  const Patient& Next() const { return fmMain->judgement().next(); }
+  // Chooses the patient for the next conversion: the text is edited first,
+  // so that the choice does not amend the last conversion.
+  void ChooseForNext(const char* sex_item, const QString& age) {
+    Memo()->setPlainText(QStringLiteral("next"));
+    ChooseSex(sex_item);
+    ASSERT_TRUE(TypeAge(age));
+  }
 
   // The three routes, each over the same results: a CSV file of them, the
   // same pasted and converted, and the same typed in manual entry (whose rows
@@ -124,13 +143,21 @@ class PatientTest : public FormsTest {
   testing::FakeDialogs* answering = &dialogs;
 };
 
-TEST_F(PatientTest, TheToolsMenuOffersTheSexAsRadioItemsAndTheAgeBelowHighLow) {
+TEST_F(PatientTest, TheToolsMenuOffersTheOptionsTheSexAsRadioItemsAndTheAge) {
   std::vector<QString> tools;
   for (QAction* a : Child<QMenu>(fmMain, "miTool")->actions()) tools.push_back(a->objectName());
-  EXPECT_EQ(tools, (std::vector<QString>{"miConvert", "miManual", "miHighLow", "miSex", "miAge"}));
+  EXPECT_EQ(tools, (std::vector<QString>{"miConvert", "miManual", "miHighLow", "miJudgeQualified",
+                                         "miSex", "miAge", "miLayout"}));
+  // The option to judge qualified values: a check item below High-Low,
+  // unchecked at every start.
+  QAction* judge = Action(fmMain, "miJudgeQualified");
+  EXPECT_EQ(judge->text(), Title("不等号・定性結果も判定する(&J)"));
+  EXPECT_TRUE(judge->isCheckable());
+  EXPECT_FALSE(judge->isChecked());
+  EXPECT_TRUE(judge->shortcut().isEmpty());
   auto* sex = Child<QMenu>(fmMain, "miSex");
   EXPECT_EQ(sex->menuAction()->text(), ToQString(texts::kMenuSex));
-  EXPECT_EQ(sex->menuAction(), Child<QMenu>(fmMain, "miTool")->actions()[3]);
+  EXPECT_EQ(sex->menuAction(), Child<QMenu>(fmMain, "miTool")->actions()[4]);
 
   const std::pair<const char*, std::string_view> items[] = {
       {"miSexUnspecified", texts::kMenuSexUnspecified},
@@ -157,7 +184,8 @@ TEST_F(PatientTest, TheToolsMenuOffersTheSexAsRadioItemsAndTheAgeBelowHighLow) {
   EXPECT_TRUE(age->shortcut().isEmpty());
 
   EXPECT_EQ(fmMain->windowTitle(), ToQString(texts::kAppTitle));
-  EXPECT_EQ(fmMain->patient(), Patient{});
+  EXPECT_EQ(Next(), Patient{});
+  EXPECT_EQ(Bar(), "判定: まだ変換していません");
 }
 
 TEST_F(PatientTest, TheRadioItemsSetTheSexAndTheTitleShowsSexAndAge) {
@@ -189,7 +217,7 @@ TEST_F(PatientTest, TheRadioItemsSetTheSexAndTheTitleShowsSexAndAge) {
       EXPECT_EQ(Action(fmMain, item)->isChecked(), std::string_view(item) == c.sex_item) << item;
     }
     ASSERT_TRUE(TypeAge(c.age));
-    EXPECT_EQ(fmMain->patient(), c.patient);
+    EXPECT_EQ(Next(), c.patient);
     EXPECT_EQ(fmMain->windowTitle(), c.title);
     EXPECT_EQ(Options().patient, c.patient);
   }
@@ -230,7 +258,7 @@ TEST_F(PatientTest, TheAgeDialogHasItsLabelBoxAndButtons) {
   });
   Action(fmMain, "miAge")->trigger();
   EXPECT_EQ(order, (std::vector<QString>{"btnOK", "btnCancel", "edAge"}));
-  EXPECT_EQ(fmMain->patient().age, std::optional<long double>(45));
+  EXPECT_EQ(Next().age, std::optional<long double>(45));
 }
 
 TEST_F(PatientTest, AnAgeThatIsNotANumberFromZeroTo150IsRefusedAndTheDialogStays) {
@@ -255,14 +283,14 @@ TEST_F(PatientTest, AnAgeThatIsNotANumberFromZeroTo150IsRefusedAndTheDialogStays
     });
     Action(fmMain, "miAge")->trigger();
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(fmMain->patient(), (Patient{Sex::Female, 45}));
+    EXPECT_EQ(Next(), (Patient{Sex::Female, 45}));
     EXPECT_EQ(fmMain->windowTitle(), Title("Quorvantil - 女性 45歳"));
   }
 }
 
 TEST_F(PatientTest, CancelEscAndTheCloseBoxLeaveTheAgeAndAnEmptyBoxClearsIt) {
   ASSERT_TRUE(TypeAge(" 30 "));
-  EXPECT_EQ(fmMain->patient().age, std::optional<long double>(30));
+  EXPECT_EQ(Next().age, std::optional<long double>(30));
   const std::function<void()> closers[] = {
       [] { QTest::mouseClick(Child<QPushButton>(AgeDialog(), "btnCancel"), Qt::LeftButton); },
       [] { QTest::keyClick(AgeBox(), Qt::Key_Escape); },
@@ -275,7 +303,7 @@ TEST_F(PatientTest, CancelEscAndTheCloseBoxLeaveTheAgeAndAnEmptyBoxClearsIt) {
     });
     Action(fmMain, "miAge")->trigger();
     EXPECT_FALSE(AgeDialog()->isVisible());
-    EXPECT_EQ(fmMain->patient().age, std::optional<long double>(30));
+    EXPECT_EQ(Next().age, std::optional<long double>(30));
     EXPECT_EQ(fmMain->windowTitle(), Title("Quorvantil - 30歳"));
   }
   // An empty box is no age.
@@ -286,7 +314,7 @@ TEST_F(PatientTest, CancelEscAndTheCloseBoxLeaveTheAgeAndAnEmptyBoxClearsIt) {
   });
   Action(fmMain, "miAge")->trigger();
   EXPECT_FALSE(AgeDialog()->isVisible());
-  EXPECT_EQ(fmMain->patient(), Patient{});
+  EXPECT_EQ(Next(), Patient{});
   EXPECT_EQ(fmMain->windowTitle(), ToQString(texts::kAppTitle));
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -299,34 +327,39 @@ TEST_F(PatientTest, EveryRouteMakesItsLinesForThePatientChosen) {
     const char* sex_item;
     const char* age;
     std::string marks[3];  // of Hb 13.1, Hb 15.5 and Hb 11.0
+    Patient patient;
   };
   const Case cases[] = {
-      {"miSexUnspecified", "", {"", "", low}},   // the item's own 11.6-16.8
-      {"miMale", "", {low, "", low}},            // 13.7-16.8
-      {"miFemale", "", {"", high, low}},         // 11.6-14.8
-      {"miSexUnspecified", "10", {"", "", ""}},  // a child: 10.5-15.5
-      {"miFemale", "10", {"", high, low}},       // a row with a sex outranks one with an age
-      {"miMale", "40", {low, "", low}},          // the age bound does not hold
+      {"miSexUnspecified", "", {"", "", low}, {}},                       // the item's own 11.6-16.8
+      {"miMale", "", {low, "", low}, {Sex::Male, std::nullopt}},         // 13.7-16.8
+      {"miFemale", "", {"", high, low}, {Sex::Female, std::nullopt}},    // 11.6-14.8
+      {"miSexUnspecified", "10", {"", "", ""}, {Sex::Unspecified, 10}},  // a child: 10.5-15.5
+      {"miFemale", "10", {"", "", ""}, {Sex::Female, 10}},  // an age band outranks a sex
+      {"miMale", "40", {low, "", low}, {Sex::Male, 40}},    // the age band does not hold
   };
   for (const Case& c : cases) {
-    ChooseSex(c.sex_item);
-    ASSERT_TRUE(TypeAge(c.age));
     const Lines expected{"Hb 13.1 g/dL" + c.marks[0] + ", ", "Hb 15.5 g/dL" + c.marks[1] + ", ",
                          "Hb 11 g/dL" + c.marks[2] + ", "};
     for (const auto& [route_name, route] : Routes()) {
-      SCOPED_TRACE(fmMain->windowTitle().toStdString() + ", " + route_name);
+      SCOPED_TRACE(std::string(c.sex_item) + " " + c.age + ", " + route_name);
       if (std::string_view(route_name) == "manual entry") {
-        // One value per item: each value on its own.
+        // One value per item: each value on its own, each a conversion.
         Lines lines;
         for (const char* value : {"13.1", "15.5", "11.0"}) {
+          ChooseForNext(c.sex_item, c.age);
           (this->*route)({{"Hb", value}});
           lines.push_back(DocumentLines().at(0));
         }
         EXPECT_EQ(lines, expected);
       } else {
+        ChooseForNext(c.sex_item, c.age);
         (this->*route)({{"Hb", "13.1"}, {"Hb", "15.5"}, {"Hb", "11.0"}});
         EXPECT_EQ(DocumentLines(), expected);
       }
+      // Judged for that patient; the next conversion is for nobody.
+      ASSERT_TRUE(fmMain->judgement().judged().has_value());
+      EXPECT_EQ(*fmMain->judgement().judged(), c.patient);
+      EXPECT_EQ(Next(), Patient{});
     }
   }
   EXPECT_TRUE(dialogs.messages().empty());
@@ -341,33 +374,38 @@ class WatchingDialogs : public testing::FakeDialogs {
     seen.push_back(ui::MemoDocument(*memo_).Lines());
     FakeDialogs::Information(message);
   }
+  void CriticalNotice(std::string_view message) override {
+    seen.push_back(ui::MemoDocument(*memo_).Lines());
+    FakeDialogs::CriticalNotice(message);
+  }
 
  private:
   ui::Memo* memo_;
 };
 
 TEST_F(PatientTest, TheCriticalNoticeComesOnceAfterEachRouteOverAllItsLines) {
-  const std::string notice = std::string(texts::kCriticalNotice);
   struct Case {
     const char* sex_item;
     bool high_low;
     std::vector<Result> results;
     Lines lines;
-    std::string notice;  // empty: none shown
+    std::string notice;  // UTF-8; empty: none shown
   };
   const Case cases[] = {
       // K's limits are for everyone; Hb's critical limit is in the rows of
-      // each sex only.
+      // each sex only. Without High-Low the critical marks come all the same.
       {"miSexUnspecified",
        false,
        {{"Hb", "5"}, {"K", "6.8"}, {"TP", "7"}},
-       {"Hb 5 g/dL, ", "K 6.8 mmol/L, ", "TP 7 g/dL, "},
-       notice + "\r\nK 6.8 mmol/L"},
+       {"Hb 5 g/dL, ", Sjis("K 6.8 mmol/L ↑↑, "), "TP 7 g/dL, "},
+       "危険値があります。\r\nK 6.8 mmol/L（危険上限 6）\r\n"
+       "判定: 指定なし（性別・年齢別の基準値は使っていません）"},
       {"miFemale",
        true,
        {{"Hb", "5"}, {"K", "6.8"}, {"TP", "7"}},
        {Sjis("Hb 5 g/dL ↓↓, "), Sjis("K 6.8 mmol/L ↑↑, "), "TP 7 g/dL, "},
-       notice + "\r\nHb 5 g/dL\r\nK 6.8 mmol/L"},
+       "危険値があります。\r\nHb 5 g/dL（危険下限 7）\r\nK 6.8 mmol/L（危険上限 6）\r\n"
+       "判定: 女性"},
       // At the limit: not critical, and no notice at all.
       {"miMale",
        true,
@@ -376,12 +414,12 @@ TEST_F(PatientTest, TheCriticalNoticeComesOnceAfterEachRouteOverAllItsLines) {
        ""},
   };
   for (const Case& c : cases) {
-    ChooseSex(c.sex_item);
     if (Action(fmMain, "miHighLow")->isChecked() != c.high_low) {
       Action(fmMain, "miHighLow")->trigger();
     }
     for (const auto& [route_name, route] : Routes()) {
       SCOPED_TRACE(std::string(c.sex_item) + ", " + route_name);
+      ChooseForNext(c.sex_item, "");
       WatchingDialogs watching(Memo());
       UseDialogs(&watching);
       answering = &watching;
@@ -392,7 +430,7 @@ TEST_F(PatientTest, TheCriticalNoticeComesOnceAfterEachRouteOverAllItsLines) {
       if (c.notice.empty()) {
         EXPECT_TRUE(watching.messages().empty());
       } else {
-        EXPECT_EQ(watching.messages(), Messages{Info(c.notice)});
+        EXPECT_EQ(watching.messages(), Messages{Critical(Sjis(c.notice))});
         // The notice stands over every line of the route.
         ASSERT_EQ(watching.seen.size(), 1u);
         EXPECT_EQ(watching.seen[0], c.lines);
@@ -401,7 +439,8 @@ TEST_F(PatientTest, TheCriticalNoticeComesOnceAfterEachRouteOverAllItsLines) {
   }
 }
 
-TEST_F(PatientTest, TheCriticalNoticeIsOneInformationBoxWithALinePerResult) {
+// The real box: the warning icon and its own caption, over the main window.
+TEST_F(PatientTest, TheCriticalNoticeIsABoxOfItsOwnWithALinePerResult) {
   ui::QtDialogs real;
   UseDialogs(&real);
   std::vector<QString> shown;
@@ -411,7 +450,8 @@ TEST_F(PatientTest, TheCriticalNoticeIsOneInformationBoxWithALinePerResult) {
   QObject::connect(&closer, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       shown.push_back(box->windowTitle() + "|" + box->text());
-      box->close();
+      EXPECT_EQ(box->icon(), QMessageBox::Warning);
+      box->buttons()[0]->click();
     }
   });
   closer.start();
@@ -419,11 +459,173 @@ TEST_F(PatientTest, TheCriticalNoticeIsOneInformationBoxWithALinePerResult) {
   Action(fmMain, "miConvert")->trigger();
   closer.stop();
   UseDialogs(&dialogs);
-  EXPECT_EQ(DocumentLines(), (Lines{"K 6.8 mmol/L, ", "K 4 mmol/L, ", "K 2.1 mmol/L, "}));
-  const std::string notice =
-      std::string(texts::kCriticalNotice) + "\r\nK 6.8 mmol/L\r\nK 2.1 mmol/L";
-  EXPECT_EQ(shown, (std::vector<QString>{ToQString(texts::kAppTitle) + "|" +
-                                         ui::InformationHtml(notice)}));
+  EXPECT_EQ(DocumentLines(),
+            (Lines{Sjis("K 6.8 mmol/L ↑↑, "), "K 4 mmol/L, ", Sjis("K 2.1 mmol/L ↓↓, ")}));
+  EXPECT_EQ(shown,
+            (std::vector<QString>{
+                Title("Quorvantil - 危険値") + "|" +
+                QString::fromUtf8("危険値があります。\nK 6.8 mmol/L（危険上限 6）\n"
+                                  "K 2.1 mmol/L（危険下限 2.5）\n"
+                                  "判定: 指定なし（性別・年齢別の基準値は使っていません）")}));
+}
+
+// A morning of patients in a row: the patient chosen judges the next
+// conversion only, and the bar and the title say whom each was judged for.
+TEST_F(PatientTest, OnePatientPerConversion) {
+  Action(fmMain, "miHighLow")->trigger();
+  // A woman of 45 chosen, then her file opened.
+  ChooseSex("miFemale");
+  ASSERT_TRUE(TypeAge("45"));
+  EXPECT_EQ(Bar(), "判定: まだ変換していません　次の変換: 女性 45歳");
+  Import({{"Hb", "13.1"}, {"Hb", "15.5"}});
+  EXPECT_EQ(DocumentLines(), (Lines{"Hb 13.1 g/dL, ", Sjis("Hb 15.5 g/dL ↑, ")}));
+  EXPECT_EQ(Bar(), "判定: 女性 45歳　次の変換: 指定なし");
+  EXPECT_EQ(fmMain->windowTitle(), Title("Quorvantil - 女性 45歳"));
+  EXPECT_EQ(Next(), Patient{});
+  // The report edited: a choice now is for the next conversion only.
+  QTest::keyClick(Memo(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(Memo(), QStringLiteral("x"));
+  QApplication::processEvents();
+  EXPECT_EQ(Bar(),
+            "判定: 女性 45歳（変換後に編集されています。性別・年齢の指定は次の変換に使います）"
+            "　次の変換: 指定なし");
+  // The next patient's file, nobody chosen: judged for nobody, said so.
+  Import({{"Hb", "13.1"}, {"Hb", "15.5"}});
+  EXPECT_EQ(DocumentLines(), (Lines{"Hb 13.1 g/dL, ", "Hb 15.5 g/dL, "}));
+  EXPECT_EQ(Bar(), "判定: 指定なし（性別・年齢別の基準値は使っていません）");
+  EXPECT_EQ(fmMain->windowTitle(), ToQString(texts::kAppTitle));
+  // A manual entry for a man: made for him, and a choice after it is for
+  // the next conversion.
+  ChooseForNext("miMale", "");
+  TypeByHand({{"Hb", "13.1"}});
+  EXPECT_EQ(DocumentLines(), Lines{Sjis("Hb 13.1 g/dL ↓, ")});
+  EXPECT_EQ(Bar(), "判定: 男性　次の変換: 指定なし");
+  ChooseSex("miFemale");
+  EXPECT_EQ(DocumentLines(), Lines{Sjis("Hb 13.1 g/dL ↓, ")});  // not made again
+  EXPECT_EQ(Bar(), "判定: 男性　次の変換: 女性");
+  EXPECT_EQ(fmMain->windowTitle(), Title("Quorvantil - 女性"));
+  EXPECT_TRUE(dialogs.messages().empty());
+}
+
+// A patient chosen after the file was opened: the conversion is made again
+// for that patient, from the bytes it read (the file on disk holds the next
+// patient's results by then), as one undo step; a sex and then an age amend
+// the same conversion.
+TEST_F(PatientTest, APatientChosenAfterTheConversionMakesItAgain) {
+  Action(fmMain, "miHighLow")->trigger();
+  Memo()->document()->clearUndoRedoStacks();
+  Import({{"Hb", "13.1"}, {"Hb", "11.0"}, {"K", "6.8"}});
+  dialogs.shown.clear();
+  testing::WriteBytes(dir / "results.csv", "Hb,9\r\n");  // overwritten by the next export
+  const Lines nobody{"Hb 13.1 g/dL, ", Sjis("Hb 11 g/dL ↓, "), Sjis("K 6.8 mmol/L ↑↑, ")};
+  const Lines man{Sjis("Hb 13.1 g/dL ↓, "), Sjis("Hb 11 g/dL ↓, "), Sjis("K 6.8 mmol/L ↑↑, ")};
+  EXPECT_EQ(DocumentLines(), nobody);
+
+  ChooseSex("miMale");
+  EXPECT_EQ(DocumentLines(), man);
+  EXPECT_EQ(Bar(), "判定: 男性　次の変換: 指定なし");
+  EXPECT_TRUE(Action(fmMain, "miMale")->isChecked());  // the menu shows what a choice amends
+  EXPECT_EQ(
+      dialogs.messages(),
+      Messages{Critical(Sjis("危険値があります。\r\nK 6.8 mmol/L（危険上限 6）\r\n判定: 男性"))});
+  // A child of that sex: the rows for children.
+  ASSERT_TRUE(TypeAge("10"));
+  EXPECT_EQ(DocumentLines(), (Lines{"Hb 13.1 g/dL, ", "Hb 11 g/dL, ", Sjis("K 6.8 mmol/L ↑↑, ")}));
+  EXPECT_EQ(Bar(), "判定: 男性 10歳　次の変換: 指定なし");
+  EXPECT_EQ(fmMain->windowTitle(), Title("Quorvantil - 男性 10歳"));
+  EXPECT_EQ(Next(), Patient{});
+
+  // Each was one undo step; an undo back to the man's report says so.
+  Memo()->undo();
+  QApplication::processEvents();
+  EXPECT_EQ(DocumentLines(), man);
+  EXPECT_EQ(Bar(), "判定: 男性　次の変換: 指定なし");
+  Memo()->undo();
+  QApplication::processEvents();
+  EXPECT_EQ(DocumentLines(), nobody);
+  EXPECT_EQ(Bar(), "判定: 指定なし（性別・年齢別の基準値は使っていません）");
+  Memo()->undo();
+  QApplication::processEvents();
+  EXPECT_TRUE(DocumentLines().empty());
+  EXPECT_EQ(Bar(),
+            "判定: 指定なし（性別・年齢別の基準値は使っていません）"
+            "（変換後に編集されています。性別・年齢の指定は次の変換に使います）");
+  // Edited, a choice is for the next conversion, and nothing is made again.
+  ChooseSex("miFemale");
+  EXPECT_TRUE(DocumentLines().empty());
+  EXPECT_EQ(Next(), (Patient{Sex::Female, std::nullopt}));
+}
+
+// In place, the text converted is made again from the lines it read.
+TEST_F(PatientTest, AConvertedTextIsMadeAgainForThePatientChosenAfterIt) {
+  Action(fmMain, "miHighLow")->trigger();
+  Convert({{"Hb", "13.1"}, {"Hb", "15.5"}});
+  EXPECT_EQ(DocumentLines(), (Lines{"Hb 13.1 g/dL, ", "Hb 15.5 g/dL, "}));
+  ChooseSex("miFemale");
+  EXPECT_EQ(DocumentLines(), (Lines{"Hb 13.1 g/dL, ", Sjis("Hb 15.5 g/dL ↑, ")}));
+  EXPECT_EQ(Bar(), "判定: 女性　次の変換: 指定なし");
+  // Choosing the patient it was made for changes nothing.
+  const int steps = Memo()->document()->availableUndoSteps();
+  ChooseSex("miFemale");
+  EXPECT_EQ(Memo()->document()->availableUndoSteps(), steps);
+}
+
+// The table of qualified values through the window's routes, with the
+// option checked and not.
+TEST_F(PatientTest, TheOptionJudgesQualifiedValuesInTheWindowsRoutes) {
+  testing::WriteBytes(dir / "q.edb", testing::qualified::DataBaseFile());
+  testing::WriteBytes(dir / "q.edr", testing::qualified::RangesFile());
+  dialogs.open_files = {dir / "q.edb"};
+  Action(fmMain, "miLoadDataBase")->trigger();
+  Action(fmMain, "miHighLow")->trigger();
+  testing::WriteBytes(dir / "q.csv", testing::qualified::ResultFile());
+  testing::WriteBytes(dir / "q8.csv", testing::qualified::Utf8ResultFile());
+  for (const bool judge : {false, true}) {
+    SCOPED_TRACE(judge ? "judged" : "raw");
+    if (Action(fmMain, "miJudgeQualified")->isChecked() != judge) {
+      Action(fmMain, "miJudgeQualified")->trigger();
+    }
+    const Lines expected = testing::qualified::ReportLines(judge, true);
+    dialogs.open_files = {dir / "q.csv"};
+    Action(fmMain, "miOpen")->trigger();
+    EXPECT_EQ(DocumentLines(), expected);
+    dialogs.open_files = {dir / "q8.csv"};
+    dialogs.open_filters = {qv::kCsvUtf8Filter};
+    Action(fmMain, "miOpen")->trigger();
+    EXPECT_EQ(DocumentLines(), expected);
+    // In place, without the cases whose value holds a space.
+    QString text;
+    Lines converted;
+    for (std::size_t i = 0; i < testing::qualified::Cases().size(); ++i) {
+      const testing::qualified::Case& c = testing::qualified::Cases()[i];
+      if (c.spaced) continue;
+      text +=
+          QString::fromUtf8(" %1 %2 \n").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.value));
+      converted.push_back(expected[i]);
+    }
+    Memo()->setPlainText(text);
+    Action(fmMain, "miConvert")->trigger();
+    EXPECT_EQ(DocumentLines(), converted);
+  }
+  // By hand, one case of each kind, the option on.
+  const std::vector<std::pair<const char*, const char*>> typed = {
+      {"Glu", ">500"}, {"CRP", "0.1未満"}, {"UP", "(+)"}, {"K", "(-)"}};
+  for (const auto& [name, value] : typed) {
+    WhenModalOpens([&](QWidget* modal) {
+      auto* model = static_cast<ui::ManualInputModel*>(
+          Child<ui::ReportListView>(modal, "lvManualInput")->model());
+      for (ManualInputRow& row : model->rows()) {
+        if (row.Caption == name) row.Value = Sjis(value);
+      }
+      Action(modal, "miOK")->trigger();
+    });
+    Action(fmMain, "miManual")->trigger();
+    for (const testing::qualified::Case& c : testing::qualified::Cases()) {
+      if (std::string_view(c.name) == name && std::string_view(c.value) == value) {
+        EXPECT_EQ(DocumentLines(), Lines{Sjis(c.judged)}) << value;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
@@ -79,14 +80,14 @@ class ProgressWindowTest : public FormsTest {
   }
 
   // Once the progress window shows, `stop` stops the command from it, at the
-  // first step, or after `skip` steps more.
-  void StopWhenShown(const std::function<void()>& stop, int skip) {
+  // first step, or at the first once `after_messages` messages were shown.
+  void StopWhenShown(const std::function<void()>& stop, std::size_t after_messages) {
     window->SetTimings(0, 0);
     delete answer_timer_;
     answer_timer_ = new QTimer;
     answer_timer_->setInterval(0);
-    QObject::connect(answer_timer_, &QTimer::timeout, [this, stop, skip]() mutable {
-      if (!window->isVisible() || skip-- > 0) return;
+    QObject::connect(answer_timer_, &QTimer::timeout, [this, stop, after_messages] {
+      if (!window->isVisible() || dialogs.messages().size() < after_messages) return;
       answer_timer_->stop();
       shown_ = true;
       // Modal: while it shows, no other window takes input.
@@ -111,7 +112,7 @@ class ProgressWindowTest : public FormsTest {
   // Runs the command of `item`, stopped from the window by each of 中止 and
   // Esc: nothing changes, and the window hides.
   void ExpectStopChangesNothing(const char* item, const std::function<void()>& answer,
-                                int skip = 0) {
+                                std::size_t after_messages = 0) {
     const std::pair<const char*, std::function<void()>> stops[] = {
         {"the stop button",
          [this] { QTest::mouseClick(Child<QPushButton>(window, "btnStop"), Qt::LeftButton); }},
@@ -122,7 +123,7 @@ class ProgressWindowTest : public FormsTest {
       answer();
       const State before = Now();
       shown_ = false;
-      StopWhenShown(stop, skip);
+      StopWhenShown(stop, after_messages);
       if (std::string_view(item) == "miAddDataBase") fmMain->miDataBaseClick();
       Action(fmMain, item)->trigger();
       EXPECT_TRUE(shown_) << "the progress window never showed";
@@ -187,14 +188,59 @@ TEST_F(ProgressWindowTest, AStoppedOpenLeavesTheMemoAsItWas) {
   ExpectStopChangesNothing("miOpen", [&] { dialogs.open_files = {dir / "big-utf8.csv"}; });
 }
 
+// While a long import or conversion runs, the memo shows the text it had,
+// untouched, until the command's last step: then the new text at once. A
+// stop at any step leaves that text shown, never having changed.
+TEST_F(ProgressWindowTest, TheOldTextStaysOnScreenUntilTheCommandEnds) {
+  std::string csv;
+  for (int i = 0; i < 40000; ++i) csv += "TP," + std::to_string(i % 10) + "\r\n";
+  WriteBytes(dir / "big.csv", csv);
+  for (const char* item : {"miOpen", "miConvert"}) {
+    for (const int stop_at : {1, 3, 8, 0}) {  // 0: to its end
+      SCOPED_TRACE(std::string(item) + ", stopped at step " + std::to_string(stop_at));
+      FillMemo(" TP 7.2 ", 30000);
+      const QString old_text = Memo()->toPlainText();
+      QTextDocument* shown = Memo()->document();
+      int changes = 0;
+      int steps = 0;
+      const QMetaObject::Connection watching = QObject::connect(
+          shown, &QTextDocument::contentsChange, [&](int, int, int) { ++changes; });
+      window->SetTimings(0, 0);
+      QTimer stopping;
+      stopping.setInterval(0);
+      QObject::connect(&stopping, &QTimer::timeout, [&] {
+        if (!window->isVisible()) return;
+        EXPECT_EQ(Memo()->document(), shown);
+        if (++steps == stop_at) QTest::keyClick(window, Qt::Key_Escape);
+      });
+      stopping.start();
+      dialogs.open_files = {dir / "big.csv"};
+      Action(fmMain, item)->trigger();
+      stopping.stop();
+      QObject::disconnect(watching);
+      EXPECT_EQ(changes, 0);
+      EXPECT_GE(steps, stop_at);
+      if (stop_at > 0) {
+        EXPECT_EQ(Memo()->document(), shown);
+        EXPECT_EQ(Memo()->toPlainText(), old_text);
+      } else {
+        EXPECT_NE(Memo()->document(), shown);
+        EXPECT_NE(Memo()->toPlainText(), old_text);
+        Memo()->undo();
+        EXPECT_EQ(Memo()->toPlainText(), old_text);
+      }
+    }
+  }
+}
+
 TEST_F(ProgressWindowTest, AStoppedConversionLeavesTheMemoAsItWas) {
   FillMemo(" TP 7.2 ", 20000);
   Memo()->moveCursor(QTextCursor::Start);
-  // The message of the second line writes the first to the memo; the stop
-  // comes after it, past the steps of reading the memo.
+  // The message of each of the first two lines shows the memo with the
+  // lines so far; the stop comes after both.
   Memo()->insertPlainText(QStringLiteral(" DUP 1 DUP 2 \n DUP 3 DUP 4 \n"));
   ExpectStopChangesNothing(
-      "miConvert", [] {}, 6);
+      "miConvert", [] {}, 2);
   const testing::Shown duplicate = testing::Info("DUP" + std::string(texts::kDuplicateInDataBase));
   EXPECT_EQ(messages, std::vector({duplicate, duplicate}));
 }
@@ -230,6 +276,46 @@ TEST_F(ProgressWindowTest, AStoppedDataBaseSaveKeepsBothOldFiles) {
     dialogs.save_files = {dir / "old.edb"};
     dialogs.confirmations = {ModalResult::Yes};
   });
+}
+
+// A stop asked for up to the point where a command makes its changes for
+// good still stops it there; from that point on 中止 is disabled, and
+// neither it nor Esc nor the close box says that the command stopped.
+TEST_F(ProgressWindowTest, ACommandThatCanNoLongerBeStoppedSaysNothingFalse) {
+  window->SetTimings(0, 0);
+  auto* stop = Child<QPushButton>(window, "btnStop");
+  EXPECT_THROW(ui::WithProgress(*window,
+                                [&](Progress& progress) {
+                                  progress.Step(1, 10);
+                                  ASSERT_TRUE(window->isVisible());
+                                  QTest::mouseClick(stop, Qt::LeftButton);
+                                  progress.Committing();
+                                }),
+               Cancelled);
+  bool ended = false;
+  ui::WithProgress(*window, [&](Progress& progress) {
+    progress.Step(1, 10);
+    ASSERT_TRUE(window->isVisible());
+    progress.Committing();
+    EXPECT_FALSE(stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTest::keyClick(window, Qt::Key_Escape);
+    window->close();
+    EXPECT_FALSE(window->stopped());
+    progress.Step(10, 10);
+    ended = true;
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(window->isVisible());
+  // The next command can be stopped again.
+  EXPECT_THROW(ui::WithProgress(*window,
+                                [&](Progress& progress) {
+                                  progress.Step(1, 10);
+                                  EXPECT_TRUE(stop->isEnabled());
+                                  QTest::keyClick(window, Qt::Key_Escape);
+                                  progress.Step(2, 10);
+                                }),
+               Cancelled);
 }
 
 // Over the window in front, owned by it; with none active (so right after

@@ -456,6 +456,71 @@ TEST_F(RangesDialogTest, ARowThatIsNotNumbersShowsItsMessageAndStaysAsTyped) {
   EXPECT_EQ(RowsOf("Hb"), (Rows{kMale, kFemale}));
 }
 
+// Rows that make no sense are refused, each with its message: against the
+// item's own limits as its dialog holds them where the row leaves one empty;
+// a band that overlaps another of the same sex is kept only on Yes.
+TEST_F(RangesDialogTest, ARowThatMakesNoSenseIsRefusedAndAnOverlapIsAskedAbout) {
+  struct Case {
+    RangeRow row;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {{"", "", "", "400", "100", "", ""}, texts::kLowAboveHigh},
+      {{"", "", "", "20", "", "", ""}, texts::kLowAboveHigh},  // above the item's High, 16.8
+      {{"", "-5", "", "", "", "", ""}, texts::kAgeFromOutOfRange},
+      {{"", "", "200", "", "", "", ""}, texts::kAgeToOutOfRange},
+      {{"", "", "", "", "", "12", ""}, texts::kCriticalLowNotBelowLow},  // the item's Low, 11.6
+      {{"", "", "", "", "", "", "16"}, texts::kCriticalHighNotAboveHigh},
+      {{"M", "", "", "13.7", "16.8", "13.7", ""}, texts::kCriticalLowNotBelowLow},
+  };
+  WithItemDialog(0, [&](TfmEditItem& dialog) {
+    WithRowsDialog(dialog, [&] {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.message));
+        dialogs.shown.clear();
+        Fill(c.row);
+        Click("btnAdd");
+        EXPECT_EQ(dialogs.messages(), Messages{Info(c.message)});
+        EXPECT_EQ(EditorRow(), c.row);
+        EXPECT_EQ(Model()->rows(), (Rows{kMale, kFemale}));
+      }
+      // A band for boys, then one for men that overlaps it: asked, kept on Yes.
+      dialogs.shown.clear();
+      const RangeRow boys{"M", "0", "15", "10", "15", "", ""};
+      const RangeRow men{"M", "12", "", "13.7", "16.8", "", ""};
+      Fill(boys);
+      Click("btnAdd");
+      EXPECT_TRUE(dialogs.shown.empty());
+      dialogs.confirmations = {ModalResult::No};
+      Fill(men);
+      Click("btnAdd");
+      EXPECT_EQ(dialogs.messages(), Messages{testing::Warning(texts::kOverlappingAgeBands)});
+      EXPECT_EQ(Model()->rows(), (Rows{kMale, kFemale, boys}));
+      dialogs.confirmations = {ModalResult::Yes};
+      Click("btnAdd");
+      EXPECT_EQ(Model()->rows(), (Rows{kMale, kFemale, boys, men}));
+      // Changing a row is checked against the others, not against itself.
+      dialogs.shown.clear();
+      Select(3);
+      Fill({"M", "15", "", "13.7", "16.8", "", ""});
+      Click("btnChange");
+      EXPECT_TRUE(dialogs.shown.empty());
+      Key(Qt::Key_Escape);
+    });
+    // The item's own limits as its dialog holds them now: a critical low of
+    // 6 is refused once the item's Low is 5.
+    Child<QLineEdit>(&dialog, "edLow")->setText("5");
+    WithRowsDialog(dialog, [&] {
+      dialogs.shown.clear();
+      Fill({"", "", "", "", "", "6", ""});
+      Click("btnAdd");
+      EXPECT_EQ(dialogs.messages(), Messages{Info(texts::kCriticalLowNotBelowLow)});
+      Key(Qt::Key_Escape);
+    });
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+  });
+}
+
 TEST_F(RangesDialogTest, ChangeAndDeleteWithoutASelectedRowDoNothing) {
   WithItemDialog(0, [&](TfmEditItem& dialog) {
     WithRowsDialog(dialog, [&] {

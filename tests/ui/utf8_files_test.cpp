@@ -102,7 +102,7 @@ TEST_F(Utf8FilesTest, OpeningAUtf8FileGivesTheBatchConvertersReport) {
       {"the sample, CR LF", sample, kCsvUtf8Filter},
       {"the sample with a byte-order mark", kBom + sample, kCsvUtf8Filter},
       {"the same under the Shift-JIS filter", kBom + sample, kShiftJisFilter},
-      {"the sample, LF: one line", lf, kCsvUtf8Filter},
+      {"the sample, LF", lf, kCsvUtf8Filter},
       {"the last line without a line end", "WBC,5400\r\nアルブミン,3.1", kCsvUtf8Filter},
   };
   int n = 0;
@@ -206,8 +206,15 @@ TEST_F(Utf8FilesTest, TheFileDialogsHandOverTheFilterAndKeepIt) {
   qt_dialogs.MakeFileDialogs(*fmMain);
   UseDialogs(&qt_dialogs);
   WriteBytes(dir / "utf8.csv", "総蛋白,7.2\r\nアルブミン,3.1\r\n");
-  const QStringList csv_filters = ui::NameFilters(texts::kCsvFilter);
-  const QStringList text_filters = ui::NameFilters(texts::kTextFilter);
+  // The filters as the dialogs list them: by their descriptions.
+  const auto descriptions = [](std::string_view filter) {
+    QStringList listed;
+    const QStringList parts = ui::ToQString(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) listed << parts[i];
+    return listed;
+  };
+  const QStringList csv_filters = descriptions(texts::kCsvFilter);
+  const QStringList text_filters = descriptions(texts::kTextFilter);
   ASSERT_EQ(csv_filters.size(), 3);
   ASSERT_EQ(text_filters.size(), 3);
 
@@ -237,20 +244,21 @@ TEST_F(Utf8FilesTest, TheFileDialogsHandOverTheFilterAndKeepIt) {
 
   Action(fmMain, "miHighLow")->trigger();
   const Lines report = {"TP 7.2 g/dL, ", Utf8ToSjis("Alb 3.1 g/dL ↓, ")};
-  choose(csv_filters, 1, 1, dir / "utf8.csv");
+  // UTF-8 comes after the other filters, in both dialogs.
+  choose(csv_filters, 1, 2, dir / "utf8.csv");
   Action(fmMain, "miOpen")->trigger();
   EXPECT_EQ(MemoDoc().Lines(), report);
 
   // The next open starts on the UTF-8 filter; a cancelled dialog keeps it.
-  choose(csv_filters, 2, 1, "");
+  choose(csv_filters, 3, -1, "");
   Action(fmMain, "miOpen")->trigger();
   Memo()->clear();
-  choose(csv_filters, 2, 0, dir / "utf8.csv");
+  choose(csv_filters, 3, 0, dir / "utf8.csv");
   Action(fmMain, "miOpen")->trigger();
   EXPECT_EQ(MemoDoc().Lines(), report);
 
   // The same dialog for a database starts on the database's own first filter.
-  choose(ui::NameFilters(texts::kDataBaseFilter), 1, 0, "");
+  choose(descriptions(texts::kDataBaseFilter), 1, 0, "");
   Action(fmMain, "miLoadDataBase")->trigger();
   EXPECT_FALSE(Items().empty());
 

@@ -2,6 +2,7 @@
 // dialog belongs to the window in front when it opens, the file dialogs start
 // in the working folder, and the memo's font is one the system has that
 // holds Japanese, which the font dialog opens on.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
@@ -11,8 +12,10 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <functional>
+#include <map>
 #include <vector>
 
+#include "convert/layout_import.h"
 #include "support/forms_fixture.h"
 #include "text/texts.h"
 #include "ui/Fonts.h"
@@ -136,6 +139,116 @@ TEST_F(WindowRulesTest, TheMenusBoxesBelongToTheirWindows) {
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   EXPECT_EQ(OwnerOfWhatOpens([&] { Action(fmDataBase, "miDelete")->trigger(); }), fmDataBase);
   EXPECT_EQ(Items().size(), 1u);
+}
+
+// The windows the program keeps for its commands (the age dialog, manual
+// entry and its value dialog, the item dialog and its rows dialog) belong to
+// the window they open from, as the boxes do, so that a click on the main
+// window cannot bring it over them; the system knows it as their transient
+// parent. They keep their places.
+TEST_F(WindowRulesTest, EveryModalWindowBelongsToTheWindowItOpensFrom) {
+  Start();
+  Items().Append(Item{"TP", "TP", "1", "g/dl", "", ""});
+  struct Seen {
+    QWidget* owner = nullptr;
+    QPoint centre;
+  };
+  std::map<QString, Seen> seen;
+  // Notes the window that opened and its owner, runs `then` in it, closes it.
+  const auto when_open = [&seen](std::function<void(QWidget*)> then) {
+    WhenModalOpens([&seen, then](QWidget* modal) {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(modal)) << modal->objectName().toStdString();
+      EXPECT_EQ(modal->parentWidget(), nullptr);
+      QWidget* owner = nullptr;
+      const QWindow* transient = modal->windowHandle()->transientParent();
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (transient && window->windowHandle() == transient) owner = window;
+      }
+      seen[modal->objectName()] = {owner, modal->geometry().center()};
+      if (then) then(modal);
+      static_cast<QDialog*>(modal)->reject();
+    });
+  };
+
+  Activate(fmMain);
+  when_open(nullptr);
+  Action(fmMain, "miAge")->trigger();
+
+  Activate(fmMain);
+  when_open([&](QWidget*) {
+    auto* list = Child<QAbstractItemView>(fmManualInput, "lvManualInput");
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    when_open(nullptr);
+    Action(fmManualInput, "miInput")->trigger();
+  });
+  Action(fmMain, "miManual")->trigger();
+
+  Action(fmMain, "miEditDataBase")->trigger();
+  Activate(fmDataBase);
+  when_open([&](QWidget*) {
+    when_open(nullptr);
+    Child<QAbstractButton>(fmEditItem, "btnRanges")->click();
+  });
+  Action(fmDataBase, "miAdd")->trigger();
+
+  // The layout window, and the patient chooser of a file opened by a layout.
+  Activate(fmMain);
+  when_open(nullptr);
+  Action(fmMain, "miLayout")->trigger();
+  testing::WriteBytes(dir / "lab.edl",
+                      "Layout for QRVN\r\nName,Lab\r\nPatientId,1\r\nItemName,2\r\n"
+                      "Result,3\r\n");
+  testing::WriteBytes(dir / "two.csv", "1,TP,7\r\n2,TP,8\r\n");
+  dialogs.open_files = {dir / "two.csv"};
+  dialogs.open_filters = {kFirstLayoutFilter};
+  Activate(fmMain);
+  when_open(nullptr);
+  Action(fmMain, "miOpen")->trigger();
+
+  QWidget* fmAge = testing::FindWindow<QWidget>("fmAge");
+  QWidget* fmRanges = testing::FindWindow<QWidget>("fmRanges");
+  QWidget* fmLayout = testing::FindWindow<QWidget>("fmLayout");
+  QWidget* fmSelectPatient = testing::FindWindow<QWidget>("fmSelectPatient");
+  const struct {
+    QWidget* window;
+    QWidget* owner;
+  } cases[] = {
+      {fmAge, fmMain},           {fmManualInput, fmMain}, {fmInputData, fmManualInput},
+      {fmEditItem, fmDataBase},  {fmRanges, fmEditItem},  {fmLayout, fmMain},
+      {fmSelectPatient, fmMain},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.window->objectName().toStdString();
+    ASSERT_EQ(seen.count(c.window->objectName()), 1u) << name << " did not open";
+    EXPECT_EQ(seen[c.window->objectName()].owner, c.owner) << name;
+  }
+
+  // In a run of 全入力(&A) each value dialog opens as the one before has just
+  // closed: it belongs to manual entry all the same.
+  Items().Append(Item{"ALB", "Alb", "1", "g/dl", "", ""});
+  std::vector<QWidget*> value_owners;
+  std::function<void(QWidget*)> note_value = [&](QWidget* modal) {
+    value_owners.push_back(nullptr);
+    const QWindow* transient = modal->windowHandle()->transientParent();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (transient && window->windowHandle() == transient) value_owners.back() = window;
+    }
+    if (value_owners.size() < 2) WhenModalOpens(note_value);
+    Child<QAbstractButton>(modal, "btnCancel")->click();  // Skip: on to the next row
+  };
+  Activate(fmMain);
+  when_open([&](QWidget*) {
+    WhenModalOpens(note_value);
+    Action(fmManualInput, "miAll")->trigger();
+  });
+  Action(fmMain, "miManual")->trigger();
+  EXPECT_EQ(value_owners, (std::vector<QWidget*>{fmManualInput, fmManualInput}));
+  // The age dialog, which has no place of its own, opens centred over the
+  // main window (the rows dialog over the item dialog, as far as the screen
+  // lets it).
+  const QPoint off = seen[fmAge->objectName()].centre - fmMain->geometry().center();
+  EXPECT_LE(off.manhattanLength(), 8);
 }
 
 // Whatever folder a file dialog of the program visited before (Qt's own

@@ -14,9 +14,21 @@
 # progress window, a window of the main window; Esc in it stops the import
 # and the report saved then is the one that was there. Started again, the
 # program's first open dialog starts in its working folder, whatever folder
-# the system's dialogs visited before. The program must leave nothing
-# behind: no new file in its folder, no key in the registry. The zip carries
-# the licences of what it ships that is not ours (licenses_check.py). Skipped (77) only when Xvfb or Wine cannot start.
+# the system's dialogs visited before. A laboratory's file of two patients,
+# opened through its layout's file type and the patient chooser, gives
+# quorvantil-batch.exe's report for the patient chosen. The main window shows the program's
+# own icon (the one the build renders from packaging/quorvantil.svg); the
+# age dialog and manual entry are windows of the main window, manual entry's
+# value dialog a window of manual entry. Started with a result file and a
+# database named on its command line (as Explorer's "Open with" and a file
+# dropped on its icon start it), the program loads the database, then opens
+# the results with the open dialog's first filter, without a dialog. The
+# program must leave nothing behind: no new file in its folder, no key in
+# the registry. The zip carries the licences of what it ships that is not
+# ours (licenses_check.py). A UTF-8 copy with LF line ends, as Linux tools
+# write it, gives the same report through the UTF-8 filter, and a file that
+# is not a database, chosen in データベース読込, leaves the items: the results
+# still give their report. Skipped (77) only when Xvfb or Wine cannot start.
 # Usage: program_test.sh ZIP SCREENSHOT.png
 set -u
 zip_path=$(realpath "$1")
@@ -25,7 +37,7 @@ here=$(dirname "$(realpath "$0")")
 . "$here/../e2e/x11_session.sh"
 . "$here/wine_program.sh"
 command -v wine >/dev/null 2>&1 || { echo "SKIP: wine is missing"; exit 77; }
-for tool in unzip xwd xwdtopnm pnmtopng python3 xprop xclip iconv; do
+for tool in unzip xwd xwdtopnm pnmtopng python3 xprop xclip iconv rsvg-convert; do
   command -v $tool >/dev/null 2>&1 || fail "$tool is missing (make windows installs it)"
 done
 
@@ -47,6 +59,18 @@ wine quorvantil-batch.exe csv results.csv >"$work_dir/expected.txt" 2>"$work_dir
 wine quorvantil.exe >"$work_dir/program.log" 2>&1 &
 app_pid=$!
 main=$(wait_window Quorvantil 60)
+
+echo "step: the program's own icon"
+# The icon Wine gives the window (from the program's resource, as the system
+# shows it in the title bar, the taskbar and Alt+Tab) is the program's, not
+# the system's default one.
+for size in 16 32; do
+  rsvg-convert -w $size -h $size -o "$work_dir/icon-$size.png" "$here/../../packaging/quorvantil.svg" ||
+    fail "the icon could not be rendered"
+done
+xprop -id "$main" -notype 32c _NET_WM_ICON >"$work_dir/window-icon.txt" 2>&1
+python3 "$here/../support/window_icon.py" "$work_dir/window-icon.txt" 12 \
+  "$work_dir/icon-16.png" "$work_dir/icon-32.png" || fail "the main window's icon is not the program's"
 
 open_and_save "$main" "$(winepath -w "$folder/results.csv")" "$work_dir/saved.txt"
 same_bytes "$work_dir/saved.txt" "$work_dir/expected.txt"
@@ -92,21 +116,71 @@ wait_gone "$question"
 wait_file "$work_dir/saved.txt"
 same_bytes "$work_dir/saved.txt" "$work_dir/expected.txt"
 
+echo "step: the age dialog, manual entry and its value dialog"
+# Each is a window of the window it opens from: a click on that window
+# cannot bring it over them, and none has a taskbar button of its own.
+keys_to "$main" alt+t a
+age=$(wait_window 年齢 10)
+owned_by "$age" "$main" "the age dialog"
+keys_to "$age" Escape
+wait_gone "$age"
+keys_to "$main" alt+t m
+manual=$(wait_window 手入力 10)
+owned_by "$manual" "$main" "manual entry"
+keys_to "$manual" Down Up Menu
+sleep 0.3
+xdotool key i
+value=$(wait_other_window "$(xdotool getwindowpid "$main")" "$main $manual")
+owned_by "$value" "$manual" "the value dialog"
+keys_to "$value" Escape
+wait_gone "$value"
+keys_to "$manual" alt+o  # OK with no value: the text area is emptied
+wait_gone "$manual"
+
 echo "step: UTF-8 results through the open dialog's filters"
 # A UTF-8 copy of the results through the open dialog's UTF-8 filter (the
-# second), and a spreadsheet's copy, with a byte-order mark, through the
-# first: the report is the Shift-JIS file's.
+# third, as in the save dialog), and a spreadsheet's copy, with a byte-order
+# mark, through the first: the report is the Shift-JIS file's.
 iconv -f CP932 -t UTF-8 results.csv >"$work_dir/results-utf8.csv"
 { printf '\357\273\277'; cat "$work_dir/results-utf8.csv"; } >"$work_dir/results-bom.csv"
 cmp -s results.csv "$work_dir/results-utf8.csv" && fail "the sample results are not Japanese"
-file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-utf8.csv")" "alt+t Down Down"
 file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-utf8.txt")"
 wait_file "$work_dir/saved-utf8.txt"
 same_bytes "$work_dir/saved-utf8.txt" "$work_dir/expected.txt"
-file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-bom.csv")" "alt+t Up Up"
 file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-bom.txt")"
 wait_file "$work_dir/saved-bom.txt"
 same_bytes "$work_dir/saved-bom.txt" "$work_dir/expected.txt"
+
+echo "step: UTF-8 results with LF line ends"
+# The UTF-8 copy as Linux tools write it, LF ending every line: through the
+# UTF-8 filter the same report, one line per result, as the batch converter's
+# --from utf-8 gives it.
+tr -d '\r' <"$work_dir/results-utf8.csv" >"$work_dir/results-lf.csv"
+grep -q "$(printf '\r')" "$work_dir/results-lf.csv" && fail "the LF copy still has CR"
+wine quorvantil-batch.exe --from utf-8 csv "$(winepath -w "$work_dir/results-lf.csv")" \
+  >"$work_dir/expected-lf.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on LF line ends: $(cat "$work_dir/batch.err")"
+same_bytes "$work_dir/expected-lf.txt" "$work_dir/expected.txt"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results-lf.csv")" "alt+t Down Down"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-lf.txt")"
+wait_file "$work_dir/saved-lf.txt"
+same_bytes "$work_dir/saved-lf.txt" "$work_dir/expected.txt"
+
+echo "step: a database load refused"
+# A file that is not a database, chosen in データベース読込: its message, and
+# the items stay, so the results still give their report lines.
+file_dialog "$main" "alt+d b" "$(winepath -w "$folder/results.csv")"
+refused=$(wait_window Quorvantil 10 "$main")
+owned_by "$refused" "$main" "the message of the refused database"
+keys_to "$refused" Return
+wait_gone "$refused"
+# The open dialog opens on the UTF-8 filter chosen last: back to the first.
+file_dialog "$main" ctrl+o "$(winepath -w "$folder/results.csv")" "alt+t Up Up"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-kept.txt")"
+wait_file "$work_dir/saved-kept.txt"
+same_bytes "$work_dir/saved-kept.txt" "$work_dir/expected.txt"
 
 echo "step: a pasted micro sign"
 # A result line with the micro sign, pasted from the clipboard: saved as μ
@@ -132,6 +206,24 @@ wait_file "$work_dir/saved-wbc.txt"
 same_bytes "$work_dir/saved-wbc.txt" "$work_dir/expected-wbc.txt"
 kill "$clip_pid" 2>/dev/null
 
+echo "step: a laboratory's file by its layout"
+# lab36.csv through the file type of its layout, lab36.edl (the fifth: the
+# three CSV types, then a type per layout beside the database, by name); the
+# patient chooser, a window of the main window, gives the second patient:
+# the report is quorvantil-batch.exe's for that patient.
+wine quorvantil-batch.exe --layout lab36.edl --patient 0000790 csv lab36.csv \
+  >"$work_dir/expected-lab36.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on lab36.csv: $(cat "$work_dir/batch.err")"
+file_dialog "$main" ctrl+o "$(winepath -w "$folder/lab36.csv")" "alt+t Down Down Down Down"
+chooser=$(wait_window 患者の選択 30)
+owned_by "$chooser" "$main" "the patient chooser"
+keys_to "$chooser" Down Return
+wait_gone "$chooser"
+sleep 0.5
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-lab36.txt")"
+wait_file "$work_dir/saved-lab36.txt"
+same_bytes "$work_dir/saved-lab36.txt" "$work_dir/expected-lab36.txt"
+
 quit_program "$main" "$app_pid"
 app_pid=""
 
@@ -151,9 +243,34 @@ same_bytes "$work_dir/saved-again.txt" "$work_dir/expected.txt"
 quit_program "$main" "$app_pid"
 app_pid=""
 
+echo "step: files named on the command line"
+# As Explorer's "Open with" or a file dropped on the program's icon start it,
+# with the files in the order given: the database named after the results is
+# loaded first (default.edb before it), then the results open with the first
+# filter, a byte-order mark meaning UTF-8; no dialog is shown.
+LC_ALL=C sed 's/^AST,AST,/AST,GOT,/' default.edb >"$work_dir/edited.edb"
+cmp -s "$work_dir/edited.edb" default.edb && fail "the sample database has no item AST to edit"
+wine quorvantil-batch.exe -d "$(winepath -w "$work_dir/edited.edb")" csv results.csv \
+  >"$work_dir/expected-edited.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed: $(cat "$work_dir/batch.err")"
+cmp -s "$work_dir/expected-edited.txt" "$work_dir/expected.txt" &&
+  fail "the edited database gives the sample's report: the test could not tell them apart"
+wine quorvantil.exe "$(winepath -w "$work_dir/results-bom.csv")" "$(winepath -w "$work_dir/edited.edb")" \
+  >"$work_dir/program3.log" 2>&1 &
+app_pid=$!
+main=$(wait_window Quorvantil 60)
+sleep 2
+[ -z "$(windows_named Quorvantil | grep -v "^$main\$")" ] ||
+  fail "a window or message showed beside the main window of a program started with files"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-named.txt")"
+wait_file "$work_dir/saved-named.txt"
+same_bytes "$work_dir/saved-named.txt" "$work_dir/expected-edited.txt"
+quit_program "$main" "$app_pid"
+app_pid=""
+
 ls -R "$folder" >"$work_dir/files-after.txt"
 cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
   fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
 check_no_settings
 wineserver --kill
-echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results and pasted text, and after a long import stopped with Esc; the boxes and the progress window belong to the main window; screenshot $screenshot"
+echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results (LF line ends too) and pasted text, files named on the command line, after a long import stopped with Esc and after a refused database load; the program's icon; the boxes, the progress window and the dialogs belong to the window they open from; screenshot $screenshot"

@@ -76,7 +76,8 @@ def random_number(rng):
     """A number text of the kinds results and databases hold, and some they should not."""
     kind = rng.randrange(10)
     if kind == 0:
-        return rng.choice(["", "abc", "<0.1", "陰性", "1,000", " 7.2 ", ".", "1e", "-0", "+5"])
+        return rng.choice(["", "abc", "<0.1", "陰性", "1,000", " 7.2 ", ".", "1e", "-0", "+5",
+                           "＞５００", "0.1未満", "≧9", "(+)", "2+", "±", "　6.8　", "100<"])
     if kind == 1:
         return f"{rng.randrange(1, 10)}.{rng.randrange(10**15):015d}e{rng.randrange(-40, 40)}"
     if kind == 2:
@@ -131,13 +132,24 @@ def main():
     linux, windows, examples = (os.path.abspath(a) for a in sys.argv[1:4])
     comparison = Comparison(linux, windows)
     with tempfile.TemporaryDirectory(prefix="qv-same-report-") as folder:
-        for name in ("default.edb", "results.csv", "pasted.txt"):
+        for name in ("default.edb", "default.edr", "results.csv", "pasted.txt"):
             shutil.copy(os.path.join(examples, name), folder)
-        for flags in ([], ["-H"]):
+        for flags in ([], ["-H"], ["-HJ", "--sex", "F", "--age", "45"], ["-J", "--age", "10"]):
             comparison.check(folder, flags + ["csv", "results.csv"], "sample")
             comparison.check(folder, flags + ["convert", "pasted.txt"], "sample")
             comparison.check(folder, flags + ["-o", "out.txt", "csv", "results.csv"], "sample")
             comparison.check(folder, flags + ["-o", "out.txt", "convert", "pasted.txt"], "sample")
+        # Result files read by the sample layouts: a patient and date chosen,
+        # or the list of them when none is.
+        for name in ("lab25.edl", "lab25.csv", "lab36.edl", "lab36.csv"):
+            shutil.copy(os.path.join(examples, name), folder)
+        layout25 = ["--layout", "lab25.edl"]
+        for choice in ([], ["--patient", "000456", "--date", "20240501"], ["--patient", "000123"],
+                       ["--patient", "999"]):
+            comparison.check(folder, ["-H"] + layout25 + choice + ["csv", "lab25.csv"], "layout")
+        for patient in ("0000789", "0000790"):
+            comparison.check(folder, ["-HJ", "--layout", "lab36.edl", "--patient", patient,
+                                      "-o", "out.txt", "csv", "lab36.csv"], "layout")
         comparison.check(folder, ["csv", "none.csv"], "missing input")
         comparison.check(folder, ["-d", "none.edb", "csv", "results.csv"], "missing database")
 
@@ -149,7 +161,7 @@ def main():
                 f.write(random_csv(rng))
             with open(os.path.join(folder, "r.txt"), "wb") as f:
                 f.write(random_text(rng))
-            flags = ["-d", "r.edb"] + (["-H"] if case % 2 else [])
+            flags = ["-d", "r.edb"] + (["-H"] if case % 2 else []) + (["-J"] if case % 3 else [])
             comparison.check(folder, flags + ["csv", "r.csv"], f"random case {case}")
             comparison.check(folder, flags + ["convert", "r.txt"], f"random case {case}")
     print(f"{comparison.runs} runs compared, {comparison.failures} different")

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "interaction/error_messages.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "text/number.h"
@@ -42,7 +42,7 @@ std::string FailureOf(F&& f) {
   try {
     f();
   } catch (const IoError& e) {
-    return e.message();
+    return ErrorMessage(e);
   }
   return "";
 }
@@ -84,7 +84,7 @@ TEST(WindowsErrorNumbers, ChooseTheFixedMessages) {
       {ERROR_DISK_FULL, "I/O \x83G\x83\x89\x81[ (112)"},
       {ERROR_NOT_ENOUGH_MEMORY, "I/O \x83G\x83\x89\x81[ (8)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(IoError(c.error).message(), c.expected) << c.error;
+  for (const Case& c : cases) EXPECT_EQ(ErrorMessage(IoError(c.error)), c.expected) << c.error;
   EXPECT_EQ(NotEnoughMemoryError().error_number(), ERROR_NOT_ENOUGH_MEMORY);
 }
 

@@ -1,11 +1,13 @@
 # Shared by the tests of the Windows program under Wine: Windows' own file
 # dialogs and the end of the program. Source it after tests/e2e/x11_session.sh.
 
-# Asks for a file in the dialog that key $2 opens in window $1: types the
-# Windows path $3. Keys $4, if given, are pressed in the dialog first (to
-# choose a filter: alt+t Down), then the name box is typed into afresh.
+# Asks for a file in the dialog that keys $2 (ctrl+o, or a menu's: alt+d b)
+# open in window $1: types the Windows path $3. Keys $4, if given, are
+# pressed in the dialog first (to choose a filter: alt+t Down), then the
+# name box is typed into afresh.
 file_dialog() {
-  keys_to "$1" "$2"
+  # shellcheck disable=SC2086
+  keys_to "$1" $2
   i=0
   dialog=""
   while [ $i -lt 100 ] && [ -z "$dialog" ]; do

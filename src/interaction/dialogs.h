@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "interaction/error_messages.h"
 #include "platform/errors.h"
 
 namespace qv {
+
+class SpooledBytes;
 
 // The result of a modal window or dialog.
 enum class ModalResult { Ok, Cancel, Yes, No };
@@ -41,6 +44,16 @@ class Dialogs {
   // The error report for a failure's message (ErrorReportText is applied by
   // the implementation).
   virtual void ErrorReport(std::string_view message) = 0;
+  // The critical notice, a message that cannot be missed: caption
+  // "Quorvantil - 危険値", the warning icon, the message, one OK button;
+  // keys pressed in its first second are ignored, so that an Enter typed
+  // ahead cannot close it unread.
+  virtual void CriticalNotice(std::string_view message) = 0;
+  // The critical notice whose message may be more than memory should hold:
+  // a command may list millions of results. The program shows it as
+  // CriticalNotice (this, by default); the batch converter writes it out a
+  // piece at a time.
+  virtual void CriticalNoticeInPieces(const SpooledBytes& notice);
 
   // The chosen file and filter, or nothing when the user cancels. The dialog
   // opens on the filter chosen last in it with the same filters, the first
@@ -67,9 +80,9 @@ void RunCommand(Dialogs& dialogs, F&& command) {
     command();
   } catch (const Cancelled&) {
   } catch (const Error& e) {
-    dialogs.ErrorReport(e.message());
+    dialogs.ErrorReport(ErrorMessage(e));
   } catch (const std::bad_alloc&) {
-    dialogs.ErrorReport(NotEnoughMemoryError().message());
+    dialogs.ErrorReport(ErrorMessage(NotEnoughMemoryError()));
   }
 }
 

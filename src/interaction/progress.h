@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "interaction/dialogs.h"
 
 namespace qv {
 
@@ -27,6 +27,11 @@ class Progress {
   // The command waited for the user (a message, a question, a file dialog):
   // that time was not spent working.
   virtual void Waited() {}
+  // The command is about to make its changes for good (a file takes the
+  // place of the old one): a stop the user asked for until now still stops
+  // it here (Cancelled); from here on it can no longer be stopped, and the
+  // window says so.
+  virtual void Committing() {}
 
   // Shows nothing and never stops.
   static Progress& None();
@@ -79,6 +84,10 @@ class ProgressDialogs : public Dialogs {
     dialogs_.Information(message);
     progress_.Waited();
   }
+  void CriticalNoticeInPieces(const SpooledBytes& notice) override {
+    dialogs_.CriticalNoticeInPieces(notice);
+    progress_.Waited();
+  }
   ModalResult WarningConfirmation(std::string_view message) override {
     const ModalResult result = dialogs_.WarningConfirmation(message);
     progress_.Waited();
@@ -86,6 +95,10 @@ class ProgressDialogs : public Dialogs {
   }
   void ErrorReport(std::string_view message) override {
     dialogs_.ErrorReport(message);
+    progress_.Waited();
+  }
+  void CriticalNotice(std::string_view message) override {
+    dialogs_.CriticalNotice(message);
     progress_.Waited();
   }
   std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup& setup) override {

@@ -1,0 +1,495 @@
+#include "convert/layout_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "convert/utf8_import.h"
+#include "interaction/error_messages.h"
+#include "platform/errors.h"
+#include "text/textfile.h"
+#include "text/texts.h"
+
+namespace qv {
+
+namespace {
+
+using Fields = std::array<std::string_view, kRoleCount>;
+
+// The roles a row of a group gives (ResultRow); the others are the group's.
+constexpr Role kRowRoles[] = {Role::kItemName, Role::kItemCode, Role::kResult, Role::kResultForm,
+                              Role::kFlag,     Role::kStatus,   Role::kUnit};
+
+// By column, from 1: the role whose field it is (its index in Fields), or -1;
+// only the roles of a row with `rows_only`.
+std::vector<int> SlotsOf(const Layout& layout, bool rows_only = false) {
+  const std::uint32_t last = *std::max_element(layout.columns.begin(), layout.columns.end());
+  std::vector<int> slots(last, -1);
+  for (std::size_t r = 0; r < kRoleCount; ++r) {
+    if (layout.columns[r] == 0) continue;
+    if (rows_only && std::find(std::begin(kRowRoles), std::end(kRowRoles), static_cast<Role>(r)) ==
+                         std::end(kRowRoles)) {
+      continue;
+    }
+    slots[layout.columns[r] - 1] = static_cast<int>(r);
+  }
+  return slots;
+}
+
+// The first column of a row's role.
+std::size_t FirstRowColumn(const Layout& layout) {
+  std::size_t first = SIZE_MAX;
+  for (const Role role : kRowRoles) {
+    if (layout.has(role)) first = std::min<std::size_t>(first, layout.column(role));
+  }
+  return first == SIZE_MAX ? 1 : first;
+}
+
+const Layout& Usable(const Layout& layout) {
+  if (const std::optional<std::string> refusal = LayoutRefusal(layout))
+    throw RefusalError(*refusal);
+  return layout;
+}
+
+std::optional<ResultForm> FormOf(const Layout& layout, std::string_view code) {
+  if (const ResultForm* form = layout.forms.Find(code)) return *form;
+  if (code.empty()) return ResultForm::kAsWritten;
+  return std::nullopt;
+}
+
+LabFlag FlagOf(const Layout& layout, std::string_view code) {
+  if (const LabFlag* flag = layout.flags.Find(code)) return *flag;
+  return code.empty() ? LabFlag::kNone : LabFlag::kUnknown;
+}
+
+ReportStatus StatusOf(const Layout& layout, std::string_view code) {
+  if (!layout.has(Role::kStatus)) return ReportStatus::kFinal;
+  const ReportStatus* status = layout.statuses.Find(code);
+  return status ? *status : ReportStatus::kUnknown;
+}
+
+Sex SexOf(const Layout& layout, std::string_view code) {
+  const Sex* sex = layout.sexes.Find(code);
+  return sex ? *sex : Sex::Unspecified;
+}
+
+RecordNote::Kind SplitNote(SplitError error) {
+  switch (error) {
+    case SplitError::kTextAfterQuote:
+      return RecordNote::Kind::kTextAfterQuote;
+    case SplitError::kCutCharacter:
+      return RecordNote::Kind::kCutCharacter;
+    case SplitError::kUnclosedQuote:
+    case SplitError::kNone:
+      break;
+  }
+  return RecordNote::Kind::kUnclosedQuote;
+}
+
+void AppendValue(std::string& text, std::string_view before, std::string_view value,
+                 std::string_view after) {
+  text += before;
+  text += value;
+  text += after;
+}
+
+}  // namespace
+
+bool LayoutText::Read(const Layout& layout, std::string_view bytes, Utf8Refusal& refusal) {
+  own_.clear();
+  view_ = {};
+  converted_ = layout.encoding == TextEncoding::kUtf8 || bytes.starts_with(kUtf8ByteOrderMark);
+  if (!converted_) {
+    view_ = TextPart(bytes);
+    return true;
+  }
+  const std::string_view text = Utf8ResultText(bytes);
+  own_.reserve(text.size());  // a character's Shift-JIS form is never longer than its UTF-8
+  if (!AppendUtf8ToSjisStrict(own_, text, refusal)) {
+    own_.clear();
+    return false;
+  }
+  // U+F71A becomes the end-of-file byte, which ends the text.
+  own_.resize(TextPart(own_).size());
+  if (HasNonCanonicalPairs(own_)) own_ = CanonicalSjis(own_);
+  return true;
+}
+
+std::string NoteText(const RecordNote& note) {
+  using Kind = RecordNote::Kind;
+  std::string text = std::to_string(note.line);
+  text += texts::kNoteLineSuffix;
+  if (!note.patient_id.empty()) {
+    text += texts::kNotePatientId;
+    text += note.patient_id;
+  }
+  text += texts::kNoteColon;
+  switch (note.kind) {
+    case Kind::kUnclosedQuote:
+      text += texts::kUnclosedQuote;  // it says what is left out
+      return text;
+    case Kind::kTextAfterQuote:
+      text += texts::kTextAfterQuote;
+      break;
+    case Kind::kCutCharacter:
+      AppendValue(text, texts::kCutCharacterPrefix, std::to_string(note.number),
+                  texts::kCutCharacterSuffix);
+      break;
+    case Kind::kTooFewFields:
+      AppendValue(text, texts::kTooFewFieldsPrefix, std::to_string(note.number),
+                  texts::kTooFewFieldsMiddle);
+      AppendValue(text, {}, std::to_string(note.needed), texts::kTooFewFieldsSuffix);
+      break;
+    case Kind::kBadSampleDate:
+      text += RoleName(Role::kSampleDate);
+      AppendValue(text, texts::kValueOpen, note.value, texts::kNotADateSuffix);
+      break;
+    case Kind::kUnknownForm:
+      text += RoleName(Role::kResultForm);
+      AppendValue(text, texts::kCodeOpen, note.value, texts::kCodeNotInLayoutSuffix);
+      break;
+    case Kind::kUnknownFlag:
+      text += RoleName(Role::kFlag);
+      AppendValue(text, texts::kCodeOpen, note.value, texts::kCodeNotInLayoutSuffix);
+      return text;
+    case Kind::kUnknownStatus:
+      text += RoleName(Role::kStatus);
+      AppendValue(text, texts::kCodeOpen, note.value, texts::kCodeNotInLayoutSuffix);
+      return text;
+    case Kind::kBadBirthDate:
+      text += RoleName(Role::kBirthDate);
+      AppendValue(text, texts::kValueOpen, note.value, texts::kNotADateSuffix);
+      text += texts::kAgeNotGiven;
+      return text;
+    case Kind::kBirthAfterSample:
+      text += texts::kBirthAfterSample;
+      text += texts::kAgeNotGiven;
+      return text;
+    case Kind::kBadAge:
+      text += RoleName(Role::kAge);
+      AppendValue(text, texts::kValueOpen, note.value, texts::kAgeNotInRangeSuffix);
+      text += texts::kAgeNotGiven;
+      return text;
+    case Kind::kSexDiffers:
+      AppendValue(text, RoleName(Role::kSex), texts::kDiffersInGroupSuffix, texts::kSexNotGiven);
+      return text;
+    case Kind::kAgeDiffers:
+      AppendValue(text, RoleName(Role::kAge), texts::kDiffersInGroupSuffix, texts::kAgeNotGiven);
+      return text;
+    case Kind::kNameDiffers:
+      AppendValue(text, RoleName(Role::kPatientName), texts::kDiffersInGroupSuffix, {});
+      return text;
+  }
+  text += texts::kNoteLeftOut;
+  return text;
+}
+
+std::string NotesMessage(std::span<const RecordNote> notes, std::size_t limit) {
+  std::string message;
+  for (std::size_t i = 0; i < notes.size() && i < limit; ++i) {
+    if (i > 0) message += "\r\n";
+    message += NoteText(notes[i]);
+  }
+  if (notes.size() > limit) {
+    message += "\r\n";
+    AppendValue(message, texts::kMoreNotesPrefix, std::to_string(notes.size() - limit),
+                texts::kMoreNotesSuffix);
+  }
+  return message;
+}
+
+Patient PatientFor(const Layout& layout, const PatientGroup& group, const Patient& fallback) {
+  Patient patient = fallback;
+  if (layout.has(Role::kSex)) patient.sex = group.sex;
+  if (layout.has(Role::kBirthDate) || layout.has(Role::kAge)) patient.age = group.age;
+  return patient;
+}
+
+RowResult ResultOf(const ResultRow& row, FindItem find, const ItemDatabase& database) {
+  RowResult result;
+  result.shown = row.item_name.empty() ? row.item_code : row.item_name;
+  switch (find) {
+    case FindItem::kByName:
+      result.name = row.item_name;
+      break;
+    case FindItem::kByCode:
+      result.name = row.item_code;
+      break;
+    case FindItem::kByCodeThenName:
+      const bool by_code = !row.item_code.empty() && database.ContainsName(row.item_code);
+      result.name = by_code ? row.item_code : row.item_name;
+      break;
+  }
+  result.value.reserve(row.result.size() + 6);
+  result.value += row.result;
+  result.value += FormText(row.form);
+  return result;
+}
+
+LayoutResults::LayoutResults(const Layout& layout, std::string_view text, Progress& progress)
+    : layout_(Usable(layout)),
+      text_(text),
+      splitter_(layout.delimiter, layout.quotes, layout.widths, SlotsOf(layout)),
+      row_splitter_(layout.delimiter, layout.quotes, layout.widths, SlotsOf(layout, true)),
+      row_first_(FirstRowColumn(layout)) {
+  if (layout.delimiter != Delimiter::kFixed) splitter_.MarkField(row_first_);
+  Read(progress);
+}
+
+void LayoutResults::Read(Progress& progress) {
+  const std::size_t size = text_.size();
+  std::size_t at = 0;
+  std::uint64_t line = 1;
+  for (std::uint32_t skipped = 0; skipped < layout_.header_lines && at < size; ++skipped) {
+    at = NextLine(text_, LineEnd(text_, at));
+    ++line;
+  }
+  Fields fields;
+  std::string scratch;
+  ProgressSteps steps(progress, size);
+  while (at < size) {
+    steps.Count(at);
+    if (text_[at] == '\r' || text_[at] == '\n') {  // an empty line
+      at = NextLine(text_, at);
+      ++line;
+      continue;
+    }
+    const RecordSplit record = splitter_.Split(text_, at, fields, scratch);
+    if (record.error != SplitError::kNone) {
+      Note(SplitNote(record.error), line, RecordNote::kNoGroup, {}, {}, record.error_field);
+    } else if (record.fields < splitter_.wanted_fields()) {
+      Note(RecordNote::Kind::kTooFewFields, line, RecordNote::kNoGroup, fields, {}, record.fields,
+           splitter_.wanted_fields());
+    } else {
+      AddRecord(at, record.marked, line, fields);
+    }
+    line += record.line_ends;
+    at = record.next;
+  }
+}
+
+void LayoutResults::AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+                              std::span<const std::string_view> fields) {
+  using Kind = RecordNote::Kind;
+  if (layout_.has(Role::kResultForm)) {
+    const std::string_view code = Field(fields, Role::kResultForm);
+    if (!FormOf(layout_, code))
+      return Note(Kind::kUnknownForm, line, RecordNote::kNoGroup, fields, code);
+  }
+  std::optional<CalendarDate> day;
+  if (layout_.has(Role::kSampleDate)) {
+    const std::string_view date = Field(fields, Role::kSampleDate);
+    if (!have_last_date_ || date != last_date_text_) {
+      last_date_text_.assign(date);
+      last_date_ = ParseResultDate(date);
+      have_last_date_ = true;
+    }
+    if (!last_date_) return Note(Kind::kBadSampleDate, line, RecordNote::kNoGroup, fields, date);
+    day = last_date_;
+  }
+
+  const std::string_view id = Field(fields, Role::kPatientId);
+  const std::string_view name = Field(fields, Role::kPatientName);
+  const std::string_view sex_code = Field(fields, Role::kSex);
+  const std::string_view age_text =
+      Field(fields, layout_.has(Role::kBirthDate) ? Role::kBirthDate : Role::kAge);
+  key_.clear();
+  AppendKey(key_, day, id);
+  std::size_t g;
+  if (last_group_ != RecordNote::kNoGroup && key_ == last_key_) {
+    g = last_group_;
+  } else if (const auto found = group_of_key_.find(key_); found != group_of_key_.end()) {
+    g = found->second;
+  } else {
+    g = groups_.size();
+    if (g >= kEnd) throw NotEnoughMemoryError();
+    group_of_key_.emplace(key_, static_cast<std::uint32_t>(g));
+    PatientGroup& group = groups_.emplace_back();
+    GroupState& state = states_.emplace_back();
+    group.patient_id.assign(id);
+    group.patient_name.assign(name);
+    group.sample_date = day;
+    group.first_line = line;
+    group.sex = SexOf(layout_, sex_code);
+    state.sex_code.assign(sex_code);
+    state.age_text.assign(age_text);
+    state.age = AgeOf(age_text, day, line, g, fields);
+    group.age = state.age;
+  }
+  if (g != last_group_) {
+    last_group_ = g;
+    last_key_ = key_;
+  }
+
+  PatientGroup& group = groups_[g];
+  GroupState& state = states_[g];
+  if (line != group.first_line) {
+    if (!state.sex_differs && sex_code != state.sex_code &&
+        SexOf(layout_, sex_code) != SexOf(layout_, state.sex_code)) {
+      state.sex_differs = true;
+      group.sex = Sex::Unspecified;
+      Note(Kind::kSexDiffers, line, g, fields);
+    }
+    if (!state.age_differs && age_text != state.age_text &&
+        AgeOf(age_text, day, line, g, fields) != state.age) {
+      state.age_differs = true;
+      group.age.reset();
+      Note(Kind::kAgeDiffers, line, g, fields);
+    }
+    if (!state.name_differs && name != group.patient_name) {
+      state.name_differs = true;
+      Note(Kind::kNameDiffers, line, g, fields);
+    }
+  }
+  if (layout_.has(Role::kFlag)) {
+    const std::string_view code = Field(fields, Role::kFlag);
+    if (FlagOf(layout_, code) == LabFlag::kUnknown) Note(Kind::kUnknownFlag, line, g, fields, code);
+  }
+  const ReportStatus status = StatusOf(layout_, Field(fields, Role::kStatus));
+  if (status == ReportStatus::kUnknown) {
+    Note(Kind::kUnknownStatus, line, g, fields, Field(fields, Role::kStatus));
+  }
+  if (status == ReportStatus::kCancelled) {
+    ++group.cancelled;
+  } else {
+    ++group.results;
+    if (status == ReportStatus::kPreliminary) ++group.preliminary;
+  }
+
+  if (records_.size() >= kEnd || line >= kEnd) throw NotEnoughMemoryError();
+  const auto index = static_cast<std::uint32_t>(records_.size());
+  std::uint64_t place = begin;
+  if (marked != SIZE_MAX && marked - begin + 1 < (std::uint64_t{1} << (64 - kSkipShift)) &&
+      begin <= kOffsetMask) {
+    place |= static_cast<std::uint64_t>(marked - begin + 1) << kSkipShift;
+  }
+  records_.push_back({place, static_cast<std::uint32_t>(line), kEnd});
+  if (state.last == kEnd) {
+    state.first = index;
+  } else {
+    records_[state.last].next = index;
+  }
+  state.last = index;
+}
+
+std::optional<long double> LayoutResults::AgeOf(std::string_view text,
+                                                const std::optional<CalendarDate>& sample,
+                                                std::uint64_t line, std::size_t group,
+                                                std::span<const std::string_view> fields) {
+  using Kind = RecordNote::Kind;
+  if (text.empty()) return std::nullopt;  // not given
+  if (layout_.has(Role::kAge)) {
+    const std::optional<long double> age = ParseAge(text, '.');
+    if (!age) Note(Kind::kBadAge, line, group, fields, text);
+    return age;
+  }
+  if (!layout_.has(Role::kBirthDate)) return std::nullopt;
+  const std::optional<CalendarDate> birth = ParseResultDate(text);
+  if (!birth) {
+    Note(Kind::kBadBirthDate, line, group, fields, text);
+    return std::nullopt;
+  }
+  const std::optional<long double> age = AgeOnDate(*birth, *sample);
+  if (!age) {
+    Note(Kind::kBirthAfterSample, line, group, fields);
+  } else if (*age > kMaxAge) {
+    Note(Kind::kBadAge, line, group, fields, ShownAge(*age));
+    return std::nullopt;
+  }
+  return age;
+}
+
+void LayoutResults::Note(RecordNote::Kind kind, std::uint64_t line, std::size_t group,
+                         std::span<const std::string_view> fields, std::string_view value,
+                         std::size_t number, std::size_t needed) {
+  RecordNote& note = notes_.emplace_back();
+  note.line = line;
+  note.kind = kind;
+  note.group = group;
+  if (!fields.empty() && layout_.has(Role::kPatientId)) {
+    note.patient_id.assign(Field(fields, Role::kPatientId));
+  }
+  note.value.assign(value);
+  note.number = number;
+  note.needed = needed;
+}
+
+std::vector<RecordNote> LayoutResults::NotesFor(std::size_t group) const {
+  std::vector<RecordNote> notes;
+  for (const RecordNote& note : notes_) {
+    if (note.group == group || note.left_out()) notes.push_back(note);
+  }
+  return notes;
+}
+
+const ResultRow* RowCursor::Next() {
+  if (next_ == LayoutResults::kEnd) return nullptr;
+  const LayoutResults& results = *results_;
+  const Layout& layout = results.layout_;
+  const LayoutResults::Record& record = results.records_[next_];
+  next_ = record.next;
+  const std::uint64_t begin = record.begin & LayoutResults::kOffsetMask;
+  const std::uint64_t skip = record.begin >> LayoutResults::kSkipShift;
+  if (skip != 0) {
+    results.row_splitter_.SplitFrom(results.text_, begin + skip - 1, results.row_first_, fields_,
+                                    scratch_);
+  } else {
+    results.row_splitter_.Split(results.text_, begin, fields_, scratch_);
+  }
+  const auto field = [&](Role role) { return fields_[static_cast<std::size_t>(role)]; };
+  ResultRow& row = row_;
+  row.line = record.line;
+  row.item_name = field(Role::kItemName);
+  row.item_code = field(Role::kItemCode);
+  row.result = field(Role::kResult);
+  row.unit = field(Role::kUnit);
+  row.flag_code = field(Role::kFlag);
+  row.status_code = field(Role::kStatus);
+  row.form = FormOf(layout, field(Role::kResultForm)).value_or(ResultForm::kAsWritten);
+  row.flag = layout.has(Role::kFlag) ? FlagOf(layout, row.flag_code) : LabFlag::kNone;
+  row.status = StatusOf(layout, row.status_code);
+  return &row;
+}
+
+GroupRows LayoutResults::Rows(std::size_t group) const {
+  GroupRows out;
+  out.rows_.reserve(groups_[group].results + groups_[group].cancelled);
+  RowCursor cursor = Cursor(group);
+  while (const ResultRow* next = cursor.Next()) {
+    ResultRow& row = out.rows_.emplace_back(*next);
+    if (cursor.scratch_.empty()) continue;
+    // A field written out into the cursor's buffer gets a place of its own.
+    const std::string& scratch = cursor.scratch_;
+    const std::less<const char*> before;
+    for (std::string_view* field : {&row.item_name, &row.item_code, &row.result, &row.unit,
+                                    &row.flag_code, &row.status_code}) {
+      if (!field->empty() && !before(field->data(), scratch.data()) &&
+          before(field->data(), scratch.data() + scratch.size())) {
+        *field = out.written_out_.emplace_back(*field);
+      }
+    }
+  }
+  return out;
+}
+
+void LayoutResults::AppendKey(std::string& key, const std::optional<CalendarDate>& day,
+                              std::string_view patient_id) {
+  if (day) {
+    key += static_cast<char>(day->year >> 8);
+    key += static_cast<char>(day->year & 0xFF);
+    key += static_cast<char>(day->month);
+    key += static_cast<char>(day->day);
+  }
+  key += patient_id;
+}
+
+std::optional<std::size_t> LayoutResults::FindGroup(std::string_view patient_id,
+                                                    const std::optional<CalendarDate>& day) const {
+  std::string key;
+  AppendKey(key, layout_.has(Role::kSampleDate) ? day : std::nullopt, patient_id);
+  const auto found = group_of_key_.find(key);
+  if (found == group_of_key_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace qv
