@@ -69,6 +69,9 @@ TEXTS = [
     ("kHl7NoPatient", "患者(PID)のない検査結果です。"),
     ("kHl7NotStructuredNumericSuffix", " は構造化数値(SN)として読めません。"),
     ("kHl7RepeatedNumber", "数値の結果が繰り返されています。"),
+    # HL7 message files opened
+    ("kHl7Filter", "HL7メッセージ(*.hl7;*.txt;*)|*.hl7;*.txt;*"),
+    ("kHl7NoResults", "検査結果(OBX)がありません。"),
     # SS-MIX2 standardized storage
     ("kStoragePatientId", "患者IDには4文字以上の半角英数字、-、_を指定してください。"),
     ("kStorageRootNotFound", "SS-MIX2標準化ストレージのフォルダーが見つかりません。"),
@@ -220,7 +223,9 @@ TEXTS = [
     ("kColumnAge", "年齢"),
     ("kColumnSampleDate", "採取日"),
     ("kColumnResults", "件数"),
+    ("kWrongOrDeletedLeftOut", "誤りまたは削除とされた結果は報告に入れていません: "),
     ("kCancelledLeftOut", "取り消された結果は報告に入れていません: "),
+    ("kNoResultLeftOut", "結果の出ていない検査は報告に入れていません: "),
     ("kPreliminaryKept", "仮報告（未確定）の結果が含まれています: "),
     ("kLabDisagrees", "検査センターの判定と異なる項目があります: "),
     ("kLabCriticalOpen", "（検査センターの判定 "),
