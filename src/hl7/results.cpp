@@ -42,18 +42,6 @@ long long DayNumber(const Date& date) {
   return era * 146097 + day_of_era - 719468;
 }
 
-// A number as HL7 writes one (NM): an optional sign, digits with an optional
-// decimal point, at least one digit.
-//   "7", "-0.5", "+.5", "10." -> true   "", ".", "1e3", " 1", "1,5" -> false
-bool IsHl7Number(std::string_view text) {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  return !(whole.empty() && fraction.empty()) && AllDigits(whole) && AllDigits(fraction);
-}
-
 // The moment of a collection time to the second, for comparing: its leading
 // digits, what is not written as zeros. "" stays "".
 std::string Moment(std::string_view time) {
@@ -66,6 +54,15 @@ std::string Moment(std::string_view time) {
 }
 
 }  // namespace
+
+bool IsHl7Number(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  return !(whole.empty() && fraction.empty()) && AllDigits(whole) && AllDigits(fraction);
+}
 
 std::optional<Date> ParseDate(std::string_view timestamp) {
   if (timestamp.size() < 8 || !AllDigits(timestamp.substr(0, 8))) return std::nullopt;
@@ -279,6 +276,7 @@ void ResultReader::ReadResult(const Segment& segment) {
   const char* const room = text_.data();
   ResultView& r = result_;
   r.line = segment.line();
+  r.character_set = segment.character_set();
   r.value_type = Text(segment, segment.Raw(2), 2);
   r.kind = ValueKindOf(r.value_type);
   std::string_view parts[6];
@@ -427,6 +425,7 @@ void ResultGrouper::Add(std::string_view bytes) {
     group.results.push_back(ToResult(result));
   });
   for (ResultGroup& group : read) {
+    for (Result& result : group.results) result.file = files_;
     const auto same = [&](const ResultGroup& g) { return SameGroup(g.subject, group.subject); };
     const auto found = std::find_if(groups_.begin(), groups_.end(), same);
     if (found == groups_.end()) {
@@ -435,6 +434,7 @@ void ResultGrouper::Add(std::string_view bytes) {
       std::move(group.results.begin(), group.results.end(), std::back_inserter(found->results));
     }
   }
+  ++files_;
 }
 
 std::vector<ResultGroup> ReadResultGroups(std::string_view bytes) {
@@ -448,11 +448,13 @@ std::vector<ResultGroup> ReadResultGroups(std::string_view bytes) {
 std::vector<GroupSummary> ListResultGroups(std::string_view bytes) {
   std::vector<GroupSummary> groups;
   Collect(bytes, groups, [](GroupSummary& group, const ResultView& result) {
-    ++group.row_count;
+    if (group.row_count++ == 0) group.first_line = result.line;
     if (result.status_group == StatusGroup::kFinal ||
         result.status_group == StatusGroup::kUnverified) {
       ++group.result_count;
     }
+    if (result.status_group == StatusGroup::kUnverified) ++group.unverified_count;
+    if (result.character_set != CharacterSet::kAsIs) group.decoded = true;
   });
   return groups;
 }
@@ -460,6 +462,8 @@ std::vector<GroupSummary> ListResultGroups(std::string_view bytes) {
 Result ToResult(const ResultView& view) {
   Result result;
   result.line = view.line;
+  result.file = view.file;
+  result.character_set = view.character_set;
   result.value_type = view.value_type;
   result.kind = view.kind;
   result.code = view.code;

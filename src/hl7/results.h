@@ -114,7 +114,13 @@ ValueKind ValueKindOf(std::string_view value_type);
 template <class Text>
 struct BasicResult {
   std::size_t line = 0;  // the OBX's line in the file
-  Text value_type;       // OBX-2 as written: "NM"
+  // Which of the files a ResultGrouper read holds it, from 0 (0 for one file).
+  std::size_t file = 0;
+  // How its message's text was encoded: decoded texts (kIso2022Jp, kUtf8)
+  // take the NEC-selected code of a character that also has an IBM one,
+  // and compare by their characters (CanonicalSjis).
+  CharacterSet character_set = CharacterSet::kAsIs;
+  Text value_type;  // OBX-2 as written: "NM"
   ValueKind kind = ValueKind::kOther;
   // OBX-3: code^text^coding system^alternate code^alternate text^alternate system
   Text code, text, coding_system;  // "3A015000002327101", "総蛋白", "JC10"
@@ -212,7 +218,8 @@ struct ResultGroup {
 std::vector<ResultGroup> ReadResultGroups(std::string_view bytes);
 
 // The same for several files, as one: the results of all of them, grouped
-// across the files (a storage date's messages).
+// across the files (a storage date's messages), each result knowing its
+// file (BasicResult::file: the first added is 0).
 class ResultGrouper {
  public:
   void Add(std::string_view bytes);
@@ -220,18 +227,29 @@ class ResultGrouper {
 
  private:
   std::vector<ResultGroup> groups_;
+  std::size_t files_ = 0;
 };
 
 // What a list to choose from shows of a group: whose, when, and how many
-// rows carry a result (StatusGroup kFinal or kUnverified) of how many.
+// rows carry a result (StatusGroup kFinal or kUnverified) of how many, how
+// many of them are not yet verified.
 struct GroupSummary {
   Subject subject;
   std::size_t result_count = 0;
   std::size_t row_count = 0;
+  std::size_t unverified_count = 0;  // of the results, kUnverified
+  std::size_t first_line = 0;        // the line of its first OBX
+  // Some of its results were decoded (BasicResult::character_set not kAsIs).
+  bool decoded = false;
 };
 
 // The groups of ReadResultGroups, without their results. Throws MessageRefusal.
 std::vector<GroupSummary> ListResultGroups(std::string_view bytes);
+
+// Whether `text` is a number as HL7 writes one: an optional sign, digits,
+// and a fraction after a "." (never a ","), one digit at least.
+//   "7", "-0.5", "+.5", "10." -> true   "", ".", "1e3", " 1", "1,5", "1.2.3" -> false
+bool IsHl7Number(std::string_view text);
 
 // The names to find a result's item by in the item database, in order: the
 // OBX-3 code, the alternate code, the text; each once, none empty.
