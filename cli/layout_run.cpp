@@ -124,7 +124,7 @@ LayoutRunEnd WriteEach(const Options& options, const LayoutResults& results,
                        const ItemDatabase& database, TranscriptDialogs& dialogs,
                        Transcript& transcript, const ConvertOptions& convert) {
   const std::string& folder = *options.each;
-  if (!platform::FilesInFolder(folder)) {
+  if (!platform::ListFolder(folder)) {
     dialogs.Refuse("the folder '" + folder + "' does not exist");
     return LayoutRunEnd::kFailed;
   }

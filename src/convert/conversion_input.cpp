@@ -11,6 +11,12 @@ bool ConversionInput::MakeAgain(const ItemDatabase& database, Document& document
   if (const auto* file = std::get_if<LayoutFileBytes>(&input_)) {
     return ImportLayoutBytes(*file, database, document, dialogs, options, progress, judged);
   }
+  if (const auto* file = std::get_if<MessageFileBytes>(&input_)) {
+    return ImportMessageBytes(*file, database, document, dialogs, options, progress, judged);
+  }
+  if (const auto* results = std::get_if<StoredDateResults>(&input_)) {
+    return ImportStoredResults(*results, database, document, dialogs, options, progress, judged);
+  }
   if (judged) *judged = {options.patient, std::nullopt};
   if (const auto* file = std::get_if<ResultFileBytes>(&input_)) {
     return ImportResultBytes(*file, database, document, dialogs, options, progress);
@@ -41,10 +47,20 @@ std::optional<ConversionInput> OpenResultsCommand(const ItemDatabase& database,
                                                   const ConvertOptions& options, Progress& progress,
                                                   JudgedPatient* judged) {
   const std::vector<OfferedLayout> layouts = FindLayouts(layout_folder, dialogs);
-  const std::string filter = OpenFilter(layouts);
+  std::string filter = OpenFilter(layouts);
+  filter += '|';
+  filter += texts::kHl7Filter;
   const std::optional<ChosenFile> chosen =
       dialogs.ChooseOpenFile({texts::kCsvExtension, filter, 1});
   if (!chosen) return std::nullopt;
+  if (chosen->filter_index == MessageFilterIndex(layouts.size())) {
+    MessageFileBytes read;
+    if (!ImportMessageFile(chosen->path, database, document, dialogs, chooser, options, progress,
+                           &read, judged)) {
+      return std::nullopt;
+    }
+    return ConversionInput(std::move(read));
+  }
   const int layout = chosen->filter_index - kFirstLayoutFilter;
   if (layout >= 0 && layout < static_cast<int>(layouts.size())) {
     LayoutFileBytes read;

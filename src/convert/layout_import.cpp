@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "convert/command_notes.h"
-#include "convert/critical_results.h"
-#include "convert/lab_flag.h"
+#include "convert/group_lines.h"
 #include "convert/layout_file.h"
 #include "convert/name_index.h"
 #include "convert/utf8_import.h"
@@ -50,160 +48,36 @@ bool IsLayoutFileName(std::string_view name) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; });
 }
 
-// "（検査センターの判定 HH）"
-std::string LabCriticalText(std::string_view code) {
-  std::string text(texts::kLabCriticalOpen);
-  text += code;
-  text += texts::kLabCriticalClose;
-  return text;
+// A row's line and status through `lines`, its item found as the layout
+// says (ResultOf): a cancelled row gives no line, a preliminary one its line;
+// both are named after the command. `value` is room for the row's value.
+void AddRow(GroupLines& lines, const ResultRow& row, const NameIndex& index, FindItem find,
+            std::string& value) {
+  std::uint32_t id = NameIndex::kNone;
+  switch (find) {
+    case FindItem::kByName:
+      id = index.Find(row.item_name);
+      break;
+    case FindItem::kByCode:
+      id = index.Find(row.item_code);
+      break;
+    case FindItem::kByCodeThenName:
+      if (!row.item_code.empty()) id = index.Find(row.item_code);
+      if (id == NameIndex::kNone) id = index.Find(row.item_name);
+      break;
+  }
+  const std::string_view shown = row.item_name.empty() ? row.item_code : row.item_name;
+  if (row.status == ReportStatus::kCancelled) {
+    lines.NameStatus(GroupLines::Status::kCancelled, id, shown);
+    return;
+  }
+  if (row.status == ReportStatus::kPreliminary) {
+    lines.NameStatus(GroupLines::Status::kUnverified, id, shown);
+  }
+  value.assign(row.result);
+  value += FormText(row.form);
+  lines.Add({id, shown, value, row.unit, row.flag, row.flag_code});
 }
-
-// The report lines of one group's rows, made one at a time in file order,
-// and what the messages after them name.
-class GroupLines {
- public:
-  GroupLines(const ItemDatabase& database, const NameIndex& index, Document& document,
-             Dialogs& dialogs, const ConvertOptions& options, FindItem find)
-      : database_(database),
-        index_(index),
-        formatters_(database, options),
-        document_(document),
-        dialogs_(dialogs),
-        find_(find),
-        high_low_(options.high_low) {}
-
-  void Add(const ResultRow& row) {
-    const std::uint32_t id = Find(row);
-    const std::string_view shown = row.item_name.empty() ? row.item_code : row.item_name;
-    if (row.status == ReportStatus::kCancelled) {
-      cancelled_.Add(texts::kCancelledLeftOut, NameOf(id, shown));
-      return;
-    }
-    if (row.status == ReportStatus::kPreliminary) {
-      preliminary_.Add(texts::kPreliminaryKept, NameOf(id, shown));
-    }
-    value_.assign(row.result);
-    value_ += FormText(row.form);
-    if (id == NameIndex::kNone) {
-      line_.assign(shown);
-      line_ += texts::kNotInDataBase;
-      document_.Append(line_);
-      // What the laboratory calls critical is listed, whether its item is
-      // known or not.
-      if (IsCritical(row.flag)) {
-        std::string result(shown);
-        result += ' ';
-        result += value_;
-        result += ' ';
-        result += row.unit;
-        critical_.Add(result, LabCriticalText(row.flag_code));
-      }
-      return;
-    }
-
-    // Every matching item in list order, as the CSV route goes: each one
-    // after the first is reported, the last gives the line.
-    FormatResult result;
-    const ReportFormatter* made = nullptr;
-    std::uint32_t item = 0;
-    for (const std::uint32_t candidate : index_.items(id)) {
-      if (made) {
-        std::string message(database_[candidate].Name);
-        message.append(texts::kDuplicateInDataBase);
-        dialogs_.Information(message);
-      }
-      item = candidate;
-      made = &formatters_.For(candidate);
-      result = made->Format(value_, line_);
-    }
-
-    bool lab_critical = false;
-    if (row.flag != LabFlag::kNone) {
-      const OwnJudgement ours{made->has_low(), made->has_high(),    result.low,
-                              result.high,     result.critical_low, result.critical_high};
-      const FlaggedJudgement judged = JudgeWithLabFlag(row.flag, ours, high_low_);
-      if (judged.low != ours.low || judged.high != ours.high ||
-          judged.critical_low != ours.critical_low || judged.critical_high != ours.critical_high) {
-        line_.resize(result.result_size);
-        AppendLineMarks(line_, judged.critical_low, judged.low, judged.critical_high, judged.high);
-        line_ += ", ";
-      }
-      if (judged.disagrees) {
-        std::string name(database_[item].NewName);
-        name += " (";
-        name += row.flag_code;
-        name += ')';
-        disagreements_.Add(texts::kLabDisagrees, name);
-      }
-      lab_critical = judged.lab_critical;
-    }
-    document_.Append(line_);
-    if (result.critical || lab_critical) {
-      std::string limits = result.critical ? made->CriticalLimitText(result) : std::string();
-      if (lab_critical) limits += LabCriticalText(row.flag_code);
-      critical_.Add(std::string_view(line_).substr(0, result.result_size), limits);
-    }
-  }
-
-  // The critical notice and the messages after the lines.
-  void Finish(std::string_view judgement, std::span<const RecordNote> notes) {
-    critical_.ShowNotice(dialogs_, judgement);
-    if (!notes.empty()) dialogs_.Information(NotesMessage(notes));
-    // The cancelled results, then the preliminary ones, in one message.
-    std::string status;
-    for (const CommandNotes* notes : {&cancelled_, &preliminary_}) {
-      for (const std::string& part : notes->Messages()) {
-        if (!status.empty()) status += "\r\n";
-        status += part;
-      }
-    }
-    if (!status.empty()) dialogs_.Information(status);
-    disagreements_.Show(dialogs_);
-    formatters_.notes().Show(dialogs_);
-  }
-
- private:
-  static bool IsCritical(LabFlag flag) {
-    return flag == LabFlag::kCriticalHigh || flag == LabFlag::kCriticalLow ||
-           flag == LabFlag::kCritical;
-  }
-
-  // The row's item, as the layout finds it (ResultOf).
-  std::uint32_t Find(const ResultRow& row) const {
-    switch (find_) {
-      case FindItem::kByName:
-        return index_.Find(row.item_name);
-      case FindItem::kByCode:
-        return index_.Find(row.item_code);
-      case FindItem::kByCodeThenName:
-        break;
-    }
-    if (!row.item_code.empty()) {
-      if (const std::uint32_t id = index_.Find(row.item_code); id != NameIndex::kNone) return id;
-    }
-    return index_.Find(row.item_name);
-  }
-
-  // The name a message gives a row: its item's NewName, else the row's name.
-  std::string_view NameOf(std::uint32_t id, std::string_view shown) const {
-    return id == NameIndex::kNone ? shown
-                                  : std::string_view(database_[index_.first_item(id)].NewName);
-  }
-
-  const ItemDatabase& database_;
-  const NameIndex& index_;
-  ReportFormatters formatters_;
-  Document& document_;
-  Dialogs& dialogs_;
-  const FindItem find_;
-  const bool high_low_;
-  CriticalResults critical_;
-  CommandNotes cancelled_;  // the cancelled results and the preliminary ones: one message
-  CommandNotes preliminary_;
-  CommandNotes disagreements_;  // one message
-  std::string value_;
-  std::string line_;
-};
 
 // Reads `bytes` by `layout` and converts a group: the one of `again`, else
 // the only one, else the one `chooser` chooses (ImportLayoutFile).
@@ -266,20 +140,24 @@ std::string LayoutFolder(std::string_view database_path) {
 }
 
 std::vector<OfferedLayout> FindLayouts(const std::string& folder, Dialogs& dialogs) {
-  std::optional<std::vector<std::string>> names;
+  std::optional<std::vector<platform::FolderEntry>> entries;
   try {
-    names = platform::FilesInFolder(folder);
+    entries = platform::ListFolder(folder);
   } catch (const IoError& e) {
     std::string message(texts::kLayoutFolderUnreadable);
     message += ErrorMessage(e);
     dialogs.Information(message);
     return {};
   }
-  if (!names) return {};
-  std::sort(names->begin(), names->end());
+  if (!entries) return {};
+  std::vector<std::string> names;
+  for (platform::FolderEntry& entry : *entries) {
+    if (!entry.is_folder) names.push_back(std::move(entry.name));
+  }
+  std::sort(names.begin(), names.end());
   std::vector<OfferedLayout> offered;
   KeptMessages refused;
-  for (const std::string& name : *names) {
+  for (const std::string& name : names) {
     if (!IsLayoutFileName(name)) continue;
     OfferedLayout layout{folder + name, {}, {}};
     KeptMessages kept;
@@ -366,13 +244,14 @@ JudgedPatient GroupReports::Convert(std::size_t group, Document& document, Dialo
   ConvertOptions judging = options;
   judging.patient = judged.patient;
 
-  GroupLines lines(database_, *index_, document, dialogs, judging, layout.find);
+  GroupLines lines(database_, *index_, document, dialogs, judging);
   ProgressSteps steps(progress, patient.results + patient.cancelled);
   std::uint64_t done = 0;
+  std::string value;
   RowCursor cursor = results_.Cursor(group);
   while (const ResultRow* row = cursor.Next()) {
     steps.Count(done++);
-    lines.Add(*row);
+    AddRow(lines, *row, *index_, layout.find, value);
   }
   lines.Finish(JudgementText(judged, options.separator), results_.NotesFor(group));
   return judged;

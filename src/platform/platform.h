@@ -57,12 +57,21 @@ int EndOfFileError();
 // resolve against the working folder.
 bool FileExists(const std::string& path);
 
-// The names of the files in the folder `folder` (the working folder for
-// ""): every entry that is not a folder, links followed, in no set order.
-// Nothing when there is no such folder. Throws IoError when it cannot be
-// read.
-//   "examples" -> {"default.edb", "lab25.edl", ...}   "no-such" -> nothing
-std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder);
+// An entry of a folder: its name (the file system's bytes; UTF-8 on Windows)
+// and whether it is a folder itself (for a link: whether it leads to one; a
+// link that leads nowhere is no folder).
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+};
+
+// The entries of the folder `folder` (the working folder for ""), in no set
+// order, without "." and "..": nothing when there is no such folder (no entry
+// of that name, or one that is not a folder). Other failures (no right to
+// read it) throw IoError.
+//   "examples" -> {{"default.edb", false}, {"lab25.edl", false}, ...}
+//   "no-such" -> nothing   "examples/default.edb" -> nothing
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder);
 
 // Whether the byte `c` ends an element of a path: "/", and on Windows "\"
 // too (a UTF-8 path holds no other byte 0x5C; a POSIX name may, inside a

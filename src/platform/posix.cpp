@@ -291,7 +291,7 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder) {
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -303,20 +303,24 @@ std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder)
     ::close(fd);
     throw IoError(error);
   }
-  std::vector<std::string> names;
+  std::vector<FolderEntry> entries;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (!entry) break;
-    struct stat st;
-    if (::fstatat(fd, entry->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode)) {
-      names.emplace_back(entry->d_name);
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      is_folder = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
+    entries.push_back({std::string(name), is_folder});
   }
   const int error = errno;
   ::closedir(dir);
   if (error != 0) throw IoError(error);
-  return names;
+  return entries;
 }
 
 File File::OpenForReading(const std::string& path, Wait wait) {

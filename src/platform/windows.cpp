@@ -382,32 +382,44 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::vector<std::string>> FilesInFolder(const std::string& folder) {
-  std::string pattern = folder.empty() ? "." : folder;
-  if (!IsPathSeparator(pattern.back())) pattern += '\\';
-  pattern += '*';
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
+  const std::wstring name = SystemName(folder.empty() ? "." : folder);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) {
+      return std::nullopt;
+    }
+    throw IoError(static_cast<int>(error));
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  std::wstring pattern = name;
+  if (pattern.empty() || !IsSeparator(pattern.back())) pattern += L'\\';
+  pattern += L'*';
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW(SystemName(pattern).c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
+  const HANDLE search =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  std::vector<FolderEntry> entries;
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};  // no entry at all
-    // No such folder, or a file's name: no folder to list (Wine says a file's
-    // name is no valid name for one).
+    if (error == ERROR_FILE_NOT_FOUND) return entries;  // a drive's root with nothing in it
+    // Gone meanwhile, or a name Wine takes for a file's: no folder to list.
     if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME) {
       return std::nullopt;
     }
     throw IoError(static_cast<int>(error));
   }
-  std::vector<std::string> names;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      names.push_back(Utf8(found.cFileName));
+    const std::wstring_view entry = found.cFileName;
+    if (entry == L"." || entry == L"..") continue;
+    entries.push_back({Utf8(entry), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (::FindNextFileW(search, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
   if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error));
-  return names;
+  return entries;
 }
 
 File File::OpenForReading(const std::string& path, Wait) {

@@ -517,4 +517,10 @@ bool HasNonCanonicalPairs(std::string_view bytes) {
   return found;
 }
 
+bool IsSjisPair(unsigned char lead, unsigned char trail) {
+  const Tables& t = GetTables();
+  const unsigned row = t.row_start[lead];
+  return row != 0 && t.pair[row + trail] != 0;
+}
+
 }  // namespace qv

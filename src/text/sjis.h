@@ -93,4 +93,12 @@ std::string CanonicalSjis(std::string_view bytes);
 // True when CanonicalSjis(bytes) would change something.
 bool HasNonCanonicalPairs(std::string_view bytes);
 
+// Whether `lead` followed by `trail` is one double-byte character as the
+// codec reads it (DecodeSjis); otherwise `lead` is a character of its own and
+// `trail` starts the next one. Text split at single-byte delimiters is split
+// only where this says no character goes on.
+//   0x83 0x5C (ソ), 0x81 0x7C (－), 0x81 0x7E (×) -> true
+//   0x85 0x40 (no character), 0x83 0x0D, 0x41 0x42, 0xB1 0x42 -> false
+bool IsSjisPair(unsigned char lead, unsigned char trail);
+
 }  // namespace qv

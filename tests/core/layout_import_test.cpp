@@ -500,6 +500,10 @@ TEST_F(LayoutImportTest, TheOpenCommandReadsByTheFilterChosen) {
     csv_dialogs.open_files = {dir / "results.csv"};
     LineDocument csv_document;
     ASSERT_TRUE(OpenCsvCommand(database, csv_document, csv_dialogs, options));
+    // The same dialog, the HL7 messages' filter after the CSV ones.
+    ASSERT_EQ(dialogs.shown.size(), csv_dialogs.shown.size());
+    csv_dialogs.shown.front().text += '|';
+    csv_dialogs.shown.front().text += texts::kHl7Filter;
     EXPECT_EQ(dialogs.shown, csv_dialogs.shown);
     EXPECT_EQ(document.Lines(), csv_document.Lines());
   }
@@ -513,7 +517,8 @@ TEST_F(LayoutImportTest, TheOpenCommandReadsByTheFilterChosen) {
                                  Progress::None(), &judged));
   EXPECT_EQ(dialogs.shown.front().text,
             std::string(texts::kCsvFilter) +
-                Sjis("|検査結果 Test (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt"));
+                Sjis("|検査結果 Test (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt|") +
+                std::string(texts::kHl7Filter));
   EXPECT_EQ(document.Lines(), SjisLines({"Hb 13 g/dL, "}));
   EXPECT_EQ(judged.patient.sex, Sex::Female);
 }

@@ -444,9 +444,20 @@ TEST(Interrupts, LeaveASignalThatIsIgnoredIgnored) {
 }
 
 // The files of a folder, by the names the core opens them by (UTF-8 on
-// Windows): folders are not files, a link to a file is; a folder that is not
-// there has no list at all.
-TEST(FilesInFolder, NameEveryFileAndNoFolder) {
+// Windows), as the layouts' folder is listed: folders are not files, a link
+// to a file is; a folder that is not there has no list at all.
+std::optional<Names> FilesIn(const std::string& folder) {
+  std::optional<std::vector<platform::FolderEntry>> entries = platform::ListFolder(folder);
+  if (!entries) return std::nullopt;
+  Names names;
+  for (const platform::FolderEntry& entry : *entries) {
+    if (!entry.is_folder) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ListFolder, NamesEveryFileAndNoFolder) {
   TempDir dir;
   WriteBytes(dir / "lab25.edl", "x");
   WriteBytes(dir / "検査センター.edl", "x");
@@ -458,17 +469,16 @@ TEST(FilesInFolder, NameEveryFileAndNoFolder) {
                                   testing::PathOf(dir / "link.edl"));
   expected.push_back("link.edl");
 #endif
+  std::sort(expected.begin(), expected.end());
   for (const std::string& folder : {dir / "", dir / "folder.edl" + std::string("/..")}) {
-    std::optional<Names> names = platform::FilesInFolder(folder);
+    std::optional<Names> names = FilesIn(folder);
     ASSERT_TRUE(names.has_value()) << folder;
-    std::sort(names->begin(), names->end());
-    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(*names, expected) << folder;
     for (const std::string& name : *names) EXPECT_TRUE(FileExists(dir / name)) << name;
   }
-  EXPECT_EQ(platform::FilesInFolder(dir / "folder.edl"), Names{});
-  EXPECT_EQ(platform::FilesInFolder(dir / "no-such-folder"), std::nullopt);
-  EXPECT_EQ(platform::FilesInFolder(dir / "lab25.edl"), std::nullopt);  // a file is no folder
+  EXPECT_EQ(FilesIn(dir / "folder.edl"), Names{});
+  EXPECT_EQ(FilesIn(dir / "no-such-folder"), std::nullopt);
+  EXPECT_EQ(FilesIn(dir / "lab25.edl"), std::nullopt);  // a file is no folder
 }
 
 }  // namespace

@@ -452,5 +452,24 @@ TEST(SjisTest, CanonicalFormReplacesDuplicatePairsOnly) {
   }
 }
 
+// A pair is one character exactly where decoding the two bytes takes them
+// together: its first character is then not the lead byte's own.
+TEST(SjisTest, PairsAreTheTwoByteCharactersOfTheDecoding) {
+  for (unsigned lead = 0; lead < 0x100; ++lead) {
+    const std::u32string alone = DecodeSjis(std::string(1, static_cast<char>(lead)));
+    for (unsigned trail = 0; trail < 0x100; ++trail) {
+      const std::string bytes = {static_cast<char>(lead), static_cast<char>(trail)};
+      const bool together = DecodeSjis(bytes).front() != alone.front();
+      ASSERT_EQ(IsSjisPair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)),
+                together)
+          << Hex(bytes);
+    }
+  }
+  EXPECT_TRUE(IsSjisPair(0x83, 0x5C));   // ソ
+  EXPECT_TRUE(IsSjisPair(0x81, 0x7C));   // －
+  EXPECT_FALSE(IsSjisPair(0x85, 0x40));  // no character
+  EXPECT_FALSE(IsSjisPair(0xB1, 0x42));  // ｱ, then B
+}
+
 }  // namespace
 }  // namespace qv

@@ -134,11 +134,13 @@ TEST_F(LayoutFilesTest, EachSampleGivesTheBatchConvertersReportForEachPatient) {
       EXPECT_EQ(Saved(saved), Batch(args));
     }
   }
-  // The filters: the CSV ones as they were, then one per layout.
+  // The filters: the CSV ones as they were, then one per layout, then the
+  // HL7 messages'.
   EXPECT_EQ(dialogs.shown.front().text,
             std::string(texts::kCsvFilter) +
                 Sjis("|検査結果 検査センターA 25列 (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt"
-                     "|検査結果 検査センターB 36列 (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt"));
+                     "|検査結果 検査センターB 36列 (*.csv;*.dat;*.txt)|*.csv;*.dat;*.txt|") +
+                std::string(texts::kHl7Filter));
 }
 
 TEST_F(LayoutFilesTest, TheChooserListsThePatientsInFileOrder) {
