@@ -262,8 +262,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     std::vector<std::size_t> left;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      if (chosen && groups[g].patient_id != groups[*chosen].patient_id) continue;
-      if (chosen && choice == 2 && groups[g].sample_date != groups[*chosen].sample_date) continue;
+      if (chosen) {
+        const qv::PatientGroup& group = groups[*chosen];
+        if (groups[g].patient_id != group.patient_id) continue;
+        // --date only where the group chosen has one to give.
+        if (choice == 2 && group.sample_date && groups[g].sample_date != group.sample_date) {
+          continue;
+        }
+      }
       left.push_back(g);
     }
     if (left.size() == 1) {

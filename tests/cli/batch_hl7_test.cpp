@@ -155,6 +155,27 @@ TEST_F(BatchHl7Test, AFileOfTwoPatientsIsChosenFromOrWrittenPerPatient) {
   }
 }
 
+// A patient's collection without a time beside one with: --date chooses
+// the dated one, and --patient alone leaves both, listed (a fuzz finding of
+// the target's own reckoning).
+TEST_F(BatchHl7Test, AnUndatedCollectionIsListedBesideADatedOne) {
+  std::string file = ReadBytes(dir / "oru_r01_two_patients.hl7");
+  const std::string second = "PID|||0000000022";
+  file.replace(file.find(second), second.size(), "PID|||0000000011");
+  file.replace(file.find("|||20240116070000"), 17, "|||");
+  WriteBytes(dir / "undated.hl7", file);
+  const Result both = RunBatch(dir, {"--patient", "0000000011", "hl7", "undated.hl7"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("  --patient 0000000011 --date 20240115  (見本　一郎, 男性, 0.83歳, "
+                          "3 results)\n  --patient 0000000011  ("),
+            std::string::npos)
+      << both.err;
+  const Result dated =
+      RunBatch(dir, {"--patient", "0000000011", "--date", "20240115", "hl7", "undated.hl7"});
+  EXPECT_EQ(dated.status, 0);
+  EXPECT_NE(dated.out.find("WBC"), std::string::npos);
+}
+
 // PID-8 always judges, PID-7 where the message has it: --sex and --age stand
 // in only where it lacks them.
 TEST_F(BatchHl7Test, TheMessagesPatientJudges) {
