@@ -11,6 +11,7 @@
 #include "convert/csv_import.h"
 #include "convert/utf8_import.h"
 #include "database/database_file.h"
+#include "hl7_run.h"
 #include "input.h"
 #include "interaction/dialogs.h"
 #include "layout_run.h"
@@ -98,8 +99,8 @@ void ConvertText(const Input& input, const ItemDatabase& database, ReportSink& s
   FinishReport(document, sink, dialogs, transcript, console);
 }
 
-// The run itself: done, or failed (the messages say why), or (a layout
-// run) a file of several patients and none chosen.
+// The run itself: done, or failed (the messages say why), or (a layout or
+// hl7 run) a file of several patients and none chosen.
 LayoutRunEnd Convert(const Options& options, TranscriptDialogs& dialogs, Transcript& transcript,
                      Console& console) {
   // A report for a stream the shell closed would reach nobody.
@@ -131,6 +132,12 @@ LayoutRunEnd Convert(const Options& options, TranscriptDialogs& dialogs, Transcr
   // What the database said stays said, whatever happens to the input.
   const Transcript::Mark mark = transcript.Here();
 
+  // Storage is folders of messages, read by the route itself.
+  if (options.command == "ss-mix2") {
+    LayoutRunEnd end = LayoutRunEnd::kFailed;
+    RunCommand(dialogs, [&] { end = RunStorage(options, database, dialogs, transcript); });
+    return dialogs.failed ? LayoutRunEnd::kFailed : end;
+  }
   std::unique_ptr<Input> input;
   RunCommand(dialogs, [&] { input = Input::Read(options, dialogs, console); });
   if (!input || dialogs.failed) return LayoutRunEnd::kFailed;
@@ -138,6 +145,11 @@ LayoutRunEnd Convert(const Options& options, TranscriptDialogs& dialogs, Transcr
   if (options.layout) {
     LayoutRunEnd end = LayoutRunEnd::kFailed;
     RunCommand(dialogs, [&] { end = RunLayout(options, *input, database, dialogs, transcript); });
+    return dialogs.failed && end == LayoutRunEnd::kDone ? LayoutRunEnd::kFailed : end;
+  }
+  if (options.command == "hl7") {
+    LayoutRunEnd end = LayoutRunEnd::kFailed;
+    RunCommand(dialogs, [&] { end = RunMessages(options, *input, database, dialogs, transcript); });
     return dialogs.failed && end == LayoutRunEnd::kDone ? LayoutRunEnd::kFailed : end;
   }
   RunCommand(dialogs, [&] {

@@ -19,12 +19,6 @@ namespace qv::batch {
 
 namespace {
 
-std::string DateDigits(const CalendarDate& date) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.year, date.month, date.day);
-  return digits;
-}
-
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -87,28 +81,45 @@ class HeadedDialogs : public Dialogs {
 
 // The report of group `group` through `sink`; nothing is closed when the
 // conversion failed.
-void Report(const GroupReports& reports, std::size_t group, ReportSink& sink, Dialogs& dialogs,
+void Report(const ResultGroups& groups, std::size_t group, ReportSink& sink, Dialogs& dialogs,
             const TranscriptDialogs& run, const ConvertOptions& convert) {
   NoLines none;
   StreamDocument document(none, sink);
-  reports.Convert(group, document, dialogs, convert);
+  groups.Convert(group, document, dialogs, convert);
   if (run.failed) return;
   document.Finish();
   sink.Close();
 }
 
-// A file of no group: an empty report, and the notes on its records.
-void EmptyReport(const LayoutResults& results, ReportSink* sink, TranscriptDialogs& dialogs) {
-  if (!results.notes().empty()) dialogs.Information(NotesMessage(results.notes()));
-  if (sink) sink->Close();
-}
+// A layout's result file and its groups' reports.
+class LayoutGroups : public ResultGroups {
+ public:
+  LayoutGroups(const Layout& layout, const LayoutResults& results, const ItemDatabase& database)
+      : layout_(layout), results_(results), reports_(results, database) {}
 
-std::string GroupList(const Layout& layout, const LayoutResults& results,
-                      const std::vector<std::size_t>& groups) {
+  const std::vector<PatientGroup>& groups() const override { return results_.groups(); }
+  bool has_patient_id() const override { return layout_.has(Role::kPatientId); }
+  void Convert(std::size_t group, Document& document, Dialogs& dialogs,
+               const ConvertOptions& options) const override {
+    reports_.Convert(group, document, dialogs, options);
+  }
+  // An empty report, and the notes on its records.
+  void NoGroup(ReportSink* sink, TranscriptDialogs& dialogs) const override {
+    if (!results_.notes().empty()) dialogs.Information(NotesMessage(results_.notes()));
+    if (sink) sink->Close();
+  }
+
+ private:
+  const Layout& layout_;
+  const LayoutResults& results_;
+  const GroupReports reports_;
+};
+
+std::string GroupList(const ResultGroups& groups, const std::vector<std::size_t>& chosen) {
   std::string list;
-  for (const std::size_t g : groups) {
+  for (const std::size_t g : chosen) {
     if (!list.empty()) list += '\n';
-    list += "  " + GroupChoiceText(results.groups()[g], layout.has(Role::kPatientId));
+    list += "  " + GroupChoiceText(groups.groups()[g], groups.has_patient_id());
   }
   return list;
 }
@@ -120,9 +131,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 // --each: a report per group, once every group's file name is known to be
 // one the folder can hold.
-LayoutRunEnd WriteEach(const Options& options, const LayoutResults& results,
-                       const ItemDatabase& database, TranscriptDialogs& dialogs,
-                       Transcript& transcript, const ConvertOptions& convert) {
+LayoutRunEnd WriteEach(const Options& options, const ResultGroups& groups,
+                       TranscriptDialogs& dialogs, Transcript& transcript,
+                       const ConvertOptions& convert) {
   const std::string& folder = *options.each;
   if (!platform::ListFolder(folder)) {
     dialogs.Refuse("the folder '" + folder + "' does not exist");
@@ -130,7 +141,7 @@ LayoutRunEnd WriteEach(const Options& options, const LayoutResults& results,
   }
   std::vector<std::string> names;
   std::string refused;
-  for (const PatientGroup& group : results.groups()) {
+  for (const PatientGroup& group : groups.groups()) {
     std::optional<std::string> name = EachFileName(group.patient_id, group.sample_date);
     if (!name) {
       refused += "\n  '" + SjisToUtf8(group.patient_id) + "'";
@@ -153,23 +164,28 @@ LayoutRunEnd WriteEach(const Options& options, const LayoutResults& results,
         refused);
     return LayoutRunEnd::kFailed;
   }
-  if (results.groups().empty()) {
-    EmptyReport(results, nullptr, dialogs);
+  if (groups.groups().empty()) {
+    groups.NoGroup(nullptr, dialogs);
     return LayoutRunEnd::kDone;
   }
-  const GroupReports reports(results, database);
   for (std::size_t g = 0; g < names.size(); ++g) {
     Options one = options;
     one.output = JoinPath(folder, names[g]);
     const std::unique_ptr<ReportSink> sink = OpenReportSink(one, transcript);
     HeadedDialogs headed(dialogs, transcript, names[g]);
-    Report(reports, g, *sink, headed, dialogs, convert);
+    Report(groups, g, *sink, headed, dialogs, convert);
     if (dialogs.failed) return LayoutRunEnd::kFailed;
   }
   return LayoutRunEnd::kDone;
 }
 
 }  // namespace
+
+std::string DateDigits(const CalendarDate& date) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.year, date.month, date.day);
+  return digits;
+}
 
 std::optional<std::string> EachFileName(std::string_view patient_id,
                                         const std::optional<CalendarDate>& sample_date) {
@@ -193,6 +209,10 @@ std::string GroupChoiceText(const PatientGroup& group, bool with_patient_id) {
     if (!text.empty()) text += ' ';
     text += "--date " + DateDigits(*group.sample_date);
   }
+  return text + "  " + GroupAboutText(group);
+}
+
+std::string GroupAboutText(const PatientGroup& group) {
   const PatientListing listing = ListingOf(group, SystemDecimalSeparator());
   std::string about;
   const auto part = [&](const std::string& sjis) {
@@ -205,7 +225,7 @@ std::string GroupChoiceText(const PatientGroup& group, bool with_patient_id) {
   if (!listing.age.empty()) part(listing.age + std::string(texts::kYearsOfAge));
   about +=
       (about.empty() ? "" : ", ") + listing.results + (group.results == 1 ? " result" : " results");
-  return text + "  (" + about + ")";
+  return "(" + about + ")";
 }
 
 LayoutRunEnd RunLayout(const Options& options, const Input& input, const ItemDatabase& database,
@@ -257,38 +277,45 @@ LayoutRunEnd RunLayout(const Options& options, const Input& input, const ItemDat
   const ItemDatabase& items = by_characters ? *by_characters : database;
   const ConvertOptions convert{options.high_low, SystemDecimalSeparator(), options.patient,
                                options.judge_qualified};
-  if (options.each) return WriteEach(options, results, items, dialogs, transcript, convert);
+  return RunGroups(options, LayoutGroups(layout, results, items), dialogs, transcript, convert);
+}
 
+LayoutRunEnd RunGroups(const Options& options, const ResultGroups& groups,
+                       TranscriptDialogs& dialogs, Transcript& transcript,
+                       const ConvertOptions& convert) {
+  if (options.each) return WriteEach(options, groups, dialogs, transcript, convert);
+
+  const std::vector<PatientGroup>& all_groups = groups.groups();
   std::vector<std::size_t> matching;
-  for (std::size_t g = 0; g < results.groups().size(); ++g) {
-    const PatientGroup& group = results.groups()[g];
+  for (std::size_t g = 0; g < all_groups.size(); ++g) {
+    const PatientGroup& group = all_groups[g];
     if (options.patient_id && group.patient_id != *options.patient_id) continue;
     if (options.date && group.sample_date != *options.date) continue;
     matching.push_back(g);
   }
-  if (results.groups().empty()) {
+  if (all_groups.empty()) {
     const std::unique_ptr<ReportSink> sink = OpenReportSink(options, transcript);
-    EmptyReport(results, sink.get(), dialogs);
-    return LayoutRunEnd::kDone;
+    groups.NoGroup(sink.get(), dialogs);
+    return dialogs.failed ? LayoutRunEnd::kFailed : LayoutRunEnd::kDone;
   }
   if (matching.size() == 1) {
     const std::unique_ptr<ReportSink> sink = OpenReportSink(options, transcript);
-    Report(GroupReports(results, items), matching.front(), *sink, dialogs, dialogs, convert);
+    Report(groups, matching.front(), *sink, dialogs, dialogs, convert);
     return dialogs.failed ? LayoutRunEnd::kFailed : LayoutRunEnd::kDone;
   }
-  std::vector<std::size_t> all(results.groups().size());
+  std::vector<std::size_t> all(all_groups.size());
   for (std::size_t g = 0; g < all.size(); ++g) all[g] = g;
   if (matching.empty()) {
     dialogs.Refuse(options.input +
                    " holds no results of the patient and date asked for; it holds:\n" +
-                   GroupList(layout, results, all));
+                   GroupList(groups, all));
     return LayoutRunEnd::kFailed;
   }
   transcript.AddMessage("quorvantil-batch: " + options.input + " holds " +
                         std::to_string(matching.size()) +
                         " patients and sample dates; choose one with --patient and --date, or "
                         "write a report for each with --each DIR:\n" +
-                        GroupList(layout, results, matching) + "\n");
+                        GroupList(groups, matching) + "\n");
   dialogs.failed = true;
   return LayoutRunEnd::kChoose;
 }

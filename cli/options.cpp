@@ -20,6 +20,9 @@ constexpr char kUsage[] =
     "                        csv RESULTS\n"
     "       quorvantil-batch [OPTION]... --layout FILE.edl --each DIR csv RESULTS\n"
     "       quorvantil-batch [OPTION]... convert TEXT\n"
+    "       quorvantil-batch [OPTION]... [--patient ID] [--date YYYYMMDD] hl7 MESSAGES\n"
+    "       quorvantil-batch [OPTION]... --each DIR hl7 MESSAGES\n"
+    "       quorvantil-batch [OPTION]... --patient ID [--date YYYYMMDD|-] ss-mix2 ROOT\n"
     "       quorvantil-batch -h | --help\n"
     "       quorvantil-batch --version\n";
 
@@ -31,8 +34,20 @@ constexpr char kHelp[] =
     "                        end at CR LF or CR, as the program reads a result file)\n"
     "  convert TEXT          convert the lines of a text in place, as the text pasted into\n"
     "                        the window would be (its lines end at CR LF, CR or LF)\n"
-    "                        RESULTS or TEXT '-' reads standard input; a named pipe is\n"
-    "                        waited for and read to its end\n"
+    "  hl7 MESSAGES          convert a file of HL7 v2 result messages (OUL^R22, ORU^R01),\n"
+    "                        one line per OBX, judged for the patient in PID (sex PID-8,\n"
+    "                        exact age from PID-7 and the collection date); the messages\n"
+    "                        give their character set (MSH-18), so --from does not go\n"
+    "                        with it. A file of several patients or collection dates\n"
+    "                        needs --patient and --date, or --each\n"
+    "  ss-mix2 ROOT          convert one date of a patient's results (OML-11) in the\n"
+    "                        SS-MIX2 storage at ROOT: the current messages (condition\n"
+    "                        flag 1) as one report, in the order of their times;\n"
+    "                        --patient ID is needed, --date YYYYMMDD chooses the date\n"
+    "                        (the newest with results without it; --date - the\n"
+    "                        storage's date not known)\n"
+    "                        RESULTS, TEXT or MESSAGES '-' reads standard input; a named\n"
+    "                        pipe is waited for and read to its end\n"
     "  -d, --database FILE   the item database (default: default.edb), always Shift-JIS\n"
     "  -H, --high-low        add the low and high marks; the critical ones (↓↓ ↑↑) come\n"
     "                        whether it is given or not\n"
@@ -64,6 +79,7 @@ constexpr char kHelp[] =
     "                        the layout has their columns; --sex and --age stand in only\n"
     "                        for a column it lacks\n"
     "      --patient ID      the patient whose report is made, by the file's patient ID\n"
+    "                        (with hl7 PID-3, with ss-mix2 the storage's folder)\n"
     "      --date YYYYMMDD   ... and the sample date; a file of one patient and date needs\n"
     "                        neither, and of several the run refuses without them (status\n"
     "                        2, the patients and dates listed on standard error)\n"
@@ -113,7 +129,7 @@ constexpr char kHelp[] =
     "     nothing is written to standard output and an existing -o file stays as it was\n"
     "     (unless the write itself fails part-way in place)\n"
     "  2  a usage error (an unknown or ambiguous option, an unknown command, a missing file);\n"
-    "     with --layout, a file of several patients or dates and none chosen\n";
+    "     with --layout or hl7, a file of several patients or dates and none chosen\n";
 
 struct KnownOption {
   char short_name;  // 0: long name only
@@ -198,6 +214,7 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
   } else if (name == "layout") {
     options.layout = std::move(value);
   } else if (name == "patient") {
+    options.patient_text = value;
     // The file writes its IDs in Shift-JIS; the command line gives UTF-8.
     std::string id;
     Utf8Refusal refusal;
@@ -206,7 +223,11 @@ std::optional<int> Apply(const KnownOption& known, const std::string& written, s
           console, "the patient ID '" + value + "' for '" + written + "' has no Shift-JIS form");
     }
     options.patient_id = std::move(id);
+  } else if (name == "date" && value == "-") {
+    options.date_unknown = true;  // SS-MIX2's folder of a date not known
+    options.date.reset();
   } else if (name == "date") {
+    options.date_unknown = false;
     const std::optional<CalendarDate> date = ParseResultDate(value);
     if (!date) {
       return UsageError(console, "invalid date '" + value + "' for '" + written + "' (YYYYMMDD)");
@@ -235,6 +256,35 @@ std::string NeedsValue(const KnownOption& known, const std::string& written) {
           : name == "date"               ? "a date (YYYYMMDD)"
           : name == "each"               ? "a folder"
                                          : "a file name");
+}
+
+// --each with the options it does not go with.
+std::optional<int> EachUsageError(const Options& options, Console& console) {
+  if (options.each && (options.patient_id || options.date)) {
+    return UsageError(console,
+                      "'--each' writes every patient: it does not go with '--patient' or '--date'");
+  }
+  if (options.each && options.output) {
+    return UsageError(console, "'--each' does not go with '-o' (the reports go into its folder)");
+  }
+  return std::nullopt;
+}
+
+// hl7 and ss-mix2 with the options they do not go with: the messages give
+// their character set, and a storage's date is one report of one patient.
+std::optional<int> MessageUsageError(const Options& options, Console& console) {
+  const std::string& command = options.command;
+  if (options.layout) return UsageError(console, "'--layout' goes with csv, not with " + command);
+  if (options.from != Encoding::kShiftJis) {
+    return UsageError(console, "'--from' does not go with " + command +
+                                   " (the messages give their character set, MSH-18)");
+  }
+  if (command == "hl7") return EachUsageError(options, console);
+  if (options.each) {
+    return UsageError(console, "'--each' does not go with ss-mix2 (a date is one report)");
+  }
+  if (!options.patient_id) return UsageError(console, "ss-mix2 needs '--patient ID'");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -300,18 +350,27 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
     if (status) return status;
   }
   if (operands.size() != 2)
-    return UsageError(console, "give a command (csv or convert) and one file");
+    return UsageError(console, "give a command (csv, convert, hl7 or ss-mix2) and one file");
   options.command = operands[0];
   options.input = operands[1];
-  if (options.command != "csv" && options.command != "convert") {
-    return UsageError(console, "unknown command '" + options.command + "' (csv or convert)");
+  const bool messages = options.command == "hl7" || options.command == "ss-mix2";
+  if (options.command != "csv" && options.command != "convert" && !messages) {
+    return UsageError(console,
+                      "unknown command '" + options.command + "' (csv, convert, hl7 or ss-mix2)");
   }
+  if (options.date_unknown && options.command != "ss-mix2") {
+    return UsageError(console, "'--date -' (the date not known) goes with ss-mix2");
+  }
+  if (messages) return MessageUsageError(options, console);
   // What goes with a layout, and what does not.
   if (!options.layout) {
     for (const auto& [given, name] : {std::pair{options.patient_id.has_value(), "--patient"},
                                       std::pair{options.date.has_value(), "--date"},
                                       std::pair{options.each.has_value(), "--each"}}) {
-      if (given) return UsageError(console, std::string("'") + name + "' goes with '--layout'");
+      if (given) {
+        return UsageError(console,
+                          std::string("'") + name + "' goes with '--layout', hl7 or ss-mix2");
+      }
     }
     return std::nullopt;
   }
@@ -320,14 +379,7 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments, Opt
     return UsageError(console,
                       "'--from' does not go with '--layout' (the layout gives the encoding)");
   }
-  if (options.each && (options.patient_id || options.date)) {
-    return UsageError(console,
-                      "'--each' writes every patient: it does not go with '--patient' or '--date'");
-  }
-  if (options.each && options.output) {
-    return UsageError(console, "'--each' does not go with '-o' (the reports go into its folder)");
-  }
-  return std::nullopt;
+  return EachUsageError(options, console);
 }
 
 }  // namespace qv::batch

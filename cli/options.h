@@ -11,6 +11,10 @@
 //                                    -> that patient's results on that day, read by lab.edl
 //   --layout lab.edl --each out csv lab.csv -> a report per patient and date in out/
 //   --patient 000123 csv in.csv      -> usage error: "'--patient' goes with '--layout'"
+//   hl7 msg.hl7                      -> the messages' one patient and collection time
+//   --patient 0001234567 --date 20240115 hl7 msg.hl7 -> that patient's results of that day
+//   ss-mix2 /srv/ssmix2 --patient 0001234567 --date - -> the stored results of no known date
+//   --from utf-8 hl7 msg.hl7         -> usage error: the messages give their character set
 #pragma once
 
 #include <optional>
@@ -33,15 +37,18 @@ struct Options {
   std::optional<std::string> output;  // "-": standard output, as without -o
   Encoding from = Encoding::kShiftJis;
   Encoding to = Encoding::kShiftJis;
-  std::string command;  // "csv" or "convert"
-  std::string input;    // "-": standard input
-  // A result file read by an import layout (csv only), and which of its
-  // patients and sample dates: --patient (Shift-JIS, as the file writes the
-  // ID) and --date choose one, --each writes one report per group into a
-  // folder.
+  std::string command;  // "csv", "convert", "hl7" or "ss-mix2"
+  std::string input;    // "-": standard input; for ss-mix2 the storage's root
+  // A result file read by an import layout (csv only) or a file of HL7
+  // messages, and which of its patients and sample dates: --patient
+  // (Shift-JIS, as the file writes the ID) and --date choose one, --each
+  // writes one report per group into a folder. For ss-mix2, the patient
+  // and the date of the storage (--date - : the date not known).
   std::optional<std::string> layout;      // --layout FILE.edl
   std::optional<std::string> patient_id;  // --patient ID
+  std::string patient_text;               // --patient ID as the command line gave it
   std::optional<CalendarDate> date;       // --date YYYYMMDD
+  bool date_unknown = false;              // --date -
   std::optional<std::string> each;        // --each DIR
   bool sex_given = false;                 // --sex was given
   bool age_given = false;                 // --age was given

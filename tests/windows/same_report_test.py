@@ -150,6 +150,27 @@ def main():
         for patient in ("0000789", "0000790"):
             comparison.check(folder, ["-HJ", "--layout", "lab36.edl", "--patient", patient,
                                       "-o", "out.txt", "csv", "lab36.csv"], "layout")
+        # HL7 messages and SS-MIX2 storage: the tests' own fixtures.
+        data = os.path.join(examples, "..", "tests", "data")
+        for name in ("oul_r22_iso_ir87.hl7", "oul_r22_utf8.hl7", "oru_r01_two_patients.hl7"):
+            shutil.copy(os.path.join(data, "hl7", name), folder)
+        shutil.copytree(os.path.join(data, "ss-mix2"), os.path.join(folder, "ss-mix2"))
+        two = "oru_r01_two_patients.hl7"
+        for args in (["-H", "hl7", "oul_r22_iso_ir87.hl7"],
+                     ["-HJ", "--to", "utf-8", "hl7", "oul_r22_utf8.hl7"],
+                     ["-H", "hl7", two],
+                     ["-H", "--patient", "0000000022", "hl7", two],
+                     ["-HJ", "--patient", "0000000011", "--date", "20240115", "-o", "out.txt",
+                      "hl7", two],
+                     ["--patient", "0000000033", "hl7", two]):
+            comparison.check(folder, args, "hl7")
+        for args in (["-H", "--patient", "0001234567"],
+                     ["--patient", "0001234567", "--date", "20231002", "--to", "utf-8"],
+                     ["-H", "--patient", "0001234567", "--date", "-", "-o", "out.txt"],
+                     ["--patient", "0001234567", "--date", "20230501"],
+                     ["--patient", "..\\0001234567"]):
+            comparison.check(folder, args + ["ss-mix2", "ss-mix2"], "ss-mix2")
+        comparison.check(folder, ["--patient", "0001234567", "ss-mix2", "nowhere"], "ss-mix2")
         comparison.check(folder, ["csv", "none.csv"], "missing input")
         comparison.check(folder, ["-d", "none.edb", "csv", "results.csv"], "missing database")
 
