@@ -20,6 +20,9 @@
 #include "ui/LineEdits.h"
 #include "ui/QtDialogs.h"
 #include "ui/ReportListView.h"
+#ifdef Q_OS_WIN
+#include "ui/SystemFileDialog.h"
+#endif
 
 using qv::ui::FromQString;
 using qv::ui::ToQString;
@@ -62,8 +65,7 @@ TfmStorage::TfmStorage(qv::Dialogs& dialogs)
       lvDates(new qv::ui::ReportListView(QAbstractItemView::SingleSelection, dialogs, this)),
       model_(new QStandardItemModel(this)),
       btnOK(new QPushButton(ToQString(texts::kOkButton), this)),
-      btnCancel(new QPushButton(ToQString(texts::kCancelButtonJapanese), this)),
-      odRoot(new QFileDialog(this)) {
+      btnCancel(new QPushButton(ToQString(texts::kCancelButtonJapanese), this)) {
   setObjectName(QStringLiteral("fmStorage"));
   setWindowTitle(ToQString(texts::kStorageCaption));
   setFont(qv::ui::WindowFont());
@@ -88,13 +90,15 @@ TfmStorage::TfmStorage(qv::Dialogs& dialogs)
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setAutoDefault(false);
 
-  // The folder dialog: folders only, Qt's own where the shared file dialogs
-  // are Qt's too.
+#ifndef Q_OS_WIN
+  // The folder dialog: folders only, Qt's own as the shared file dialogs are
+  // here. On Windows the system's own is shown (ChooseSystemFolder): Qt's
+  // would keep its state in the registry.
+  odRoot = new QFileDialog(this);
   odRoot->setObjectName(QStringLiteral("odRoot"));
   odRoot->setWindowTitle(ToQString(texts::kStorageRootDialogCaption));
   odRoot->setFileMode(QFileDialog::Directory);
   odRoot->setOption(QFileDialog::ShowDirsOnly, true);
-#ifndef Q_OS_WIN
   odRoot->setOption(QFileDialog::DontUseNativeDialog, true);
 #endif
 
@@ -161,11 +165,18 @@ void TfmStorage::FormShow() {
 }
 
 void TfmStorage::btnRootClick() {
+#ifdef Q_OS_WIN
+  const std::optional<QString> folder =
+      qv::ui::ChooseSystemFolder(this, texts::kStorageRootDialogCaption, edRoot->text());
+  if (!folder) return;
+  edRoot->setText(*folder);
+#else
   if (!edRoot->text().isEmpty()) odRoot->setDirectory(edRoot->text());
   if (odRoot->exec() != QDialog::Accepted) return;
   const QStringList chosen = odRoot->selectedFiles();
   if (chosen.isEmpty()) return;
   edRoot->setText(QDir::toNativeSeparators(chosen.front()));
+#endif
   edPatientId->setFocus(Qt::OtherFocusReason);
 }
 

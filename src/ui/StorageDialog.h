@@ -91,5 +91,5 @@ class TfmStorage : public QDialog {
   QStandardItemModel* model_;
   QPushButton* btnOK;
   QPushButton* btnCancel;
-  QFileDialog* odRoot;
+  QFileDialog* odRoot = nullptr;  // Qt's folder dialog, where the system's is not used
 };
