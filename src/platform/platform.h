@@ -305,6 +305,14 @@ struct SystemFileChosen {
 // not check that an opened file exists (the commands do both), and it leaves
 // the working folder where it was.
 std::optional<SystemFileChosen> ChooseFileWithSystemDialog(const SystemFileChoice& choice);
+
+// Shows Windows' own folder dialog over `owner` (an HWND, or 0) with the
+// text `title`, on the folder `initial` (none when empty or not a folder),
+// and waits for it: the full path of the folder chosen, or nothing when the
+// user cancels. Texts and paths are UTF-8.
+std::optional<std::string> ChooseFolderWithSystemDialog(std::uintptr_t owner,
+                                                        const std::string& title,
+                                                        const std::string& initial);
 #endif
 
 }  // namespace qv::platform

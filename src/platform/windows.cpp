@@ -10,6 +10,7 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <commdlg.h>
+#include <shlobj.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -799,6 +800,39 @@ std::optional<SystemFileChosen> ChooseFileWithSystemDialog(const SystemFileChoic
   if (!chosen) return std::nullopt;
   // The dialog leaves the filter chosen in nFilterIndex.
   return SystemFileChosen{Utf8(file.c_str()), static_cast<int>(dialog.nFilterIndex)};
+}
+
+namespace {
+
+// The folder dialog opens on the folder its data names.
+int CALLBACK SelectInitialFolder(HWND window, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED && data != 0) {
+    ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseFolderWithSystemDialog(std::uintptr_t owner,
+                                                        const std::string& title,
+                                                        const std::string& initial) {
+  const std::wstring text = Wide(title);
+  const std::wstring start = Wide(initial);
+  BROWSEINFOW dialog{};
+  dialog.hwndOwner = reinterpret_cast<HWND>(owner);
+  dialog.lpszTitle = text.c_str();
+  dialog.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  dialog.lpfn = SelectInitialFolder;
+  dialog.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+  PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&dialog);
+  if (!chosen) return std::nullopt;
+  std::wstring path(32768, L'\0');
+  const BOOL found =
+      ::SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
+  ::CoTaskMemFree(chosen);
+  if (!found) return std::nullopt;
+  return Utf8(path.c_str());
 }
 
 }  // namespace qv::platform

@@ -135,6 +135,24 @@ inline constexpr std::string_view kStorageNoResultsSuffix = " \x82\xCC\x8C\x9F\x
 inline constexpr std::string_view kStorageOtherPatientPrefix = "\x95\xCA\x82\xCC\x8A\xB3\x8E\xD2(";
 // )のメッセージです。
 inline constexpr std::string_view kStorageOtherPatientSuffix = ")\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xC5\x82\xB7\x81" "B";
+// SS-MIX2から読込
+inline constexpr std::string_view kStorageCaption = "SS-MIX2\x82\xA9\x82\xE7\x93\xC7\x8D\x9E";
+// SS-MIX2標準化ストレージのフォルダー(&R)
+inline constexpr std::string_view kLabelStorageRoot = "SS-MIX2\x95W\x8F\x80\x89\xBB\x83X\x83g\x83\x8C\x81[\x83W\x82\xCC\x83t\x83H\x83\x8B\x83_\x81[(&R)";
+// 患者ID(&I)
+inline constexpr std::string_view kLabelStoragePatientId = "\x8A\xB3\x8E\xD2ID(&I)";
+// 日付を表示(&L)
+inline constexpr std::string_view kListDatesButton = "\x93\xFA\x95t\x82\xF0\x95\x5C\x8E\xA6(&L)";
+// 検査結果のある日付(&A)
+inline constexpr std::string_view kLabelStorageDates = "\x8C\x9F\x8D\xB8\x8C\x8B\x89\xCA\x82\xCC\x82\xA0\x82\xE9\x93\xFA\x95t(&A)";
+// 日付
+inline constexpr std::string_view kColumnStorageDate = "\x93\xFA\x95t";
+// 日付不明
+inline constexpr std::string_view kStorageUnknownDate = "\x93\xFA\x95t\x95s\x96\xBE";
+// SS-MIX2標準化ストレージのフォルダーを指定してください。
+inline constexpr std::string_view kStorageRootMissing = "SS-MIX2\x95W\x8F\x80\x89\xBB\x83X\x83g\x83\x8C\x81[\x83W\x82\xCC\x83t\x83H\x83\x8B\x83_\x81[\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// SS-MIX2標準化ストレージのフォルダー
+inline constexpr std::string_view kStorageRootDialogCaption = "SS-MIX2\x95W\x8F\x80\x89\xBB\x83X\x83g\x83\x8C\x81[\x83W\x82\xCC\x83t\x83H\x83\x8B\x83_\x81[";
 //  ↓
 inline constexpr std::string_view kLowMark = " \x81\xAB";
 //  ↑
@@ -415,6 +433,8 @@ inline constexpr std::string_view kLabCriticalClose = "\x81j";
 inline constexpr std::string_view kMenuFile = "\x83t\x83@\x83" "C\x83\x8B(&F)";
 // 開く(&O)...
 inline constexpr std::string_view kMenuOpen = "\x8AJ\x82\xAD(&O)...";
+// SS-MIX2から読込(&M)...
+inline constexpr std::string_view kMenuStorage = "SS-MIX2\x82\xA9\x82\xE7\x93\xC7\x8D\x9E(&M)...";
 // 保存(&S)...
 inline constexpr std::string_view kMenuSave = "\x95\xDB\x91\xB6(&S)...";
 // 終了(&X)

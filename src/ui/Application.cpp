@@ -23,6 +23,7 @@
 #include "ui/ProgressWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/RangesDialog.h"
+#include "ui/StorageDialog.h"
 #include "ui/ValueDialog.h"
 
 namespace qv::ui {
@@ -40,13 +41,15 @@ Application::Application(Dialogs* dialogs)
       progress_window_(std::make_unique<ProgressWindow>()),
       patient_chooser_(std::make_unique<TfmSelectPatient>(dialogs_, separator_)),
       layout_window_(std::make_unique<TfmLayout>(dialogs_)),
+      storage_dialog_(std::make_unique<TfmStorage>(dialogs_)),
       main_window_(std::make_unique<TfmMain>(items_, dialogs_, separator_, *editor_, *manual_entry_,
                                              *age_dialog_, *progress_window_, *patient_chooser_,
-                                             *layout_window_)) {
+                                             *layout_window_, *storage_dialog_)) {
   // The shared open and save dialogs open over the main window.
   if (qt_dialogs_) qt_dialogs_->MakeFileDialogs(*main_window_);
   progress_window_->SetMainWindow(*main_window_);
   patient_chooser_->SetMainWindow(*main_window_);
+  storage_dialog_->SetMainWindow(*main_window_);
 }
 
 // The windows go in the reverse order, the main window first.

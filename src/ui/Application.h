@@ -1,4 +1,4 @@
-// The program: what every window shares, and the ten windows.
+// The program: what every window shares, and the eleven windows.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@ class TfmManualInput;
 class TfmInputData;
 class TfmSelectPatient;
 class TfmLayout;
+class TfmStorage;
 
 namespace qv::ui {
 
@@ -25,13 +26,15 @@ class QtDialogs;
 class ProgressWindow;
 
 // Owns the item database, the Dialogs the commands talk to and the decimal
-// separator, and creates the ten windows once, each given what it uses:
+// separator, and creates the eleven windows once, each given what it uses:
 //
 //   main window fmMain        items, dialogs, separator, the editor, manual
 //                             entry, the age dialog, the progress window,
-//                             the patient chooser, the layout window
+//                             the patient chooser, the layout window, the
+//                             storage's dialog
 //   patient chooser fmSelectPatient  dialogs, separator
 //   layout window fmLayout      dialogs
+//   storage's dialog fmStorage  dialogs
 //   progress window fmProgress  (nothing)
 //   age dialog fmAge            dialogs, separator
 //   database editor fmDataBase  items, the item dialog, dialogs
@@ -74,6 +77,7 @@ class Application {
   std::unique_ptr<ProgressWindow> progress_window_;
   std::unique_ptr<TfmSelectPatient> patient_chooser_;
   std::unique_ptr<TfmLayout> layout_window_;
+  std::unique_ptr<TfmStorage> storage_dialog_;
   std::unique_ptr<TfmMain> main_window_;
 };
 

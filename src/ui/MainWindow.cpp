@@ -36,6 +36,7 @@
 #include "ui/MemoDocument.h"
 #include "ui/MenuItems.h"
 #include "ui/ProgressWindow.h"
+#include "ui/StorageDialog.h"
 #include "ui/UnmappedNotices.h"
 
 using qv::ui::AddMenu;
@@ -66,7 +67,7 @@ void HideFontEffects(QFontDialog& dialog) {
 
 TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
                  TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
-                 qv::PatientChooser& chooser, TfmLayout& layout_window)
+                 qv::PatientChooser& chooser, TfmLayout& layout_window, TfmStorage& storage_dialog)
     : items_(items),
       dialogs_(dialogs),
       separator_(separator),
@@ -76,6 +77,7 @@ TfmMain::TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, 
       progress_(progress),
       chooser_(chooser),
       layout_window_(layout_window),
+      storage_dialog_(storage_dialog),
       memMain(new qv::ui::Memo(this)),
       lbJudgement(new QLabel(this)),
       fdMain(new QFontDialog(this)),
@@ -124,6 +126,8 @@ void TfmMain::CreateMenu() {
   miFile = AddMenu(bar, "miFile", texts::kMenuFile);
   miOpen = AddMenuItem(*miFile, "miOpen", texts::kMenuOpen, this, &TfmMain::miOpenClick,
                        QKeySequence(Qt::CTRL | Qt::Key_O));
+  miStorage =
+      AddMenuItem(*miFile, "miStorage", texts::kMenuStorage, this, &TfmMain::miStorageClick);
   miSave = AddMenuItem(*miFile, "miSave", texts::kMenuSave, this, &TfmMain::miSaveClick,
                        QKeySequence(Qt::CTRL | Qt::Key_S));
   miExit = AddMenuItem(*miFile, "miExit", texts::kMenuExit, this, &TfmMain::miExitClick);
@@ -403,6 +407,24 @@ void TfmMain::OpenResults(const std::string* given) {
                                        chooser_, convertOptions(patient), progress, &judged);
             if (!input) return false;
             read = std::make_shared<const qv::ConversionInput>(std::move(*input));
+            return true;
+          });
+}
+
+void TfmMain::miStorageClick() {
+  const std::optional<TfmStorage::Choice> choice = storage_dialog_.Choose();
+  if (!choice) return;
+  const qv::Patient patient = judgement_.next();
+  Convert(patient, true,
+          [&](qv::Document& document, qv::Dialogs& dialogs, qv::Progress& progress,
+              std::shared_ptr<const qv::ConversionInput>& read, qv::JudgedPatient& judged) {
+            qv::StoredDateResults results;
+            if (!qv::ImportStoredDate(choice->root, choice->patient_id, choice->date, items_,
+                                      document, dialogs, chooser_, convertOptions(patient),
+                                      progress, &results, &judged)) {
+              return false;
+            }
+            read = std::make_shared<const qv::ConversionInput>(std::move(results));
             return true;
           });
 }

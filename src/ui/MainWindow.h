@@ -28,6 +28,7 @@ class TfmAge;
 class TfmDataBase;
 class TfmLayout;
 class TfmManualInput;
+class TfmStorage;
 
 namespace qv::ui {
 class Memo;
@@ -44,10 +45,11 @@ class TfmMain : public QMainWindow {
   // takes values typed by hand; `age_dialog`: where the patient's age is typed;
   // `progress`: the window that shows how far a long command has come;
   // `chooser`: where a patient of a result file is chosen; `layout_window`:
-  // where an import layout is made.
+  // where an import layout is made; `storage_dialog`: where a date of a
+  // patient in SS-MIX2 storage is chosen.
   TfmMain(qv::ItemDatabase& items, qv::Dialogs& dialogs, char separator, TfmDataBase& editor,
           TfmManualInput& manual_entry, TfmAge& age_dialog, qv::ui::ProgressWindow& progress,
-          qv::PatientChooser& chooser, TfmLayout& layout_window);
+          qv::PatientChooser& chooser, TfmLayout& layout_window, TfmStorage& storage_dialog);
   ~TfmMain() override;
 
   // The patient of each conversion: the one chosen in the Tools menu for the
@@ -65,6 +67,7 @@ class TfmMain : public QMainWindow {
  public slots:
   void FormShow();
   void miOpenClick();
+  void miStorageClick();
   void miSaveClick();
   void miExitClick();
   void miEditClick();
@@ -154,12 +157,14 @@ class TfmMain : public QMainWindow {
   qv::ui::ProgressWindow& progress_;
   qv::PatientChooser& chooser_;
   TfmLayout& layout_window_;
+  TfmStorage& storage_dialog_;
   // The database file loaded last: the import layouts are beside it.
   std::string database_path_ = "default.edb";
 
   // Main menu.
   QMenu* miFile;
   QAction* miOpen;
+  QAction* miStorage;
   QAction* miSave;
   QAction* miExit;
   QMenu* miEdit;

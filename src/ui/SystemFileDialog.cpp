@@ -73,4 +73,17 @@ std::optional<ChosenFile> SystemFileDialog::Run(QWidget* owner, const FileDialog
   return ChosenFile{std::move(chosen->path), chosen->filter_index};
 }
 
+std::optional<QString> ChooseSystemFolder(QWidget* owner, std::string_view title,
+                                          const QString& initial) {
+  const std::uintptr_t window = owner ? static_cast<std::uintptr_t>(owner->window()->winId()) : 0;
+  std::optional<std::string> chosen;
+  {
+    const OtherWindowsDisabled disabled(owner);
+    chosen = platform::ChooseFolderWithSystemDialog(
+        window, ToQString(title).toStdString(), QDir::toNativeSeparators(initial).toStdString());
+  }
+  if (!chosen) return std::nullopt;
+  return QString::fromStdString(*chosen);
+}
+
 }  // namespace qv::ui

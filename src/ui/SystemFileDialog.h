@@ -13,6 +13,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <QString>
 
 #include "interaction/dialogs.h"
 
@@ -38,5 +41,11 @@ class SystemFileDialog {
   // The filter chosen last with each list of filters (as the command gives it).
   std::map<std::string, int, std::less<>> last_filters_;
 };
+
+// Windows' own folder dialog over `owner`'s window, titled `title`, on the
+// folder `initial` when there is one: the folder chosen, or nothing when the
+// user cancels. Like the file dialogs, it leaves nothing in the registry.
+std::optional<QString> ChooseSystemFolder(QWidget* owner, std::string_view title,
+                                          const QString& initial);
 
 }  // namespace qv::ui

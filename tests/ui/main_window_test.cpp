@@ -125,6 +125,7 @@ TEST_F(FormsTest, MainMenuHasEveryItemWithItsCaptionShortcutAndState) {
   const QKeySequence none;
   const Case cases[] = {
       {"miFile", "miOpen", texts::kMenuOpen, QKeySequence("Ctrl+O"), false, true},
+      {"miFile", "miStorage", texts::kMenuStorage, none, false, true},
       {"miFile", "miSave", texts::kMenuSave, QKeySequence("Ctrl+S"), false, true},
       {"miFile", "miExit", texts::kMenuExit, none, false, true},
       {"miEdit", "miCut", texts::kMenuCut, QKeySequence("Ctrl+X"), false, true},

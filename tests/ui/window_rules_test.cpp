@@ -206,17 +206,23 @@ TEST_F(WindowRulesTest, EveryModalWindowBelongsToTheWindowItOpensFrom) {
   when_open(nullptr);
   Action(fmMain, "miOpen")->trigger();
 
+  // The storage's dialog.
+  Activate(fmMain);
+  when_open(nullptr);
+  Action(fmMain, "miStorage")->trigger();
+
   QWidget* fmAge = testing::FindWindow<QWidget>("fmAge");
   QWidget* fmRanges = testing::FindWindow<QWidget>("fmRanges");
   QWidget* fmLayout = testing::FindWindow<QWidget>("fmLayout");
   QWidget* fmSelectPatient = testing::FindWindow<QWidget>("fmSelectPatient");
+  QWidget* fmStorage = testing::FindWindow<QWidget>("fmStorage");
   const struct {
     QWidget* window;
     QWidget* owner;
   } cases[] = {
       {fmAge, fmMain},           {fmManualInput, fmMain}, {fmInputData, fmManualInput},
       {fmEditItem, fmDataBase},  {fmRanges, fmEditItem},  {fmLayout, fmMain},
-      {fmSelectPatient, fmMain},
+      {fmSelectPatient, fmMain}, {fmStorage, fmMain},
   };
   for (const auto& c : cases) {
     const std::string name = c.window->objectName().toStdString();

@@ -16,7 +16,10 @@
 # program's first open dialog starts in its working folder, whatever folder
 # the system's dialogs visited before. A laboratory's file of two patients,
 # opened through its layout's file type and the patient chooser, gives
-# quorvantil-batch.exe's report for the patient chosen. The main window shows the program's
+# quorvantil-batch.exe's report for the patient chosen; a file of HL7 result
+# messages, opened through the HL7 file type, the report of a CSV file of the
+# same results for the message's patient, and so do the same messages read
+# from SS-MIX2 storage through its dialog. The main window shows the program's
 # own icon (the one the build renders from packaging/quorvantil.svg); the
 # age dialog and manual entry are windows of the main window, manual entry's
 # value dialog a window of manual entry. Started with a result file and a
@@ -224,6 +227,56 @@ file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-lab36.txt")"
 wait_file "$work_dir/saved-lab36.txt"
 same_bytes "$work_dir/saved-lab36.txt" "$work_dir/expected-lab36.txt"
 
+echo "step: HL7 messages through the open dialog's HL7 filter"
+# Two result messages of one patient and collection time in one file, in
+# ISO IR87 (JIS) text: ALB 4.4 sent at 11:00, TP 7.2 at 12:00, as SS-MIX2
+# storage keeps them. Through the HL7 filter (the sixth: the three CSV
+# types, the two layouts, then the messages') the report is the one
+# quorvantil-batch.exe gives for a CSV file of the same results for the
+# message's patient (a woman of 44.62), byte for byte.
+messages="$here/../data/ss-mix2/000/123/0001234567/20240115/OML-11"
+cat "$messages"/0001234567_20240115_OML-11_O124_*_1 "$messages"/0001234567_20240115_OML-11_O123_*_1 \
+  >"$work_dir/results.hl7"
+printf '\203A\203\213\203u\203~\203\223,4.4\r\n\221\215\222`\224\222,7.2\r\n' >"$work_dir/same-hl7.csv"
+wine quorvantil-batch.exe --sex F --age 44.62 csv "$(winepath -w "$work_dir/same-hl7.csv")" \
+  >"$work_dir/expected-hl7.txt" 2>"$work_dir/batch.err" ||
+  fail "the batch converter failed on the messages' results: $(cat "$work_dir/batch.err")"
+grep -q '^TP 7.2 ' "$work_dir/expected-hl7.txt" || fail "the CSV of the messages' results gives no TP"
+file_dialog "$main" ctrl+o "$(winepath -w "$work_dir/results.hl7")" \
+  "alt+t Up Up Up Up Up Up Down Down Down Down Down"
+sleep 0.5
+[ -z "$(windows_named Quorvantil | grep -v "^$main\$")" ] ||
+  fail "a message showed after the messages were opened"
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-hl7.txt")"
+wait_file "$work_dir/saved-hl7.txt"
+same_bytes "$work_dir/saved-hl7.txt" "$work_dir/expected-hl7.txt"
+
+echo "step: the same messages from SS-MIX2 storage"
+# ファイル → SS-MIX2から読込(&M)..., a window of the main window; 参照(&B)...
+# shows the system's folder dialog, a window of it (Esc closes it); the
+# storage's folder typed, Alt+I and the patient ID, Enter lists the dates,
+# Enter converts the newest: the same report as the file of its messages.
+keys_to "$main" alt+f m
+storage_dialog=$(wait_window "SS-MIX2から読込" 30)
+owned_by "$storage_dialog" "$main" "the storage's dialog"
+keys_to "$storage_dialog" alt+b
+folders=$(wait_other_window "$(xdotool getwindowpid "$main")" "$main $storage_dialog")
+owned_by "$folders" "$storage_dialog" "the folder dialog"
+keys_to "$folders" Escape
+wait_gone "$folders"
+keys_to "$storage_dialog" alt+r
+xdotool type --delay 30 "$(winepath -w "$here/../data/ss-mix2")"
+keys_to "$storage_dialog" alt+i
+xdotool type --delay 30 "0001234567"
+xdotool key Return
+sleep 1
+xdotool key Return
+wait_gone "$storage_dialog"
+sleep 0.5
+file_dialog "$main" ctrl+s "$(winepath -w "$work_dir/saved-storage.txt")"
+wait_file "$work_dir/saved-storage.txt"
+same_bytes "$work_dir/saved-storage.txt" "$work_dir/expected-hl7.txt"
+
 quit_program "$main" "$app_pid"
 app_pid=""
 
@@ -273,4 +326,4 @@ cmp -s "$work_dir/files-before.txt" "$work_dir/files-after.txt" ||
   fail "the program left files in its folder: $(diff "$work_dir/files-before.txt" "$work_dir/files-after.txt")"
 check_no_settings
 wineserver --kill
-echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results (LF line ends too) and pasted text, files named on the command line, after a long import stopped with Esc and after a refused database load; the program's icon; the boxes, the progress window and the dialogs belong to the window they open from; screenshot $screenshot"
+echo "PASS: the saved reports are the batch converter's, byte for byte, from Shift-JIS and UTF-8 results (LF line ends too) and pasted text, files named on the command line, HL7 messages and SS-MIX2 storage, after a long import stopped with Esc and after a refused database load; the program's icon; the boxes, the progress window and the dialogs belong to the window they open from; screenshot $screenshot"
