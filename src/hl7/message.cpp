@@ -1,5 +1,6 @@
 #include "hl7/message.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,20 +10,13 @@
 #include "text/sjis.h"
 #include "text/texts.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::hl7 {
 
 namespace {
-
-// What a byte is to Segment::Split.
-enum Class : unsigned char {
-  kPlain,
-  kField,
-  kRepetition,
-  kComponent,
-  kSubcomponent,
-  kEscape,
-  kHigh
-};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -139,6 +133,50 @@ void JoinLineBreaks(std::string& out, std::size_t from) {
   out.resize(to);
 }
 
+// Which of up to 64 bytes are each delimiter, and which are 80 to FF (bit
+// i: byte i), found sixteen bytes at a time where the processor can.
+struct BlockBits {
+  std::uint64_t field = 0, repetition = 0, component = 0, subcomponent = 0, escape = 0, high = 0;
+};
+
+BlockBits BitsOf(const unsigned char* p, std::size_t size, const Delimiters& d) {
+  BlockBits bits;
+#if defined(__SSE2__)
+  alignas(16) unsigned char block[64] = {};
+  std::memcpy(block, p, size);
+  const __m128i field = _mm_set1_epi8(d.field);
+  const __m128i repetition = _mm_set1_epi8(d.repetition);
+  const __m128i component = _mm_set1_epi8(d.component);
+  const __m128i subcomponent = _mm_set1_epi8(d.subcomponent);
+  const __m128i escape = _mm_set1_epi8(d.escape);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    const auto mask = [&](__m128i equal) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
+             << (16 * i);
+    };
+    bits.field |= mask(_mm_cmpeq_epi8(v, field));
+    bits.repetition |= mask(_mm_cmpeq_epi8(v, repetition));
+    bits.component |= mask(_mm_cmpeq_epi8(v, component));
+    bits.subcomponent |= mask(_mm_cmpeq_epi8(v, subcomponent));
+    bits.escape |= mask(_mm_cmpeq_epi8(v, escape));
+    bits.high |= mask(v);
+  }
+#else
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const char c = static_cast<char>(p[i]);
+    if (c == d.field) bits.field |= bit;
+    if (c == d.repetition) bits.repetition |= bit;
+    if (c == d.component) bits.component |= bit;
+    if (c == d.subcomponent) bits.subcomponent |= bit;
+    if (c == d.escape) bits.escape |= bit;
+    if (p[i] >= 0x80) bits.high |= bit;
+  }
+#endif
+  return bits;
+}
+
 }  // namespace
 
 std::optional<CharacterSet> CharacterSetOf(std::string_view msh18, char repetition) {
@@ -221,113 +259,135 @@ Segment& Segment::operator=(const Segment& other) {
   header_ = other.header_;
   delimiters_ = other.delimiters_;
   character_set_ = other.character_set_;
-  std::memcpy(classes_, other.classes_, sizeof classes_);
-  // Only what the fields use.
-  field_count_ = other.field_count_;
-  fields_.assign(other.fields_.begin(), other.fields_.begin() + field_count_);
-  const std::uint32_t marks = field_count_ == 0 ? 0 : fields_.back().end_mark;
-  marks_.assign(other.marks_.begin(), other.marks_.begin() + marks);
+  // Only what the segment uses.
+  separator_count_ = other.separator_count_;
+  separators_.assign(other.separators_.begin(), other.separators_.begin() + separator_count_);
+  blocks_.assign(other.blocks_.begin(), other.blocks_.begin() + (bytes_.size() + 63) / 64);
   has_escape_ = other.has_escape_;
   return *this;
 }
 
-void Segment::SetDelimiters(const Delimiters& delimiters) {
-  delimiters_ = delimiters;
-  std::memset(classes_, kPlain, sizeof classes_);
-  for (int c = 0x80; c < 0x100; ++c) classes_[c] = kHigh;
-  classes_[static_cast<unsigned char>(delimiters.field)] = kField;
-  classes_[static_cast<unsigned char>(delimiters.repetition)] = kRepetition;
-  classes_[static_cast<unsigned char>(delimiters.component)] = kComponent;
-  classes_[static_cast<unsigned char>(delimiters.subcomponent)] = kSubcomponent;
-  classes_[static_cast<unsigned char>(delimiters.escape)] = kEscape;
-}
+void Segment::SetDelimiters(const Delimiters& delimiters) { delimiters_ = delimiters; }
 
+// The delimiters of each 64 bytes are found at once (BitsOf); those that are
+// the trail byte of a Shift-JIS pair are then taken out, the bytes from 80
+// to FF read a character at a time from a character boundary: the byte
+// after one below 80 always begins a character.
+//   "PID|ソ|" (83 5C): 5C at 5 is the trail of the pair at 4, no delimiter.
 void Segment::Split(bool header) {
   header_ = header;
-  has_escape_ = false;
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes_.data());
-  const auto* const end = begin + bytes_.size();
-  // Room for a mark and a field at every byte, so that the loop below
-  // writes without checking; the vectors only ever grow.
-  const std::size_t room = bytes_.size() + 2;
-  if (marks_.size() < room) marks_.resize(room);
-  if (fields_.size() < room) fields_.resize(room);
-  Mark* const marks = marks_.data();
-  Span* const fields = fields_.data();
-  std::uint32_t mark_count = 0;
-  std::uint32_t field_count = 0;
-  const auto* p = begin;
-  Span field;
-  if (header) {
-    // "MSH", then MSH-2 from 4 to 8; the reader has checked both.
-    fields[field_count++] = {0, 3, 0, 0};
-    field.begin = 4;
-    p = begin + 8;
-  }
-  const auto offset = [&](const unsigned char* at) {
-    return static_cast<std::uint32_t>(at - begin);
-  };
-  while (p < end) {
-    const unsigned char c = classes_[*p];
-    if (c == kPlain) {
-      ++p;
-    } else if (c == kField) {
-      field.end = offset(p);
-      field.end_mark = mark_count;
-      fields[field_count++] = field;
-      field.begin = offset(p) + 1;
-      field.first_mark = mark_count;
-      ++p;
-    } else if (c == kHigh) {
-      p += end - p >= 2 && IsSjisPair(p[0], p[1]) ? 2 : 1;
-    } else if (c == kEscape) {
-      has_escape_ = true;
-      ++p;
-    } else {
-      marks[mark_count++] = {offset(p), c};
-      ++p;
+  const auto size = static_cast<std::uint32_t>(bytes_.size());
+  const auto* const end = begin + size;
+  const std::uint32_t block_count = (size + 63) / 64;
+  // Room for a separator at every byte, so that the loop below writes
+  // without checking; the vectors only ever grow.
+  if (separators_.size() < std::size_t{size} + 1) separators_.resize(std::size_t{size} + 1);
+  if (blocks_.size() < block_count) blocks_.resize(block_count);
+  std::uint32_t* const separators = separators_.data();
+  std::uint32_t count = 0;
+  std::uint64_t escape = 0;
+  // In an MSH, MSH-1 (3) is the separator and MSH-2 [4, 8) is not split; the
+  // reader has checked both.
+  if (header) separators[count++] = 3;
+  bool carried = false;  // the block's first byte is the trail of a pair
+  for (std::uint32_t b = 0; b < block_count; ++b) {
+    const std::uint32_t base = 64 * b;
+    BlockBits bits = BitsOf(begin + base, std::min<std::uint32_t>(64, size - base), delimiters_);
+    if (bits.high != 0 || carried) {
+      std::uint64_t trail = carried ? 1 : 0;
+      std::uint64_t rest = bits.high & ~trail;
+      carried = false;
+      while (rest != 0) {
+        const auto at = static_cast<std::uint32_t>(std::countr_zero(rest));
+        const unsigned char* const p = begin + base + at;
+        const std::uint32_t length = end - p >= 2 && IsSjisPair(p[0], p[1]) ? 2 : 1;
+        if (length == 2) {
+          if (at < 63) {
+            trail |= std::uint64_t{1} << (at + 1);
+          } else {
+            carried = true;
+          }
+        }
+        const std::uint32_t next = at + length;
+        rest = next >= 64 ? 0 : rest & (~std::uint64_t{0} << next);
+      }
+      bits.field &= ~trail;
+      bits.repetition &= ~trail;
+      bits.component &= ~trail;
+      bits.subcomponent &= ~trail;
+      bits.escape &= ~trail;
     }
+    if (header && b == 0) {
+      const std::uint64_t after = ~std::uint64_t{0xFF};
+      bits.field &= after;
+      bits.repetition &= after;
+      bits.component &= after;
+      bits.subcomponent &= after;
+      bits.escape &= after;
+    }
+    for (std::uint64_t f = bits.field; f != 0; f &= f - 1) {
+      separators[count++] = base + static_cast<std::uint32_t>(std::countr_zero(f));
+    }
+    blocks_[b] = {bits.repetition, bits.component, bits.subcomponent,
+                  bits.repetition | bits.component | bits.subcomponent};
+    escape |= bits.escape;
   }
-  field.end = offset(end);
-  field.end_mark = mark_count;
-  fields[field_count++] = field;
-  field_count_ = field_count;
-  name_end_ = fields[0].end;
+  separator_count_ = count;
+  has_escape_ = escape != 0;
+  name_end_ = count > 0 ? separators[0] : size;
 }
 
-int Segment::field_count() const { return static_cast<int>(field_count_) - (header_ ? 0 : 1); }
+int Segment::field_count() const { return static_cast<int>(separator_count_) + (header_ ? 1 : 0); }
+
+Segment::Span Segment::FieldSpan(std::uint32_t index) const {
+  return {
+      index == 0 ? 0 : separators_[index - 1] + 1,
+      index < separator_count_ ? separators_[index] : static_cast<std::uint32_t>(bytes_.size())};
+}
+
+std::uint32_t Segment::FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const {
+  if (from >= to) return to;
+  std::uint32_t b = from / 64;
+  const std::uint32_t last = (to - 1) / 64;
+  std::uint64_t bits = blocks_[b].*kind & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (b == last) return to;
+    bits = blocks_[++b].*kind;
+  }
+  const std::uint32_t at = 64 * b + static_cast<std::uint32_t>(std::countr_zero(bits));
+  return at < to ? at : to;
+}
+
+bool Segment::HasMarks(std::uint32_t from, std::uint32_t to) const {
+  return FirstOf(&Block::any, from, to) != to;
+}
+
+Segment::Span Segment::Part(Span outer, Kind kind, int n) const {
+  if (n < 1) return {};
+  std::uint32_t begin = outer.begin;
+  for (int number = 1; number < n; ++number) {
+    const std::uint32_t at = FirstOf(kind, begin, outer.end);
+    if (at == outer.end) return {};
+    begin = at + 1;
+  }
+  return {begin, FirstOf(kind, begin, outer.end)};
+}
 
 Segment::Span Segment::Place(int field, int repetition, int component, int subcomponent) const {
   const int index = header_ ? field - 1 : field;
-  if (field < 1 || index < 1 || index >= static_cast<int>(field_count_)) return {};
-  Span span = fields_[static_cast<std::size_t>(index)];
-  if (span.first_mark == span.end_mark) {
+  if (field < 1 || index < 1 || index > static_cast<int>(separator_count_)) return {};
+  Span span = FieldSpan(static_cast<std::uint32_t>(index));
+  if (!HasMarks(span.begin, span.end)) {
     // Most fields: one repetition of one component of one subcomponent.
     return repetition <= 1 && component <= 1 && subcomponent <= 1 ? span : Span{};
   }
-  // The n-th part of `span` between the marks of `kind`, or an empty span.
-  const auto part = [&](Span outer, unsigned char kind, int n) -> Span {
-    int number = 1;
-    Span inner{outer.begin, outer.end, outer.first_mark, outer.end_mark};
-    for (std::uint32_t m = outer.first_mark; m < outer.end_mark; ++m) {
-      if (marks_[m].kind != kind) continue;
-      if (number == n) {
-        inner.end = marks_[m].offset;
-        inner.end_mark = m;
-        return inner;
-      }
-      ++number;
-      inner.begin = marks_[m].offset + 1;
-      inner.first_mark = m + 1;
-    }
-    return number == n ? inner : Span{};
-  };
   if (repetition == 0) return span;
-  span = part(span, kRepetition, repetition);
+  span = Part(span, &Block::repetition, repetition);
   if (component == 0) return span;
-  span = part(span, kComponent, component);
+  span = Part(span, &Block::component, component);
   if (subcomponent == 0) return span;
-  return part(span, kSubcomponent, subcomponent);
+  return Part(span, &Block::subcomponent, subcomponent);
 }
 
 int Segment::RepetitionCount(int field) const {
@@ -335,8 +395,9 @@ int Segment::RepetitionCount(int field) const {
   const Span span = Place(field, 0, 0, 0);
   if (span.begin == span.end) return 0;
   int count = 1;
-  for (std::uint32_t m = span.first_mark; m < span.end_mark; ++m) {
-    if (marks_[m].kind == kRepetition) ++count;
+  for (std::uint32_t at = FirstOf(&Block::repetition, span.begin, span.end); at != span.end;
+       at = FirstOf(&Block::repetition, at + 1, span.end)) {
+    ++count;
   }
   return count;
 }
@@ -367,15 +428,26 @@ void Segment::Components(int field, int repetition, std::string_view* parts, int
     return;
   }
   const Span span = Place(field, repetition, 0, 0);
+  // The component separators of the span, one block's at a time.
+  std::uint32_t block = span.begin / 64;
+  std::uint64_t bits = span.begin < span.end
+                           ? blocks_[block].component & (~std::uint64_t{0} << (span.begin % 64))
+                           : 0;
+  const std::uint32_t last = span.end == 0 ? 0 : (span.end - 1) / 64;
   int number = 0;
   std::uint32_t begin = span.begin;
-  for (std::uint32_t m = span.first_mark; m < span.end_mark && number < count; ++m) {
-    if (marks_[m].kind != kComponent) continue;
-    parts[number++] = bytes_.substr(begin, marks_[m].offset - begin);
-    begin = marks_[m].offset + 1;
+  for (; number < count; ++number) {
+    while (bits == 0 && block < last) bits = blocks_[++block].component;
+    std::uint32_t at = span.end;
+    if (bits != 0) {
+      at = std::min(at, 64 * block + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      bits &= bits - 1;
+    }
+    parts[number] = bytes_.substr(begin, at - begin);
+    if (at == span.end) break;
+    begin = at + 1;
   }
-  if (number < count) parts[number++] = bytes_.substr(begin, span.end - begin);
-  for (; number < count; ++number) parts[number] = {};
+  for (++number; number < count; ++number) parts[number] = {};
 }
 
 void Segment::AssignTextOf(std::string& out, std::string_view raw, int field) const {

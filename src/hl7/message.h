@@ -166,17 +166,16 @@ class Segment {
  private:
   friend class MessageReader;
 
-  // A delimiter found in the bytes: its offset and which of the three it is
-  // (a class of Split's: repetition, component or subcomponent).
-  struct Mark {
-    std::uint32_t offset;
-    unsigned char kind;
-  };
-  // Where a place's bytes are, bytes_ [begin, end), and which of marks_ fall
-  // inside it, [first_mark, end_mark).
+  // Where a place's bytes are: bytes_ [begin, end).
   struct Span {
-    std::uint32_t begin = 0, end = 0, first_mark = 0, end_mark = 0;
+    std::uint32_t begin = 0, end = 0;
   };
+  // Which of 64 bytes are repetition, component and subcomponent separators
+  // (bit i: byte i), at character boundaries, and any of the three.
+  struct Block {
+    std::uint64_t repetition = 0, component = 0, subcomponent = 0, any = 0;
+  };
+  using Kind = std::uint64_t Block::*;
 
   // Sets the delimiters, and the table Split reads them from.
   void SetDelimiters(const Delimiters& delimiters);
@@ -185,6 +184,14 @@ class Segment {
   void Split(bool header);
   bool is_header() const { return header_; }
   Span Place(int field, int repetition, int component, int subcomponent) const;
+  Span FieldSpan(std::uint32_t index) const;
+  // The offset of the first separator of `kind` in [from, to), else `to`.
+  std::uint32_t FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const;
+  // Whether [from, to) holds a separator other than the field separator.
+  bool HasMarks(std::uint32_t from, std::uint32_t to) const;
+  // The n-th part of `outer` between the separators of `kind`, from 1; an
+  // empty span past the last.
+  Span Part(Span outer, Kind kind, int n) const;
   void Unescape(std::string& out, std::string_view raw, int field) const;
   void AppendEscaped(std::string& out, std::string_view content, int field) const;
   void AppendHexBytes(std::string& out, std::string_view hex, int field) const;
@@ -197,14 +204,12 @@ class Segment {
   bool header_ = false;
   Delimiters delimiters_;
   CharacterSet character_set_ = CharacterSet::kAsIs;
-  unsigned char classes_[256] = {};  // what each byte is to Split
-  // The repetition, component and subcomponent marks, and the fields:
-  // fields_[0] is the name; in MSH fields_[1] is MSH-2. Only the first
-  // field_count_ fields are the segment's; the marks are those the fields
-  // name.
-  std::vector<Mark> marks_;
-  std::vector<Span> fields_;
-  std::uint32_t field_count_ = 0;
+  // The field separators' offsets, in order (in MSH, MSH-1's first), and
+  // the other separators in blocks of 64 bytes; only the first
+  // separator_count_ and the blocks of bytes_ are the segment's.
+  std::vector<std::uint32_t> separators_;
+  std::vector<Block> blocks_;
+  std::uint32_t separator_count_ = 0;
   bool has_escape_ = false;  // an escape character somewhere in the bytes
 };
 
