@@ -139,20 +139,39 @@ struct BlockBits {
   std::uint64_t field = 0, repetition = 0, component = 0, subcomponent = 0, escape = 0, high = 0;
 };
 
-BlockBits BitsOf(const unsigned char* p, std::size_t size, const Delimiters& d) {
+// The bits of the 64 bytes from `base` of the `size` bytes at `bytes` (those
+// past the end: none).
+BlockBits BitsOf(const unsigned char* bytes, std::uint32_t size, std::uint32_t base,
+                 const Delimiters& d) {
   BlockBits bits;
 #if defined(__SSE2__)
-  alignas(16) unsigned char block[64] = {};
-  std::memcpy(block, p, size);
   const __m128i field = _mm_set1_epi8(d.field);
   const __m128i repetition = _mm_set1_epi8(d.repetition);
   const __m128i component = _mm_set1_epi8(d.component);
   const __m128i subcomponent = _mm_set1_epi8(d.subcomponent);
   const __m128i escape = _mm_set1_epi8(d.escape);
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::uint32_t at = base + 16 * i;
+    if (at >= size) break;
+    // Sixteen bytes; for the last few, the sixteen that end with them, their
+    // bits then moved down to where they belong, or with fewer than sixteen
+    // in all, a copy with zeros after it.
+    const unsigned char* chunk = bytes + at;
+    unsigned shift = 0;
+    alignas(16) unsigned char copy[16] = {};
+    if (size - at < 16) {
+      if (size >= 16) {
+        shift = 16 - (size - at);
+        chunk = bytes + size - 16;
+      } else {
+        std::memcpy(copy, chunk, size - at);
+        chunk = copy;
+      }
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
     const auto mask = [&](__m128i equal) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)) >>
+                                        shift)
              << (16 * i);
     };
     bits.field |= mask(_mm_cmpeq_epi8(v, field));
@@ -163,15 +182,16 @@ BlockBits BitsOf(const unsigned char* p, std::size_t size, const Delimiters& d) 
     bits.high |= mask(v);
   }
 #else
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::uint32_t i = 0; i < 64 && base + i < size; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    const char c = static_cast<char>(p[i]);
+    const unsigned char byte = bytes[base + i];
+    const char c = static_cast<char>(byte);
     if (c == d.field) bits.field |= bit;
     if (c == d.repetition) bits.repetition |= bit;
     if (c == d.component) bits.component |= bit;
     if (c == d.subcomponent) bits.subcomponent |= bit;
     if (c == d.escape) bits.escape |= bit;
-    if (p[i] >= 0x80) bits.high |= bit;
+    if (byte >= 0x80) bits.high |= bit;
   }
 #endif
   return bits;
@@ -293,7 +313,7 @@ void Segment::Split(bool header) {
   bool carried = false;  // the block's first byte is the trail of a pair
   for (std::uint32_t b = 0; b < block_count; ++b) {
     const std::uint32_t base = 64 * b;
-    BlockBits bits = BitsOf(begin + base, std::min<std::uint32_t>(64, size - base), delimiters_);
+    BlockBits bits = BitsOf(begin, size, base, delimiters_);
     if (bits.high != 0 || carried) {
       std::uint64_t trail = carried ? 1 : 0;
       std::uint64_t rest = bits.high & ~trail;
