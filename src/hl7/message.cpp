@@ -360,17 +360,22 @@ void Segment::Split(bool header) {
 
 int Segment::field_count() const { return static_cast<int>(separator_count_) + (header_ ? 1 : 0); }
 
-Segment::Span Segment::FieldSpan(std::uint32_t index) const {
+inline Segment::Span Segment::FieldSpan(std::uint32_t index) const {
   return {
       index == 0 ? 0 : separators_[index - 1] + 1,
       index < separator_count_ ? separators_[index] : static_cast<std::uint32_t>(bytes_.size())};
 }
 
-std::uint32_t Segment::FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const {
+inline std::uint32_t Segment::FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const {
   if (from >= to) return to;
   std::uint32_t b = from / 64;
   const std::uint32_t last = (to - 1) / 64;
   std::uint64_t bits = blocks_[b].*kind & (~std::uint64_t{0} << (from % 64));
+  if (b == last) {
+    // Most places lie within 64 bytes.
+    bits &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    return bits == 0 ? to : 64 * b + static_cast<std::uint32_t>(std::countr_zero(bits));
+  }
   while (bits == 0) {
     if (b == last) return to;
     bits = blocks_[++b].*kind;
@@ -379,11 +384,11 @@ std::uint32_t Segment::FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) 
   return at < to ? at : to;
 }
 
-bool Segment::HasMarks(std::uint32_t from, std::uint32_t to) const {
+inline bool Segment::HasMarks(std::uint32_t from, std::uint32_t to) const {
   return FirstOf(&Block::any, from, to) != to;
 }
 
-Segment::Span Segment::Part(Span outer, Kind kind, int n) const {
+inline Segment::Span Segment::Part(Span outer, Kind kind, int n) const {
   if (n < 1) return {};
   std::uint32_t begin = outer.begin;
   for (int number = 1; number < n; ++number) {
@@ -394,7 +399,8 @@ Segment::Span Segment::Part(Span outer, Kind kind, int n) const {
   return {begin, FirstOf(kind, begin, outer.end)};
 }
 
-Segment::Span Segment::Place(int field, int repetition, int component, int subcomponent) const {
+inline Segment::Span Segment::Place(int field, int repetition, int component,
+                                    int subcomponent) const {
   const int index = header_ ? field - 1 : field;
   if (field < 1 || index < 1 || index > static_cast<int>(separator_count_)) return {};
   Span span = FieldSpan(static_cast<std::uint32_t>(index));
@@ -481,9 +487,9 @@ void Segment::AssignTextOf(std::string& out, std::string_view raw, int field) co
   Unescape(out, raw, field);
 }
 
-std::string_view Segment::TextOf(std::string_view raw, int field, std::string& scratch) const {
-  if (!has_escape_ || (header_ && field <= 2) ||
-      raw.find(delimiters_.escape) == std::string_view::npos) {
+std::string_view Segment::EscapedTextOf(std::string_view raw, int field,
+                                        std::string& scratch) const {
+  if ((header_ && field <= 2) || raw.find(delimiters_.escape) == std::string_view::npos) {
     return raw;
   }
   const std::size_t start = scratch.size();

@@ -161,7 +161,9 @@ class Segment {
   // no escape; otherwise its text appended to `scratch` and that part of
   // `scratch` (never longer than `raw`), which stays valid as long as
   // `scratch` keeps its room.
-  std::string_view TextOf(std::string_view raw, int field, std::string& scratch) const;
+  std::string_view TextOf(std::string_view raw, int field, std::string& scratch) const {
+    return has_escape_ ? EscapedTextOf(raw, field, scratch) : raw;
+  }
 
  private:
   friend class MessageReader;
@@ -192,6 +194,8 @@ class Segment {
   // The n-th part of `outer` between the separators of `kind`, from 1; an
   // empty span past the last.
   Span Part(Span outer, Kind kind, int n) const;
+  // TextOf in a segment that holds an escape character.
+  std::string_view EscapedTextOf(std::string_view raw, int field, std::string& scratch) const;
   void Unescape(std::string& out, std::string_view raw, int field) const;
   void AppendEscaped(std::string& out, std::string_view content, int field) const;
   void AppendHexBytes(std::string& out, std::string_view hex, int field) const;
