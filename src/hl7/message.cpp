@@ -420,10 +420,15 @@ int Segment::RepetitionCount(int field) const {
   if (header_ && field == 1) return 1;  // the field separator itself
   const Span span = Place(field, 0, 0, 0);
   if (span.begin == span.end) return 0;
+  // One more than the repetition separators in the field.
+  const std::uint32_t first = span.begin / 64;
+  const std::uint32_t last = (span.end - 1) / 64;
   int count = 1;
-  for (std::uint32_t at = FirstOf(&Block::repetition, span.begin, span.end); at != span.end;
-       at = FirstOf(&Block::repetition, at + 1, span.end)) {
-    ++count;
+  for (std::uint32_t b = first; b <= last; ++b) {
+    std::uint64_t bits = blocks_[b].repetition;
+    if (b == first) bits &= ~std::uint64_t{0} << (span.begin % 64);
+    if (b == last) bits &= ~std::uint64_t{0} >> (63 - (span.end - 1) % 64);
+    count += std::popcount(bits);
   }
   return count;
 }
@@ -433,8 +438,7 @@ std::string_view Segment::Raw(int field, int repetition, int component, int subc
     return repetition <= 1 && component <= 1 && subcomponent <= 1 ? bytes_.substr(3, 1)
                                                                   : std::string_view();
   }
-  const Span span = Place(field, repetition, component, subcomponent);
-  return bytes_.substr(span.begin, span.end - span.begin);
+  return View(Place(field, repetition, component, subcomponent));
 }
 
 std::string Segment::Text(int field, int repetition, int component, int subcomponent) const {
@@ -469,7 +473,7 @@ void Segment::Components(int field, int repetition, std::string_view* parts, int
       at = std::min(at, 64 * block + static_cast<std::uint32_t>(std::countr_zero(bits)));
       bits &= bits - 1;
     }
-    parts[number] = bytes_.substr(begin, at - begin);
+    parts[number] = View({begin, at});
     if (at == span.end) break;
     begin = at + 1;
   }

@@ -187,6 +187,9 @@ class Segment {
   bool is_header() const { return header_; }
   Span Place(int field, int repetition, int component, int subcomponent) const;
   Span FieldSpan(std::uint32_t index) const;
+  std::string_view View(Span span) const {
+    return std::string_view(bytes_.data() + span.begin, span.end - span.begin);
+  }
   // The offset of the first separator of `kind` in [from, to), else `to`.
   std::uint32_t FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const;
   // Whether [from, to) holds a separator other than the field separator.
