@@ -23,10 +23,21 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 bool IsSegmentNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Whether `text` holds only bytes below 0x80 and no ESC: every character set
-// reads it as it is.
+// reads it as it is. Eight bytes at a time: a byte is 80 or over where its
+// top bit is set, and ESC where it is zero after an exclusive or with 1B.
 bool IsPlainAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\x1B') return false;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t escape = word ^ (kOnes * 0x1B);
+    if (((word | ((escape - kOnes) & ~escape)) & kTops) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c == 0x1B) return false;
   }
   return true;
 }
@@ -734,6 +745,7 @@ std::string_view MessageReader::Decode(std::string_view line, CharacterSet set) 
     case CharacterSet::kAsIs:
       return line;
     case CharacterSet::kIso2022Jp: {
+      if (IsPlainAscii(line)) return line;
       out.clear();
       std::size_t refused_at = 0;
       if (!AppendIso2022JpAsSjis(out, line, refused_at)) {
@@ -744,6 +756,7 @@ std::string_view MessageReader::Decode(std::string_view line, CharacterSet set) 
       return out;
     }
     case CharacterSet::kUtf8: {
+      if (IsPlainAscii(line)) return line;
       out.clear();
       std::size_t at = 0;
       std::string reason;
