@@ -144,6 +144,23 @@ void JoinLineBreaks(std::string& out, std::size_t from) {
   out.resize(to);
 }
 
+// The offset of the first CR or LF in `text`, else its size.
+std::size_t LineEnd(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto found = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+  }
+#endif
+  while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
+
 // Which of up to 64 bytes are each delimiter, and which are 80 to FF (bit
 // i: byte i), found sixteen bytes at a time where the processor can.
 struct BlockBits {
@@ -439,7 +456,7 @@ int Segment::RepetitionCount(int field) const {
     std::uint64_t bits = blocks_[b].repetition;
     if (b == first) bits &= ~std::uint64_t{0} << (span.begin % 64);
     if (b == last) bits &= ~std::uint64_t{0} >> (63 - (span.end - 1) % 64);
-    count += std::popcount(bits);
+    for (; bits != 0; bits &= bits - 1) ++count;
   }
   return count;
 }
@@ -646,13 +663,7 @@ bool MessageReader::Next() {
       return false;
     }
     // CR and LF are never inside a character of any of the character sets.
-    std::size_t end = rest_.size();
-    if (const void* cr = std::memchr(rest_.data(), '\r', end)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - rest_.data());
-    }
-    if (const void* lf = std::memchr(rest_.data(), '\n', end)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(lf) - rest_.data());
-    }
+    const std::size_t end = LineEnd(rest_);
     const std::string_view line = rest_.substr(0, end);
     std::size_t next = end;
     if (next < rest_.size()) next += rest_.substr(next).starts_with("\r\n") ? 2 : 1;
