@@ -179,13 +179,14 @@ class Segment {
   };
   using Kind = std::uint64_t Block::*;
 
-  // Sets the delimiters, and the table Split reads them from.
+  // Sets the delimiters that Split finds.
   void SetDelimiters(const Delimiters& delimiters);
-  // Finds the fields and marks of bytes_; `header`: an MSH, whose MSH-2 is
+  // Finds the separators of bytes_; `header`: an MSH, whose MSH-2 is
   // bytes_ [4, 8) and never split.
   void Split(bool header);
   bool is_header() const { return header_; }
   Span Place(int field, int repetition, int component, int subcomponent) const;
+  // The field after `index` field separators (0: the name).
   Span FieldSpan(std::uint32_t index) const;
   std::string_view View(Span span) const {
     return std::string_view(bytes_.data() + span.begin, span.end - span.begin);
