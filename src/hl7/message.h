@@ -24,6 +24,7 @@
 // the line, the segment and the field; the callers then convert nothing.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -276,5 +277,73 @@ struct Message {
 
 // Every message of a file. Throws MessageRefusal.
 std::vector<Message> ReadMessages(std::string_view bytes);
+
+// ---------------------------------------------------------------------------
+// Segment's place lookups, inline: a result reads a dozen places of each OBX.
+
+inline Segment::Span Segment::FieldSpan(std::uint32_t index) const {
+  return {
+      index == 0 ? 0 : separators_[index - 1] + 1,
+      index < separator_count_ ? separators_[index] : static_cast<std::uint32_t>(bytes_.size())};
+}
+
+inline std::uint32_t Segment::FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const {
+  if (from >= to) return to;
+  std::uint32_t b = from / 64;
+  const std::uint32_t last = (to - 1) / 64;
+  std::uint64_t bits = blocks_[b].*kind & (~std::uint64_t{0} << (from % 64));
+  if (b == last) {
+    // Most places lie within 64 bytes.
+    bits &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    return bits == 0 ? to : 64 * b + static_cast<std::uint32_t>(std::countr_zero(bits));
+  }
+  while (bits == 0) {
+    if (b == last) return to;
+    bits = blocks_[++b].*kind;
+  }
+  const std::uint32_t at = 64 * b + static_cast<std::uint32_t>(std::countr_zero(bits));
+  return at < to ? at : to;
+}
+
+inline bool Segment::HasMarks(std::uint32_t from, std::uint32_t to) const {
+  return FirstOf(&Block::any, from, to) != to;
+}
+
+inline Segment::Span Segment::Part(Span outer, Kind kind, int n) const {
+  if (n < 1) return {};
+  std::uint32_t begin = outer.begin;
+  for (int number = 1; number < n; ++number) {
+    const std::uint32_t at = FirstOf(kind, begin, outer.end);
+    if (at == outer.end) return {};
+    begin = at + 1;
+  }
+  return {begin, FirstOf(kind, begin, outer.end)};
+}
+
+inline Segment::Span Segment::Place(int field, int repetition, int component,
+                                    int subcomponent) const {
+  const int index = header_ ? field - 1 : field;
+  if (field < 1 || index < 1 || index > static_cast<int>(separator_count_)) return {};
+  Span span = FieldSpan(static_cast<std::uint32_t>(index));
+  if (!HasMarks(span.begin, span.end)) {
+    // Most fields: one repetition of one component of one subcomponent.
+    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? span : Span{};
+  }
+  if (repetition == 0) return span;
+  span = Part(span, &Block::repetition, repetition);
+  if (component == 0) return span;
+  span = Part(span, &Block::component, component);
+  if (subcomponent == 0) return span;
+  return Part(span, &Block::subcomponent, subcomponent);
+}
+
+inline std::string_view Segment::Raw(int field, int repetition, int component,
+                                     int subcomponent) const {
+  if (header_ && field == 1) {
+    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? bytes_.substr(3, 1)
+                                                                  : std::string_view();
+  }
+  return View(Place(field, repetition, component, subcomponent));
+}
 
 }  // namespace qv::hl7
