@@ -1,5 +1,6 @@
 #include "hl7/message.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,30 +10,34 @@
 #include "text/sjis.h"
 #include "text/texts.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::hl7 {
 
 namespace {
-
-// What a byte is to Segment::Split.
-enum Class : unsigned char {
-  kPlain,
-  kField,
-  kRepetition,
-  kComponent,
-  kSubcomponent,
-  kEscape,
-  kHigh
-};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsSegmentNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Whether `text` holds only bytes below 0x80 and no ESC: every character set
-// reads it as it is.
+// reads it as it is. Eight bytes at a time: a byte is 80 or over where its
+// top bit is set, and ESC where it is zero after an exclusive or with 1B.
 bool IsPlainAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\x1B') return false;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t escape = word ^ (kOnes * 0x1B);
+    if (((word | ((escape - kOnes) & ~escape)) & kTops) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c == 0x1B) return false;
   }
   return true;
 }
@@ -139,6 +144,87 @@ void JoinLineBreaks(std::string& out, std::size_t from) {
   out.resize(to);
 }
 
+// The offset of the first CR or LF in `text`, else its size.
+std::size_t LineEnd(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto found = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+  }
+#endif
+  while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
+
+// Which of up to 64 bytes are each delimiter, and which are 80 to FF (bit
+// i: byte i), found sixteen bytes at a time where the processor can.
+struct BlockBits {
+  std::uint64_t field = 0, repetition = 0, component = 0, subcomponent = 0, escape = 0, high = 0;
+};
+
+// The bits of the 64 bytes from `base` of the `size` bytes at `bytes` (those
+// past the end: none).
+BlockBits BitsOf(const unsigned char* bytes, std::uint32_t size, std::uint32_t base,
+                 const Delimiters& d) {
+  BlockBits bits;
+#if defined(__SSE2__)
+  const __m128i field = _mm_set1_epi8(d.field);
+  const __m128i repetition = _mm_set1_epi8(d.repetition);
+  const __m128i component = _mm_set1_epi8(d.component);
+  const __m128i subcomponent = _mm_set1_epi8(d.subcomponent);
+  const __m128i escape = _mm_set1_epi8(d.escape);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::uint32_t at = base + 16 * i;
+    if (at >= size) break;
+    // Sixteen bytes; for the last few, the sixteen that end with them, their
+    // bits then moved down to where they belong, or with fewer than sixteen
+    // in all, a copy with zeros after it.
+    const unsigned char* chunk = bytes + at;
+    unsigned shift = 0;
+    alignas(16) unsigned char copy[16] = {};
+    if (size - at < 16) {
+      if (size >= 16) {
+        shift = 16 - (size - at);
+        chunk = bytes + size - 16;
+      } else {
+        std::memcpy(copy, chunk, size - at);
+        chunk = copy;
+      }
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+    const auto mask = [&](__m128i equal) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)) >>
+                                        shift)
+             << (16 * i);
+    };
+    bits.field |= mask(_mm_cmpeq_epi8(v, field));
+    bits.repetition |= mask(_mm_cmpeq_epi8(v, repetition));
+    bits.component |= mask(_mm_cmpeq_epi8(v, component));
+    bits.subcomponent |= mask(_mm_cmpeq_epi8(v, subcomponent));
+    bits.escape |= mask(_mm_cmpeq_epi8(v, escape));
+    bits.high |= mask(v);
+  }
+#else
+  for (std::uint32_t i = 0; i < 64 && base + i < size; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const unsigned char byte = bytes[base + i];
+    const char c = static_cast<char>(byte);
+    if (c == d.field) bits.field |= bit;
+    if (c == d.repetition) bits.repetition |= bit;
+    if (c == d.component) bits.component |= bit;
+    if (c == d.subcomponent) bits.subcomponent |= bit;
+    if (c == d.escape) bits.escape |= bit;
+    if (byte >= 0x80) bits.high |= bit;
+  }
+#endif
+  return bits;
+}
+
 }  // namespace
 
 std::optional<CharacterSet> CharacterSetOf(std::string_view msh18, char repetition) {
@@ -221,133 +307,102 @@ Segment& Segment::operator=(const Segment& other) {
   header_ = other.header_;
   delimiters_ = other.delimiters_;
   character_set_ = other.character_set_;
-  std::memcpy(classes_, other.classes_, sizeof classes_);
-  // Only what the fields use.
-  field_count_ = other.field_count_;
-  fields_.assign(other.fields_.begin(), other.fields_.begin() + field_count_);
-  const std::uint32_t marks = field_count_ == 0 ? 0 : fields_.back().end_mark;
-  marks_.assign(other.marks_.begin(), other.marks_.begin() + marks);
+  // Only what the segment uses.
+  separator_count_ = other.separator_count_;
+  separators_.assign(other.separators_.begin(), other.separators_.begin() + separator_count_);
+  blocks_.assign(other.blocks_.begin(), other.blocks_.begin() + (bytes_.size() + 63) / 64);
   has_escape_ = other.has_escape_;
   return *this;
 }
 
-void Segment::SetDelimiters(const Delimiters& delimiters) {
-  delimiters_ = delimiters;
-  std::memset(classes_, kPlain, sizeof classes_);
-  for (int c = 0x80; c < 0x100; ++c) classes_[c] = kHigh;
-  classes_[static_cast<unsigned char>(delimiters.field)] = kField;
-  classes_[static_cast<unsigned char>(delimiters.repetition)] = kRepetition;
-  classes_[static_cast<unsigned char>(delimiters.component)] = kComponent;
-  classes_[static_cast<unsigned char>(delimiters.subcomponent)] = kSubcomponent;
-  classes_[static_cast<unsigned char>(delimiters.escape)] = kEscape;
-}
+void Segment::SetDelimiters(const Delimiters& delimiters) { delimiters_ = delimiters; }
 
+// The delimiters of each 64 bytes are found at once (BitsOf); those that are
+// the trail byte of a Shift-JIS pair are then taken out, the bytes from 80
+// to FF read a character at a time from a character boundary: the byte
+// after one below 80 always begins a character.
+//   "PID|ソ|" (83 5C): 5C at 5 is the trail of the pair at 4, no delimiter.
 void Segment::Split(bool header) {
   header_ = header;
-  has_escape_ = false;
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes_.data());
-  const auto* const end = begin + bytes_.size();
-  // Room for a mark and a field at every byte, so that the loop below
-  // writes without checking; the vectors only ever grow.
-  const std::size_t room = bytes_.size() + 2;
-  if (marks_.size() < room) marks_.resize(room);
-  if (fields_.size() < room) fields_.resize(room);
-  Mark* const marks = marks_.data();
-  Span* const fields = fields_.data();
-  std::uint32_t mark_count = 0;
-  std::uint32_t field_count = 0;
-  const auto* p = begin;
-  Span field;
-  if (header) {
-    // "MSH", then MSH-2 from 4 to 8; the reader has checked both.
-    fields[field_count++] = {0, 3, 0, 0};
-    field.begin = 4;
-    p = begin + 8;
-  }
-  const auto offset = [&](const unsigned char* at) {
-    return static_cast<std::uint32_t>(at - begin);
-  };
-  while (p < end) {
-    const unsigned char c = classes_[*p];
-    if (c == kPlain) {
-      ++p;
-    } else if (c == kField) {
-      field.end = offset(p);
-      field.end_mark = mark_count;
-      fields[field_count++] = field;
-      field.begin = offset(p) + 1;
-      field.first_mark = mark_count;
-      ++p;
-    } else if (c == kHigh) {
-      p += end - p >= 2 && IsSjisPair(p[0], p[1]) ? 2 : 1;
-    } else if (c == kEscape) {
-      has_escape_ = true;
-      ++p;
-    } else {
-      marks[mark_count++] = {offset(p), c};
-      ++p;
-    }
-  }
-  field.end = offset(end);
-  field.end_mark = mark_count;
-  fields[field_count++] = field;
-  field_count_ = field_count;
-  name_end_ = fields[0].end;
-}
-
-int Segment::field_count() const { return static_cast<int>(field_count_) - (header_ ? 0 : 1); }
-
-Segment::Span Segment::Place(int field, int repetition, int component, int subcomponent) const {
-  const int index = header_ ? field - 1 : field;
-  if (field < 1 || index < 1 || index >= static_cast<int>(field_count_)) return {};
-  Span span = fields_[static_cast<std::size_t>(index)];
-  if (span.first_mark == span.end_mark) {
-    // Most fields: one repetition of one component of one subcomponent.
-    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? span : Span{};
-  }
-  // The n-th part of `span` between the marks of `kind`, or an empty span.
-  const auto part = [&](Span outer, unsigned char kind, int n) -> Span {
-    int number = 1;
-    Span inner{outer.begin, outer.end, outer.first_mark, outer.end_mark};
-    for (std::uint32_t m = outer.first_mark; m < outer.end_mark; ++m) {
-      if (marks_[m].kind != kind) continue;
-      if (number == n) {
-        inner.end = marks_[m].offset;
-        inner.end_mark = m;
-        return inner;
+  const auto size = static_cast<std::uint32_t>(bytes_.size());
+  const auto* const end = begin + size;
+  const std::uint32_t block_count = (size + 63) / 64;
+  // Room for a separator at every byte, so that the loop below writes
+  // without checking; the vectors only ever grow.
+  if (separators_.size() < std::size_t{size} + 1) separators_.resize(std::size_t{size} + 1);
+  if (blocks_.size() < block_count) blocks_.resize(block_count);
+  std::uint32_t* const separators = separators_.data();
+  std::uint32_t count = 0;
+  std::uint64_t escape = 0;
+  // In an MSH, MSH-1 (3) is the separator and MSH-2 [4, 8) is not split; the
+  // reader has checked both.
+  if (header) separators[count++] = 3;
+  bool carried = false;  // the block's first byte is the trail of a pair
+  for (std::uint32_t b = 0; b < block_count; ++b) {
+    const std::uint32_t base = 64 * b;
+    BlockBits bits = BitsOf(begin, size, base, delimiters_);
+    if (bits.high != 0 || carried) {
+      std::uint64_t trail = carried ? 1 : 0;
+      std::uint64_t rest = bits.high & ~trail;
+      carried = false;
+      while (rest != 0) {
+        const auto at = static_cast<std::uint32_t>(std::countr_zero(rest));
+        const unsigned char* const p = begin + base + at;
+        const std::uint32_t length = end - p >= 2 && IsSjisPair(p[0], p[1]) ? 2 : 1;
+        if (length == 2) {
+          if (at < 63) {
+            trail |= std::uint64_t{1} << (at + 1);
+          } else {
+            carried = true;
+          }
+        }
+        const std::uint32_t next = at + length;
+        rest = next >= 64 ? 0 : rest & (~std::uint64_t{0} << next);
       }
-      ++number;
-      inner.begin = marks_[m].offset + 1;
-      inner.first_mark = m + 1;
+      bits.field &= ~trail;
+      bits.repetition &= ~trail;
+      bits.component &= ~trail;
+      bits.subcomponent &= ~trail;
+      bits.escape &= ~trail;
     }
-    return number == n ? inner : Span{};
-  };
-  if (repetition == 0) return span;
-  span = part(span, kRepetition, repetition);
-  if (component == 0) return span;
-  span = part(span, kComponent, component);
-  if (subcomponent == 0) return span;
-  return part(span, kSubcomponent, subcomponent);
+    if (header && b == 0) {
+      const std::uint64_t after = ~std::uint64_t{0xFF};
+      bits.field &= after;
+      bits.repetition &= after;
+      bits.component &= after;
+      bits.subcomponent &= after;
+      bits.escape &= after;
+    }
+    for (std::uint64_t f = bits.field; f != 0; f &= f - 1) {
+      separators[count++] = base + static_cast<std::uint32_t>(std::countr_zero(f));
+    }
+    blocks_[b] = {bits.repetition, bits.component, bits.subcomponent,
+                  bits.repetition | bits.component | bits.subcomponent};
+    escape |= bits.escape;
+  }
+  separator_count_ = count;
+  has_escape_ = escape != 0;
+  name_end_ = count > 0 ? separators[0] : size;
 }
+
+int Segment::field_count() const { return static_cast<int>(separator_count_) + (header_ ? 1 : 0); }
 
 int Segment::RepetitionCount(int field) const {
   if (header_ && field == 1) return 1;  // the field separator itself
   const Span span = Place(field, 0, 0, 0);
   if (span.begin == span.end) return 0;
+  // One more than the repetition separators in the field.
+  const std::uint32_t first = span.begin / 64;
+  const std::uint32_t last = (span.end - 1) / 64;
   int count = 1;
-  for (std::uint32_t m = span.first_mark; m < span.end_mark; ++m) {
-    if (marks_[m].kind == kRepetition) ++count;
+  for (std::uint32_t b = first; b <= last; ++b) {
+    std::uint64_t bits = blocks_[b].repetition;
+    if (b == first) bits &= ~std::uint64_t{0} << (span.begin % 64);
+    if (b == last) bits &= ~std::uint64_t{0} >> (63 - (span.end - 1) % 64);
+    for (; bits != 0; bits &= bits - 1) ++count;
   }
   return count;
-}
-
-std::string_view Segment::Raw(int field, int repetition, int component, int subcomponent) const {
-  if (header_ && field == 1) {
-    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? bytes_.substr(3, 1)
-                                                                  : std::string_view();
-  }
-  const Span span = Place(field, repetition, component, subcomponent);
-  return bytes_.substr(span.begin, span.end - span.begin);
 }
 
 std::string Segment::Text(int field, int repetition, int component, int subcomponent) const {
@@ -367,15 +422,26 @@ void Segment::Components(int field, int repetition, std::string_view* parts, int
     return;
   }
   const Span span = Place(field, repetition, 0, 0);
+  // The component separators of the span, one block's at a time.
+  std::uint32_t block = span.begin / 64;
+  std::uint64_t bits = span.begin < span.end
+                           ? blocks_[block].component & (~std::uint64_t{0} << (span.begin % 64))
+                           : 0;
+  const std::uint32_t last = span.end == 0 ? 0 : (span.end - 1) / 64;
   int number = 0;
   std::uint32_t begin = span.begin;
-  for (std::uint32_t m = span.first_mark; m < span.end_mark && number < count; ++m) {
-    if (marks_[m].kind != kComponent) continue;
-    parts[number++] = bytes_.substr(begin, marks_[m].offset - begin);
-    begin = marks_[m].offset + 1;
+  for (; number < count; ++number) {
+    while (bits == 0 && block < last) bits = blocks_[++block].component;
+    std::uint32_t at = span.end;
+    if (bits != 0) {
+      at = std::min(at, 64 * block + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      bits &= bits - 1;
+    }
+    parts[number] = View({begin, at});
+    if (at == span.end) break;
+    begin = at + 1;
   }
-  if (number < count) parts[number++] = bytes_.substr(begin, span.end - begin);
-  for (; number < count; ++number) parts[number] = {};
+  for (++number; number < count; ++number) parts[number] = {};
 }
 
 void Segment::AssignTextOf(std::string& out, std::string_view raw, int field) const {
@@ -389,9 +455,9 @@ void Segment::AssignTextOf(std::string& out, std::string_view raw, int field) co
   Unescape(out, raw, field);
 }
 
-std::string_view Segment::TextOf(std::string_view raw, int field, std::string& scratch) const {
-  if (!has_escape_ || (header_ && field <= 2) ||
-      raw.find(delimiters_.escape) == std::string_view::npos) {
+std::string_view Segment::EscapedTextOf(std::string_view raw, int field,
+                                        std::string& scratch) const {
+  if ((header_ && field <= 2) || raw.find(delimiters_.escape) == std::string_view::npos) {
     return raw;
   }
   const std::size_t start = scratch.size();
@@ -533,13 +599,7 @@ bool MessageReader::Next() {
       return false;
     }
     // CR and LF are never inside a character of any of the character sets.
-    std::size_t end = rest_.size();
-    if (const void* cr = std::memchr(rest_.data(), '\r', end)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - rest_.data());
-    }
-    if (const void* lf = std::memchr(rest_.data(), '\n', end)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(lf) - rest_.data());
-    }
+    const std::size_t end = LineEnd(rest_);
     const std::string_view line = rest_.substr(0, end);
     std::size_t next = end;
     if (next < rest_.size()) next += rest_.substr(next).starts_with("\r\n") ? 2 : 1;
@@ -632,6 +692,7 @@ std::string_view MessageReader::Decode(std::string_view line, CharacterSet set) 
     case CharacterSet::kAsIs:
       return line;
     case CharacterSet::kIso2022Jp: {
+      if (IsPlainAscii(line)) return line;
       out.clear();
       std::size_t refused_at = 0;
       if (!AppendIso2022JpAsSjis(out, line, refused_at)) {
@@ -642,6 +703,7 @@ std::string_view MessageReader::Decode(std::string_view line, CharacterSet set) 
       return out;
     }
     case CharacterSet::kUtf8: {
+      if (IsPlainAscii(line)) return line;
       out.clear();
       std::size_t at = 0;
       std::string reason;

@@ -24,6 +24,7 @@
 // the line, the segment and the field; the callers then convert nothing.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -161,30 +162,45 @@ class Segment {
   // no escape; otherwise its text appended to `scratch` and that part of
   // `scratch` (never longer than `raw`), which stays valid as long as
   // `scratch` keeps its room.
-  std::string_view TextOf(std::string_view raw, int field, std::string& scratch) const;
+  std::string_view TextOf(std::string_view raw, int field, std::string& scratch) const {
+    return has_escape_ ? EscapedTextOf(raw, field, scratch) : raw;
+  }
 
  private:
   friend class MessageReader;
 
-  // A delimiter found in the bytes: its offset and which of the three it is
-  // (a class of Split's: repetition, component or subcomponent).
-  struct Mark {
-    std::uint32_t offset;
-    unsigned char kind;
-  };
-  // Where a place's bytes are, bytes_ [begin, end), and which of marks_ fall
-  // inside it, [first_mark, end_mark).
+  // Where a place's bytes are: bytes_ [begin, end).
   struct Span {
-    std::uint32_t begin = 0, end = 0, first_mark = 0, end_mark = 0;
+    std::uint32_t begin = 0, end = 0;
   };
+  // Which of 64 bytes are repetition, component and subcomponent separators
+  // (bit i: byte i), at character boundaries, and any of the three.
+  struct Block {
+    std::uint64_t repetition = 0, component = 0, subcomponent = 0, any = 0;
+  };
+  using Kind = std::uint64_t Block::*;
 
-  // Sets the delimiters, and the table Split reads them from.
+  // Sets the delimiters that Split finds.
   void SetDelimiters(const Delimiters& delimiters);
-  // Finds the fields and marks of bytes_; `header`: an MSH, whose MSH-2 is
+  // Finds the separators of bytes_; `header`: an MSH, whose MSH-2 is
   // bytes_ [4, 8) and never split.
   void Split(bool header);
   bool is_header() const { return header_; }
   Span Place(int field, int repetition, int component, int subcomponent) const;
+  // The field after `index` field separators (0: the name).
+  Span FieldSpan(std::uint32_t index) const;
+  std::string_view View(Span span) const {
+    return std::string_view(bytes_.data() + span.begin, span.end - span.begin);
+  }
+  // The offset of the first separator of `kind` in [from, to), else `to`.
+  std::uint32_t FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const;
+  // Whether [from, to) holds a separator other than the field separator.
+  bool HasMarks(std::uint32_t from, std::uint32_t to) const;
+  // The n-th part of `outer` between the separators of `kind`, from 1; an
+  // empty span past the last.
+  Span Part(Span outer, Kind kind, int n) const;
+  // TextOf in a segment that holds an escape character.
+  std::string_view EscapedTextOf(std::string_view raw, int field, std::string& scratch) const;
   void Unescape(std::string& out, std::string_view raw, int field) const;
   void AppendEscaped(std::string& out, std::string_view content, int field) const;
   void AppendHexBytes(std::string& out, std::string_view hex, int field) const;
@@ -197,14 +213,12 @@ class Segment {
   bool header_ = false;
   Delimiters delimiters_;
   CharacterSet character_set_ = CharacterSet::kAsIs;
-  unsigned char classes_[256] = {};  // what each byte is to Split
-  // The repetition, component and subcomponent marks, and the fields:
-  // fields_[0] is the name; in MSH fields_[1] is MSH-2. Only the first
-  // field_count_ fields are the segment's; the marks are those the fields
-  // name.
-  std::vector<Mark> marks_;
-  std::vector<Span> fields_;
-  std::uint32_t field_count_ = 0;
+  // The field separators' offsets, in order (in MSH, MSH-1's first), and
+  // the other separators in blocks of 64 bytes; only the first
+  // separator_count_ and the blocks of bytes_ are the segment's.
+  std::vector<std::uint32_t> separators_;
+  std::vector<Block> blocks_;
+  std::uint32_t separator_count_ = 0;
   bool has_escape_ = false;  // an escape character somewhere in the bytes
 };
 
@@ -263,5 +277,73 @@ struct Message {
 
 // Every message of a file. Throws MessageRefusal.
 std::vector<Message> ReadMessages(std::string_view bytes);
+
+// ---------------------------------------------------------------------------
+// Segment's place lookups, inline: a result reads a dozen places of each OBX.
+
+inline Segment::Span Segment::FieldSpan(std::uint32_t index) const {
+  return {
+      index == 0 ? 0 : separators_[index - 1] + 1,
+      index < separator_count_ ? separators_[index] : static_cast<std::uint32_t>(bytes_.size())};
+}
+
+inline std::uint32_t Segment::FirstOf(Kind kind, std::uint32_t from, std::uint32_t to) const {
+  if (from >= to) return to;
+  std::uint32_t b = from / 64;
+  const std::uint32_t last = (to - 1) / 64;
+  std::uint64_t bits = blocks_[b].*kind & (~std::uint64_t{0} << (from % 64));
+  if (b == last) {
+    // Most places lie within 64 bytes.
+    bits &= ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    return bits == 0 ? to : 64 * b + static_cast<std::uint32_t>(std::countr_zero(bits));
+  }
+  while (bits == 0) {
+    if (b == last) return to;
+    bits = blocks_[++b].*kind;
+  }
+  const std::uint32_t at = 64 * b + static_cast<std::uint32_t>(std::countr_zero(bits));
+  return at < to ? at : to;
+}
+
+inline bool Segment::HasMarks(std::uint32_t from, std::uint32_t to) const {
+  return FirstOf(&Block::any, from, to) != to;
+}
+
+inline Segment::Span Segment::Part(Span outer, Kind kind, int n) const {
+  if (n < 1) return {};
+  std::uint32_t begin = outer.begin;
+  for (int number = 1; number < n; ++number) {
+    const std::uint32_t at = FirstOf(kind, begin, outer.end);
+    if (at == outer.end) return {};
+    begin = at + 1;
+  }
+  return {begin, FirstOf(kind, begin, outer.end)};
+}
+
+inline Segment::Span Segment::Place(int field, int repetition, int component,
+                                    int subcomponent) const {
+  const int index = header_ ? field - 1 : field;
+  if (field < 1 || index < 1 || index > static_cast<int>(separator_count_)) return {};
+  Span span = FieldSpan(static_cast<std::uint32_t>(index));
+  if (!HasMarks(span.begin, span.end)) {
+    // Most fields: one repetition of one component of one subcomponent.
+    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? span : Span{};
+  }
+  if (repetition == 0) return span;
+  span = Part(span, &Block::repetition, repetition);
+  if (component == 0) return span;
+  span = Part(span, &Block::component, component);
+  if (subcomponent == 0) return span;
+  return Part(span, &Block::subcomponent, subcomponent);
+}
+
+inline std::string_view Segment::Raw(int field, int repetition, int component,
+                                     int subcomponent) const {
+  if (header_ && field == 1) {
+    return repetition <= 1 && component <= 1 && subcomponent <= 1 ? bytes_.substr(3, 1)
+                                                                  : std::string_view();
+  }
+  return View(Place(field, repetition, component, subcomponent));
+}
 
 }  // namespace qv::hl7
