@@ -518,12 +518,50 @@ TEST_F(Hl7ImportTest, DecodedNamesCompareByTheirCharacters) {
   EXPECT_EQ(bytes.lines, Lines{"\xED\x40" + std::string(texts::kNotInDataBase)});
 }
 
+// A report as the batch converter's document and messages give it: the
+// lines, each ended by CR LF, and the messages where they come among them.
+// With `rooms`, the document keeps room for new lines (Document::AppendRoom)
+// as the batch converter's does, and lines written there count once added.
+class Transcript : public LineDocument, public Dialogs {
+ public:
+  explicit Transcript(bool rooms) : rooms_(rooms) {}
+  std::string text;
+
+  void Append(std::string_view line) override { text.append(line).append("\r\n"); }
+  char* AppendRoom(std::size_t size) override {
+    if (!rooms_) return nullptr;
+    room_.assign(size, '\xEE');
+    return room_.data();
+  }
+  void AppendWritten(char* end, std::size_t count) override {
+    const std::string_view bytes(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')), count);
+    text += bytes;
+    room_.clear();
+  }
+  void Information(std::string_view m) override { text.append("[i ").append(m).append("]\n"); }
+  ModalResult WarningConfirmation(std::string_view m) override {
+    text.append("[w ").append(m).append("]\n");
+    return ModalResult::No;
+  }
+  void ErrorReport(std::string_view m) override { text.append("[e ").append(m).append("]\n"); }
+  void CriticalNotice(std::string_view m) override { text.append("[c ").append(m).append("]\n"); }
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
+
+ private:
+  bool rooms_;
+  std::string room_;
+};
+
 // The report made from what the file's reading kept is the report made by
 // reading the file again, each result as the reader gives it: for every
 // group, under every option, in each character set, with escapes, repeated
 // and structured values, every status, the laboratory's flags (critical
 // ones of unknown items too), names matched by each of their three forms or
-// by none, and an item whose Name two items share.
+// by none, and an item whose Name two items share; and the lines written
+// where the batch converter's document keeps them are the lines made
+// whole, with the messages in the same places among them.
 TEST_F(Hl7ImportTest, TheKeptResultsGiveTheReportOfTheFileReadAgain) {
   ItemDatabase comma = TestDatabase(dir, ',');
   database.Append(std::vector<Item>{{"K", "K2", "1", "mmol/L", "3.5", "5"},
@@ -541,6 +579,8 @@ TEST_F(Hl7ImportTest, TheKeptResultsGiveTheReportOfTheFileReadAgain) {
       Obx("NM", "9Z996^9Z996^99Z^9Z996", "0.5", "HH"),
       Obx("CWE", "^尿蛋白", "NEG^陰性^99Z01", "N"),
       Obx("ST", "TG^TG", "> 100", "<"),
+      Obx("NM", "TG", "250", "H"),
+      Obx("NM", "TG", "1", "LL"),
       Obx("NM", "3H010^UA^JC10", "5.0", "", "X"),
       Obx("NM", "TG", "1", "", "I"),
       Obx("NM", "9Z997", "1", "", "W"),
@@ -591,6 +631,10 @@ TEST_F(Hl7ImportTest, TheKeptResultsGiveTheReportOfTheFileReadAgain) {
         EXPECT_EQ(kept_dialogs.messages(), read_dialogs.messages()) << g;
         EXPECT_EQ(kept.patient, read.patient);
         EXPECT_FALSE(kept_lines.Lines().empty());
+        Transcript in_place(true), appended(false);
+        reports.Convert(g, in_place, in_place, options);
+        reports.ConvertByReading(g, appended, appended, options);
+        EXPECT_EQ(in_place.text, appended.text) << g;
       }
     }
   }
