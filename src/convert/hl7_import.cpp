@@ -287,8 +287,8 @@ struct MessageReports::Names : IndexedNames {
 // in file order, one row of bytes, the rows of a group in pieces of up to a
 // megabyte, each reserved whole so that nothing moves or is copied again:
 //   the item's id in the index the group's lines use (4 bytes, as in memory)
-//   RowStatus, and 8 where the value is a number whose "." is the decimal
-//     separator; the LabFlag
+//   RowStatus, and 8 for an NM, 16 for an SN of one number (kNumber,
+//     kStructuredNumber); the LabFlag
 //   the value as its line prints it, its line breaks spaces: a size (7 bits
 //     a byte, the low first, the high bit where more follow) and the bytes
 //   with a flag: the flag's code, a byte's size and the bytes
@@ -301,7 +301,10 @@ struct MessageReports::Kept {
   static constexpr std::size_t kMostBytes = std::size_t{48} << 20;
   static constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
   static constexpr std::size_t kFirstPiece = 256;
-  static constexpr std::uint8_t kDecimal = 8;
+  // A value whose "." may be the decimal separator: an NM, which is
+  // written with it where it is an HL7 number, and an SN of one number.
+  static constexpr std::uint8_t kNumber = 8;
+  static constexpr std::uint8_t kStructuredNumber = 16;
 
   struct Group {
     std::vector<std::string> pieces;
@@ -313,7 +316,7 @@ struct MessageReports::Kept {
   struct Row {
     std::uint32_t id = NameIndex::kNone;
     RowStatus status = RowStatus::kLine;
-    bool decimal = false;
+    std::uint8_t number = 0;  // kNumber, kStructuredNumber or 0
     LabFlag flag = LabFlag::kNone;
     std::string_view value, flag_code, shown, unit;
   };
@@ -323,14 +326,18 @@ struct MessageReports::Kept {
     while (size >= 0x80) size >>= 7, ++bytes;
     return bytes;
   }
-  static void PutText(std::string& piece, std::string_view text) {
-    std::size_t size = text.size();
-    while (size >= 0x80) {
-      piece += static_cast<char>((size & 0x7F) | 0x80);
-      size >>= 7;
+  // Writes `text` at `at`, after its size where `sized`; gives its end.
+  static char* PutText(char* at, std::string_view text, bool sized = true) {
+    if (sized) {
+      std::size_t size = text.size();
+      while (size >= 0x80) {
+        *at++ = static_cast<char>((size & 0x7F) | 0x80);
+        size >>= 7;
+      }
+      *at++ = static_cast<char>(size);
     }
-    piece += static_cast<char>(size);
-    piece += text;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
   static std::string_view TakeText(const char*& at) {
     std::size_t size = 0;
@@ -349,7 +356,7 @@ struct MessageReports::Kept {
     at += sizeof row.id;
     const auto head = static_cast<std::uint8_t>(*at++);
     row.status = static_cast<RowStatus>(head & 7);
-    row.decimal = (head & kDecimal) != 0;
+    row.number = head & (kNumber | kStructuredNumber);
     row.flag = static_cast<LabFlag>(*at++);
     row.value = TakeText(at);
     if (row.flag != LabFlag::kNone) {
@@ -477,8 +484,11 @@ void MessageReports::Keep(std::size_t index, const hl7::ResultView& result) {
 
   const RowStatus status = RowStatusOf(result);
   const std::string_view value = result.value;
-  const bool decimal = (result.kind == hl7::ValueKind::kNumber && hl7::IsHl7Number(value)) ||
-                       (result.kind == hl7::ValueKind::kStructuredNumber && !result.number.empty());
+  const std::uint8_t number =
+      result.kind == hl7::ValueKind::kNumber ? Kept::kNumber
+      : result.kind == hl7::ValueKind::kStructuredNumber && !result.number.empty()
+          ? Kept::kStructuredNumber
+          : 0;
   const Flag flag = FlagOf(result);
   const std::string_view unit = UnitOf(result);
   const bool none = id == NameIndex::kNone;
@@ -492,21 +502,24 @@ void MessageReports::Keep(std::size_t index, const hl7::ResultView& result) {
     kept_.reset();  // too much to keep: every group is read again
     return;
   }
-  char id_bytes[sizeof id];
-  std::memcpy(id_bytes, &id, sizeof id);
-  piece->append(id_bytes, sizeof id);
-  *piece += static_cast<char>(static_cast<std::uint8_t>(status) | (decimal ? Kept::kDecimal : 0));
-  *piece += static_cast<char>(flag.flag);
-  const std::size_t value_at = piece->size() + Kept::SizeOfSize(value.size());
-  Kept::PutText(*piece, value);
-  std::replace(piece->begin() + static_cast<std::ptrdiff_t>(value_at), piece->end(),
-               hl7::kLineBreak, ' ');
-  if (flag.flag != LabFlag::kNone) {
-    *piece += static_cast<char>(flag.code.size());
-    *piece += flag.code;
+  const std::size_t start = piece->size();
+  piece->resize(start + size);  // within the room reserved: nothing moves
+  char* at = piece->data() + start;
+  std::memcpy(at, &id, sizeof id);
+  at += sizeof id;
+  *at++ = static_cast<char>(static_cast<std::uint8_t>(status) | number);
+  *at++ = static_cast<char>(flag.flag);
+  char* const value_at = at + Kept::SizeOfSize(value.size());
+  at = Kept::PutText(at, value);
+  if (std::memchr(value.data(), hl7::kLineBreak, value.size())) {
+    std::replace(value_at, at, hl7::kLineBreak, ' ');
   }
-  if (none) Kept::PutText(*piece, shown);
-  if (with_unit) Kept::PutText(*piece, unit);
+  if (flag.flag != LabFlag::kNone) {
+    *at++ = static_cast<char>(flag.code.size());
+    at = Kept::PutText(at, flag.code, false);
+  }
+  if (none) at = Kept::PutText(at, shown);
+  if (with_unit) Kept::PutText(at, unit);
 }
 
 MessageReports::~MessageReports() = default;
@@ -551,7 +564,8 @@ JudgedPatient MessageReports::Convert(std::size_t group, Document& document, Dia
       steps.Count(done++);
       if (!NameStatus(lines, row.status, row.id, row.shown)) continue;
       std::string_view printed = row.value;
-      if (row.decimal && !point) {
+      if (!point && (row.number == Kept::kStructuredNumber ||
+                     (row.number == Kept::kNumber && hl7::IsHl7Number(row.value)))) {
         AppendNumber(value, row.value, options.separator);
         printed = value;
       }
