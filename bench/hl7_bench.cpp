@@ -11,10 +11,15 @@
 //     results (ResultReader), and the results made into report lines as the
 //     CSV route makes them (the item found by the code, else the alternate
 //     code, else the text; the same formatters, the same document), which is
-//     what the message route adds to reading.
-// Data: 90% known codes, a third of the item texts Japanese, lab-like values,
-// one in twenty text and one in thirty a structured number ("<^0.1"); the
-// High-Low option on.
+//     what the message route adds to reading;
+//   - the message route itself, as the window and the batch converter take
+//     it: the file's groups found (MessageReports), and the one group's
+//     report made into a line document (MessageReports::Convert: the lines,
+//     the statuses, the laboratory's flags, the messages after them); and
+//     the groups alone.
+// Data: one patient (one group), 90% known codes, a third of the item texts
+// Japanese, lab-like values, one in twenty text and one in thirty a
+// structured number ("<^0.1"), one in four flagged H; the High-Low option on.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +34,7 @@
 #include "bench_support.h"
 #include "convert/csv_import.h"
 #include "convert/document.h"
+#include "convert/hl7_import.h"
 #include "convert/name_index.h"
 #include "hl7/message.h"
 #include "hl7/results.h"
@@ -127,7 +133,7 @@ const Data& GetData() {
     std::size_t size = 0;
     for (int message = 0; size < kFileBytes; ++message) {
       const std::size_t before = segments.size();
-      const std::string id = std::to_string(1000000000 + message % 5000);
+      const std::string id = "1000000001";
       segments.push_back("MSH|^~\\&|LABSYS|QVLAB|HIS|QVHOSP|20240115120000||OUL^R22^OUL_R22|M" +
                          std::to_string(message) + "|P|2.5||||||@@||ISO2022-1994");
       segments.push_back("PID|||" + id + "^^^^PI||\x8E\x8E\x8C\xB1^\x89\xD4\x8Eq||19790601|F");
@@ -308,6 +314,38 @@ void ReportLines(benchmark::State& state, CharacterSet set) {
   state.SetItemsProcessed(static_cast<std::int64_t>(results));
 }
 
+// The file's groups, and nothing else.
+void RouteGroups(benchmark::State& state, CharacterSet set) {
+  const Data& data = GetData();
+  const qv::ItemDatabase database = Database();
+  for (auto _ : state) {
+    qv::InputFile file(data.message_paths.at(set));
+    const qv::FileBytes bytes = file.ReadAll();
+    const qv::MessageReports reports(bytes, database);
+    benchmark::DoNotOptimize(reports.groups().size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * data.results));
+}
+
+// The route: the groups, then the one group's report.
+void Route(benchmark::State& state, CharacterSet set) {
+  const Data& data = GetData();
+  const qv::ItemDatabase database = Database();
+  NullDialogs dialogs;
+  for (auto _ : state) {
+    qv::InputFile file(data.message_paths.at(set));
+    const qv::FileBytes bytes = file.ReadAll();
+    const qv::MessageReports reports(bytes, database);
+    qv::LineDocument document;
+    reports.Convert(0, document, dialogs, kOptions);
+    benchmark::DoNotOptimize(document.LineCount());
+    state.PauseTiming();
+    { qv::LineDocument gone = std::move(document); }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * data.results));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -335,6 +373,14 @@ int main(int argc, char** argv) {
                                  [s](benchmark::State& state) { ReportLines(state, s); })
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2);
+    benchmark::RegisterBenchmark(("Hl7RouteGroups/" + std::string(name)).c_str(),
+                                 [s](benchmark::State& state) { RouteGroups(state, s); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2);
+    benchmark::RegisterBenchmark(("Hl7Route/" + std::string(name)).c_str(),
+                                 [s](benchmark::State& state) { Route(state, s); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -351,6 +397,9 @@ int main(int argc, char** argv) {
     reporter.Ratio(("segments, " + n).c_str(), "Hl7Segments/" + n, csv);
     reporter.Ratio(("results, " + n).c_str(), "Hl7Results/" + n, csv);
     reporter.Ratio(("results as report lines, " + n).c_str(), "Hl7ReportLines/" + n, csv);
+    reporter.Ratio(("the route's groups (MessageReports), " + n).c_str(), "Hl7RouteGroups/" + n,
+                   csv);
+    reporter.Ratio(("the route (MessageReports, Convert), " + n).c_str(), "Hl7Route/" + n, csv);
   }
   for (const std::string& path : GetData().paths) std::remove(path.c_str());
   return 0;

@@ -1,5 +1,8 @@
 #include "convert/group_lines.h"
 
+#include <cstring>
+
+#include "text/short_bytes.h"
 #include "text/texts.h"
 
 namespace qv {
@@ -28,7 +31,8 @@ GroupLines::GroupLines(const ItemDatabase& database, const NameIndex& index, Doc
       formatters_(database, options),
       document_(document),
       dialogs_(dialogs),
-      high_low_(options.high_low) {}
+      high_low_(options.high_low),
+      written_(document) {}
 
 void GroupLines::NameStatus(Status status, std::uint32_t id, std::string_view shown) {
   const std::string_view name =
@@ -37,6 +41,72 @@ void GroupLines::NameStatus(Status status, std::uint32_t id, std::string_view sh
 }
 
 void GroupLines::Add(const Result& row) {
+  if (row.id == NameIndex::kNone) {
+    if (row.flag == LabFlag::kNone) {
+      if (char* room = written_.Room(row.shown.size() + texts::kNotInDataBase.size())) {
+        return written_.Written(CopyShort(CopyShort(room, row.shown), texts::kNotInDataBase));
+      }
+    }
+  } else if (index_.item_count(row.id) == 1) {
+    const std::uint32_t item = index_.first_item(row.id);
+    const ReportFormatter& made = formatters_.For(item);
+    if (char* room = written_.Room(made.MaxLineSize(row.value) + kMostMarks)) {
+      FormatResult result;
+      char* end = made.Write(row.value, room, result);  // a failure leaves it out
+      bool lab_critical = false;
+      if (row.flag != LabFlag::kNone) {
+        if (const std::optional<std::string_view> ending =
+                HearFlag(row, item, made, result, lab_critical)) {
+          end = room + result.result_size;
+          std::memcpy(end, ending->data(), ending->size());
+          end += ending->size();
+        }
+      }
+      ListCritical(row, made, result, std::string_view(room, result.result_size), lab_critical);
+      return written_.Written(end);
+    }
+  }
+  AddMade(row);
+}
+
+std::optional<std::string_view> GroupLines::HearFlag(const Result& row, std::uint32_t item,
+                                                     const ReportFormatter& made,
+                                                     const FormatResult& result,
+                                                     bool& lab_critical) {
+  const OwnJudgement ours{made.has_low(), made.has_high(),     result.low,
+                          result.high,    result.critical_low, result.critical_high};
+  const FlaggedJudgement judged = JudgeWithLabFlag(row.flag, ours, high_low_);
+  if (judged.disagrees) {
+    std::string name(database_[item].NewName);
+    name += " (";
+    name += row.flag_code;
+    name += ')';
+    disagreements_.Add(texts::kLabDisagrees, name);
+  }
+  lab_critical = judged.lab_critical;
+  if (judged.low == ours.low && judged.high == ours.high &&
+      judged.critical_low == ours.critical_low && judged.critical_high == ours.critical_high) {
+    return std::nullopt;
+  }
+  ending_.clear();
+  AppendLineMarks(ending_, judged.critical_low, judged.low, judged.critical_high, judged.high);
+  ending_ += ", ";
+  return ending_;
+}
+
+void GroupLines::ListCritical(const Result& row, const ReportFormatter& made,
+                              const FormatResult& result, std::string_view listed,
+                              bool lab_critical) {
+  if (!result.critical && !lab_critical) return;
+  std::string limits = result.critical ? made.CriticalLimitText(result) : std::string();
+  if (lab_critical) limits += LabCriticalText(row.flag_code);
+  critical_.Add(listed, limits);
+}
+
+void GroupLines::AddMade(const Result& row) {
+  // Nothing reaches the document or the user before the lines written so
+  // far.
+  written_.Add();
   if (row.id == NameIndex::kNone) {
     line_.assign(row.shown);
     line_ += texts::kNotInDataBase;
@@ -72,33 +142,19 @@ void GroupLines::Add(const Result& row) {
 
   bool lab_critical = false;
   if (row.flag != LabFlag::kNone) {
-    const OwnJudgement ours{made->has_low(), made->has_high(),    result.low,
-                            result.high,     result.critical_low, result.critical_high};
-    const FlaggedJudgement judged = JudgeWithLabFlag(row.flag, ours, high_low_);
-    if (judged.low != ours.low || judged.high != ours.high ||
-        judged.critical_low != ours.critical_low || judged.critical_high != ours.critical_high) {
+    if (const std::optional<std::string_view> ending =
+            HearFlag(row, item, *made, result, lab_critical)) {
       line_.resize(result.result_size);
-      AppendLineMarks(line_, judged.critical_low, judged.low, judged.critical_high, judged.high);
-      line_ += ", ";
+      line_ += *ending;
     }
-    if (judged.disagrees) {
-      std::string name(database_[item].NewName);
-      name += " (";
-      name += row.flag_code;
-      name += ')';
-      disagreements_.Add(texts::kLabDisagrees, name);
-    }
-    lab_critical = judged.lab_critical;
   }
   document_.Append(line_);
-  if (result.critical || lab_critical) {
-    std::string limits = result.critical ? made->CriticalLimitText(result) : std::string();
-    if (lab_critical) limits += LabCriticalText(row.flag_code);
-    critical_.Add(std::string_view(line_).substr(0, result.result_size), limits);
-  }
+  ListCritical(row, *made, result, std::string_view(line_).substr(0, result.result_size),
+               lab_critical);
 }
 
 void GroupLines::Finish(std::string_view judgement, std::span<const RecordNote> notes) {
+  written_.Add();
   critical_.ShowNotice(dialogs_, judgement);
   if (!notes.empty()) dialogs_.Information(NotesMessage(notes));
   // The results by their statuses, the left out first, in one message.

@@ -13,7 +13,9 @@
 //                                                 statuses, the disagreements, the limits' notes
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "convert/layout_reader.h"
 #include "convert/name_index.h"
 #include "convert/report_line.h"
+#include "convert/written_lines.h"
 #include "database/item_database.h"
 #include "interaction/dialogs.h"
 
@@ -50,12 +53,24 @@ class GroupLines {
   // `index` indexes `database`; both outlive the lines.
   GroupLines(const ItemDatabase& database, const NameIndex& index, Document& document,
              Dialogs& dialogs, const ConvertOptions& options);
+  // The lines written in place are added when the lines end, a failure
+  // included: the lines before it stay.
+  ~GroupLines() { written_.Add(); }
+  GroupLines(const GroupLines&) = delete;
+  GroupLines& operator=(const GroupLines&) = delete;
 
   // The result's report line appended to the document: every matching item
   // in list order, as the CSV route goes, each after the first named as a
   // duplicate and the last giving the line; an item not in the database
-  // gives "NAMEはデータベースにありません。" with `shown`.
+  // gives "NAMEはデータベースにありません。" with `shown`. Where the document
+  // keeps room for its lines (the batch converter's), the line of an item
+  // that is the only one of its name, and of no item without the
+  // laboratory's flag, is written there, as the CSV route writes its lines;
+  // else it is made as AddMade makes it.
   void Add(const Result& result);
+  // The same line, always made in a line of its own and then appended: the
+  // plain form of Add.
+  void AddMade(const Result& result);
 
   // Names the result (its item's NewName, else `shown`) in the statuses
   // message, under `status`; a result left out gets no line, one kept not
@@ -75,6 +90,21 @@ class GroupLines {
     return flag == LabFlag::kCriticalHigh || flag == LabFlag::kCriticalLow ||
            flag == LabFlag::kCritical;
   }
+  // The most bytes the laboratory's flag puts in place of a line's marks
+  // and ", " (AppendLineMarks: " ↓↓ ↑↑, ").
+  static constexpr std::size_t kMostMarks = 16;
+
+  // The laboratory's flag heard on the line of `item` (`made`) that gave
+  // `result`: the marks and ", " that take the place of the line's own after
+  // its result, where they differ; a disagreement noted; whether the
+  // laboratory calls it critical.
+  std::optional<std::string_view> HearFlag(const Result& row, std::uint32_t item,
+                                           const ReportFormatter& made, const FormatResult& result,
+                                           bool& lab_critical);
+  // Lists a line in the critical notice, as `listed`, when it is critical
+  // by our limits or the laboratory's flag.
+  void ListCritical(const Result& row, const ReportFormatter& made, const FormatResult& result,
+                    std::string_view listed, bool lab_critical);
 
   const ItemDatabase& database_;
   const NameIndex& index_;
@@ -86,6 +116,8 @@ class GroupLines {
   CommandNotes statuses_[4];    // by Status: one message
   CommandNotes disagreements_;  // one message
   std::string line_;
+  std::string ending_;    // HearFlag's marks
+  WrittenLines written_;  // the lines written in place and not yet added
 };
 
 }  // namespace qv

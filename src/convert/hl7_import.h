@@ -112,9 +112,13 @@ class NameIndex;
 // `bytes` and `database` must outlive it.
 class MessageReports {
  public:
-  // Reads every message of `bytes` once, keeping only what each group is
-  // (hl7::ListResultGroups). Throws hl7::MessageRefusal, naming the line,
-  // the segment and the field (hl7::RefusalMessage makes the message).
+  // Reads every message of `bytes` once, keeping what each group is
+  // (hl7::ListResultGroups) and, up to a few tens of megabytes, what its
+  // results' lines need (each result's item found, its value, flag and
+  // status), so that Convert need not read the file again; beyond that, and
+  // for a group whose messages mix Shift-JIS with a decoded character set,
+  // Convert reads it again. Throws hl7::MessageRefusal, naming the line, the
+  // segment and the field (hl7::RefusalMessage makes the message).
   MessageReports(std::string_view bytes, const ItemDatabase& database);
   ~MessageReports();
   MessageReports(const MessageReports&) = delete;
@@ -138,10 +142,22 @@ class MessageReports {
   // whom it judged (with the file's patient, FilePatientOfSubject).
   JudgedPatient Convert(std::size_t group, Document& document, Dialogs& dialogs,
                         const ConvertOptions& options, Progress& progress = Progress::None()) const;
+  // The same report made by reading the file again, each result as
+  // hl7::ResultReader gives it: what Convert does where it kept nothing, and
+  // the plain form that the kept results must give byte for byte.
+  JudgedPatient ConvertByReading(std::size_t group, Document& document, Dialogs& dialogs,
+                                 const ConvertOptions& options,
+                                 Progress& progress = Progress::None()) const;
+  // Whether Convert makes group `group`'s report from what the constructor
+  // kept (else by reading the file again).
+  bool kept(std::size_t group) const;
 
  private:
   struct Names;
+  struct Kept;
   const Names& NamesFor(bool decoded) const;
+  // What group `group`'s line of `result` needs, kept for Convert.
+  void Keep(std::size_t group, const hl7::ResultView& result);
 
   std::string_view bytes_;
   const ItemDatabase& database_;
@@ -149,6 +165,7 @@ class MessageReports {
   std::vector<PatientGroup> groups_;
   std::unique_ptr<Names> as_is_;
   std::unique_ptr<Names> by_characters_;  // for decoded groups; null when none
+  std::unique_ptr<Kept> kept_;            // what the groups' lines need; null when dropped
 };
 
 // The results of one date of a patient's SS-MIX2 storage (ReadStoredResults)

@@ -518,6 +518,128 @@ TEST_F(Hl7ImportTest, DecodedNamesCompareByTheirCharacters) {
   EXPECT_EQ(bytes.lines, Lines{"\xED\x40" + std::string(texts::kNotInDataBase)});
 }
 
+// A report as the batch converter's document and messages give it: the
+// lines, each ended by CR LF, and the messages where they come among them.
+// With `rooms`, the document keeps room for new lines (Document::AppendRoom)
+// as the batch converter's does, and lines written there count once added.
+class Transcript : public LineDocument, public Dialogs {
+ public:
+  explicit Transcript(bool rooms) : rooms_(rooms) {}
+  std::string text;
+
+  void Append(std::string_view line) override { text.append(line).append("\r\n"); }
+  char* AppendRoom(std::size_t size) override {
+    if (!rooms_) return nullptr;
+    room_.assign(size, '\xEE');
+    return room_.data();
+  }
+  void AppendWritten(char* end, std::size_t count) override {
+    const std::string_view bytes(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')), count);
+    text += bytes;
+    room_.clear();
+  }
+  void Information(std::string_view m) override { text.append("[i ").append(m).append("]\n"); }
+  ModalResult WarningConfirmation(std::string_view m) override {
+    text.append("[w ").append(m).append("]\n");
+    return ModalResult::No;
+  }
+  void ErrorReport(std::string_view m) override { text.append("[e ").append(m).append("]\n"); }
+  void CriticalNotice(std::string_view m) override { text.append("[c ").append(m).append("]\n"); }
+  std::optional<ChosenFile> ChooseOpenFile(const FileDialogSetup&) override { return {}; }
+  std::optional<ChosenFile> ChooseSaveFile(const FileDialogSetup&) override { return {}; }
+
+ private:
+  bool rooms_;
+  std::string room_;
+};
+
+// The report made from what the file's reading kept is the report made by
+// reading the file again, each result as the reader gives it: for every
+// group, under every option, in each character set, with escapes, repeated
+// and structured values, every status, the laboratory's flags (critical
+// ones of unknown items too), names matched by each of their three forms or
+// by none, and an item whose Name two items share; and the lines written
+// where the batch converter's document keeps them are the lines made
+// whole, with the messages in the same places among them.
+TEST_F(Hl7ImportTest, TheKeptResultsGiveTheReportOfTheFileReadAgain) {
+  ItemDatabase comma = TestDatabase(dir, ',');
+  database.Append(std::vector<Item>{{"K", "K2", "1", "mmol/L", "3.5", "5"},
+                                    {"\xFA\x5C", "X", "1", "u", "1", "2"}});
+  comma.Append(std::vector<Item>{{"K", "K2", "1", "mmol/L", "3,5", "5"},
+                                 {"\xFA\x5C", "X", "1", "u", "1", "2"}});
+  const std::string results[] = {
+      Obx("NM", "3A015000002327101^総蛋白^JC10", "6.2", "L"),
+      Obx("NM", "3B035^アルブミン^JC10^ALB^ALB^99Z", "4.1\\E\\", "", "P"),
+      Obx("SN", "5C070^CRP^JC10", "<^0.1", "H~HH"),
+      Obx("SN", "X1^CRP^JC10", "^10^-^20"),
+      Obx("NM", "K^K^99Z", "7.25", "HH"),
+      Obx("NM", "9Z999^謎^99Z", "12.5", "LL"),
+      Obx("TX", "9Z998^^99Z^TG", "1+~溶血\\.br\\(強)", "A"),
+      Obx("NM", "9Z996^9Z996^99Z^9Z996", "0.5", "HH"),
+      Obx("CWE", "^尿蛋白", "NEG^陰性^99Z01", "N"),
+      Obx("ST", "TG^TG", "> 100", "<"),
+      Obx("NM", "TG", "250", "H"),
+      Obx("NM", "TG", "1", "LL"),
+      Obx("NM", "3H010^UA^JC10", "5.0", "", "X"),
+      Obx("NM", "TG", "1", "", "I"),
+      Obx("NM", "9Z997", "1", "", "W"),
+      Obx("NM", "Hb", "12.0", "", "D"),
+      Obx("NM", "Hb", "-.5", "AA", ""),
+      Obx("NM", "\\X4B\\", "4.0", "", "C"),
+      Obx("NM", "", "3"),
+  };
+  std::string shift_jis;
+  for (const std::string& obx : results) {
+    shift_jis += Message({obx});
+    shift_jis += Message({obx}, "PID|||0000000022^^^^PI||試験^太郎||20180101|M");
+  }
+  const auto with = [](std::string bytes, std::string_view set) {
+    for (std::size_t at = 0; (at = bytes.find("|P|2.5", at)) != std::string::npos; at += 6) {
+      bytes.insert(at + 6, "||||||" + std::string(set));
+    }
+    return bytes;
+  };
+  std::string utf8;
+  for (std::size_t at = 0, end; at < shift_jis.size(); at = end + 1) {
+    end = shift_jis.find('\r', at);
+    utf8 += SjisToUtf8(std::string_view(shift_jis).substr(at, end - at)) + '\r';
+  }
+  utf8 = with(utf8, "UNICODE UTF-8");
+  const std::string iso_ir87 =
+      with(Sjis("MSH|^~\\&|L||||||OUL^R22|M1|P|2.5\rPID|||0001234567||||19790601|F\r") +
+               "OBX|1|NM|\x1B$By!\x1B(B||3|u|||||F\rOBX|2|NM|K||9|u||HH|||F\r",
+           "~ISO IR87");
+  // Messages of one patient and time in Shift-JIS and in UTF-8: one group,
+  // all of whose names compare by their characters.
+  const std::string mixed = Message({Obx("NM", "\xED\x40", "3")}) + utf8;
+
+  for (const std::string* file :
+       std::initializer_list<const std::string*>{&shift_jis, &utf8, &iso_ir87, &mixed}) {
+    for (const ConvertOptions& options :
+         {ConvertOptions{false, '.'}, ConvertOptions{true, '.', {Sex::Male, 30}, true},
+          ConvertOptions{true, ',', {}, true}, ConvertOptions{false, ',', {Sex::Female, 5}}}) {
+      const MessageReports reports(*file, options.separator == '.' ? database : comma);
+      ASSERT_FALSE(reports.groups().empty());
+      for (std::size_t g = 0; g < reports.groups().size(); ++g) {
+        EXPECT_EQ(reports.kept(g), file != &mixed || g != 0);
+        LineDocument kept_lines, read_lines;
+        FakeDialogs kept_dialogs, read_dialogs;
+        const JudgedPatient kept = reports.Convert(g, kept_lines, kept_dialogs, options);
+        const JudgedPatient read = reports.ConvertByReading(g, read_lines, read_dialogs, options);
+        EXPECT_EQ(kept_lines.Lines(), read_lines.Lines()) << g;
+        EXPECT_EQ(kept_dialogs.messages(), read_dialogs.messages()) << g;
+        EXPECT_EQ(kept.patient, read.patient);
+        EXPECT_FALSE(kept_lines.Lines().empty());
+        Transcript in_place(true), appended(false);
+        reports.Convert(g, in_place, in_place, options);
+        reports.ConvertByReading(g, appended, appended, options);
+        EXPECT_EQ(in_place.text, appended.text) << g;
+      }
+    }
+  }
+}
+
 // A scripted chooser: the answer given, and what it was shown.
 class ScriptedChooser : public PatientChooser {
  public:
