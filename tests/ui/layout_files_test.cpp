@@ -148,9 +148,12 @@ TEST_F(LayoutFilesTest, TheChooserListsThePatientsInFileOrder) {
   Open("lab36.csv", kFirstLayoutFilter + 1, [&](TfmSelectPatient* chooser) {
     EXPECT_EQ(Listed(), (std::vector<std::string>{"0000789|ﾀﾅｶ ﾕｳﾄ|男性|0.83|2024-05-01|5",
                                                   "0000790|ｻﾄｳ ﾐﾕｷ|女性|39.12|2024-05-01|10"}));
-    // The first patient is selected, and the list has the focus.
+    // The first patient is selected, and the list has the focus once the
+    // chooser is the active window (the focus may come a moment after the
+    // activation when the main window was busy just before).
     EXPECT_EQ(Patients()->currentIndex().row(), 0);
-    EXPECT_TRUE(Patients()->hasFocus());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Patients()->hasFocus(); }, 1000));
     EXPECT_EQ(chooser->windowTitle(), ToQString(texts::kSelectPatientCaption));
     EXPECT_EQ(Child<QLabel>(chooser, "lbPatients")->buddy(), Patients());
     listed = true;

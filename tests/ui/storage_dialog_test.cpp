@@ -85,6 +85,9 @@ class StorageDialogTest : public FormsTest {
     bool answered = false;
     WhenModalOpens([&answered, answer](QWidget* modal) {
       ASSERT_EQ(modal, Dialog());
+      // The focus is the active window's: wait for it, as a busy machine
+      // may make the window manager late.
+      ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
       answer(Dialog());
       answered = true;
     });
