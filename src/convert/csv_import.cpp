@@ -446,7 +446,8 @@ void CsvImporter::Import(std::string_view bytes) {
 }
 
 void CsvImporter::ImportLines(const std::vector<std::string_view>& lines) {
-  for (const std::string_view line : lines) lines_->Add(line);
+  const AddWrittenLines add{*lines_};
+  for (const std::string_view line : lines) lines_->Add(line, line.find(','));
   lines_->Flush();
 }
 
