@@ -7,6 +7,7 @@
 #include "convert/utf8_import.h"
 #include "interaction/error_messages.h"
 #include "platform/errors.h"
+#include "text/short_bytes.h"
 #include "text/textfile.h"
 #include "text/texts.h"
 
@@ -17,6 +18,7 @@ namespace {
 using Fields = std::array<std::string_view, kRoleCount>;
 
 // The roles a row of a group gives (ResultRow); the others are the group's.
+// A record keeps its row's fields in this order.
 constexpr Role kRowRoles[] = {Role::kItemName, Role::kItemCode, Role::kResult, Role::kResultForm,
                               Role::kFlag,     Role::kStatus,   Role::kUnit};
 
@@ -92,6 +94,30 @@ void AppendValue(std::string& text, std::string_view before, std::string_view va
   text += value;
   text += after;
 }
+
+// Whether the `n` bytes at `a` and `b` are the same, eight at a time.
+bool SameLong(const char* a, const char* b, std::size_t n) {
+  if (n <= 16) return SameShort(a, b, n);
+  std::size_t i = 0;
+  for (; i + 8 < n; i += 8) {
+    if (!SameShort(a + i, b + i, 8)) return false;
+  }
+  return SameShort(a + n - 8, b + n - 8, 8);
+}
+
+// A row's mapped codes in one byte, as a record keeps them.
+std::uint8_t RowCodes(ResultForm form, LabFlag flag, ReportStatus status) {
+  return static_cast<std::uint8_t>(static_cast<unsigned>(flag) | static_cast<unsigned>(form) << 4 |
+                                   static_cast<unsigned>(status) << 6);
+}
+void RowCodesOf(std::uint8_t codes, ResultForm& form, LabFlag& flag, ReportStatus& status) {
+  flag = static_cast<LabFlag>(codes & 0xF);
+  form = static_cast<ResultForm>(codes >> 4 & 3);
+  status = static_cast<ReportStatus>(codes >> 6 & 3);
+}
+static_assert(static_cast<unsigned>(LabFlag::kUnknown) < 16 &&
+              static_cast<unsigned>(ResultForm::kAtLeast) < 4 &&
+              static_cast<unsigned>(ReportStatus::kUnknown) < 4);
 
 }  // namespace
 
@@ -237,7 +263,9 @@ LayoutResults::LayoutResults(const Layout& layout, std::string_view text, Progre
 }
 
 void LayoutResults::Read(Progress& progress) {
+  using Kind = RecordNote::Kind;
   const std::size_t size = text_.size();
+  const std::size_t wanted = splitter_.wanted_fields();
   std::size_t at = 0;
   std::uint64_t line = 1;
   for (std::uint32_t skipped = 0; skipped < layout_.header_lines && at < size; ++skipped) {
@@ -246,6 +274,16 @@ void LayoutResults::Read(Progress& progress) {
   }
   Fields fields;
   std::string scratch;
+  FieldMarks marks = splitter_.Marks(text_);
+  // The last record whose bytes before its first field of a row (its
+  // prefix) say all there is of its patient: a record that starts with the
+  // same bytes has the same fields there, so it is of the same group and
+  // only its row is cut (as the rows of one patient follow one another,
+  // mostly all of them).
+  std::size_t prefix_begin = 0;
+  std::size_t prefix_size = 0;  // 0: none
+  std::size_t prefix_group = RecordNote::kNoGroup;
+  std::string prefix_id;
   ProgressSteps steps(progress, size);
   while (at < size) {
     steps.Count(at);
@@ -254,37 +292,66 @@ void LayoutResults::Read(Progress& progress) {
       ++line;
       continue;
     }
-    const RecordSplit record = splitter_.Split(text_, at, fields, scratch);
+    if (prefix_size != 0 && size - at >= prefix_size &&
+        SameLong(text_.data() + at, text_.data() + prefix_begin, prefix_size)) {
+      const std::size_t marked = at + prefix_size;
+      const RecordSplit rest =
+          splitter_.SplitFrom(text_, marked, row_first_, fields, scratch, marks);
+      fields[static_cast<std::size_t>(Role::kPatientId)] = prefix_id;
+      if (rest.error != SplitError::kNone) {
+        Note(SplitNote(rest.error), line, RecordNote::kNoGroup, {}, {}, rest.error_field);
+      } else if (rest.fields < wanted) {
+        Note(Kind::kTooFewFields, line, RecordNote::kNoGroup, fields, {}, rest.fields, wanted);
+      } else {
+        AddRow(at, marked, line, fields, prefix_group);
+      }
+      line += rest.line_ends;
+      at = rest.next;
+      continue;
+    }
+    const RecordSplit record = splitter_.Split(text_, at, fields, scratch, marks);
     if (record.error != SplitError::kNone) {
       Note(SplitNote(record.error), line, RecordNote::kNoGroup, {}, {}, record.error_field);
-    } else if (record.fields < splitter_.wanted_fields()) {
-      Note(RecordNote::Kind::kTooFewFields, line, RecordNote::kNoGroup, fields, {}, record.fields,
-           splitter_.wanted_fields());
+    } else if (record.fields < wanted) {
+      Note(Kind::kTooFewFields, line, RecordNote::kNoGroup, fields, {}, record.fields, wanted);
     } else {
-      AddRecord(at, record.marked, line, fields);
+      bool clean = false;
+      const std::size_t group = AddRecord(at, record.marked, line, fields, clean);
+      if (clean && record.plain && record.marked != SIZE_MAX && record.marked > at) {
+        prefix_begin = at;
+        prefix_size = record.marked - at;
+        prefix_group = group;
+        prefix_id.assign(Field(fields, Role::kPatientId));
+      }
     }
     line += record.line_ends;
     at = record.next;
   }
 }
 
-void LayoutResults::AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
-                              std::span<const std::string_view> fields) {
+std::size_t LayoutResults::AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+                                     std::span<const std::string_view> fields, bool& clean) {
   using Kind = RecordNote::Kind;
+  clean = false;
   if (layout_.has(Role::kResultForm)) {
     const std::string_view code = Field(fields, Role::kResultForm);
-    if (!FormOf(layout_, code))
-      return Note(Kind::kUnknownForm, line, RecordNote::kNoGroup, fields, code);
+    if (!FormOf(layout_, code)) {
+      Note(Kind::kUnknownForm, line, RecordNote::kNoGroup, fields, code);
+      return RecordNote::kNoGroup;
+    }
   }
   std::optional<CalendarDate> day;
   if (layout_.has(Role::kSampleDate)) {
     const std::string_view date = Field(fields, Role::kSampleDate);
-    if (!have_last_date_ || date != last_date_text_) {
+    if (!have_last_date_ || !SameBytes(date, last_date_text_)) {
       last_date_text_.assign(date);
       last_date_ = ParseResultDate(date);
       have_last_date_ = true;
     }
-    if (!last_date_) return Note(Kind::kBadSampleDate, line, RecordNote::kNoGroup, fields, date);
+    if (!last_date_) {
+      Note(Kind::kBadSampleDate, line, RecordNote::kNoGroup, fields, date);
+      return RecordNote::kNoGroup;
+    }
     day = last_date_;
   }
 
@@ -293,62 +360,82 @@ void LayoutResults::AddRecord(std::uint64_t begin, std::size_t marked, std::uint
   const std::string_view sex_code = Field(fields, Role::kSex);
   const std::string_view age_text =
       Field(fields, layout_.has(Role::kBirthDate) ? Role::kBirthDate : Role::kAge);
-  key_.clear();
-  AppendKey(key_, day, id);
   std::size_t g;
-  if (last_group_ != RecordNote::kNoGroup && key_ == last_key_) {
+  if (last_group_ != RecordNote::kNoGroup && SameBytes(id, last_id_) && day == last_day_) {
     g = last_group_;
-  } else if (const auto found = group_of_key_.find(key_); found != group_of_key_.end()) {
-    g = found->second;
   } else {
-    g = groups_.size();
-    if (g >= kEnd) throw NotEnoughMemoryError();
-    group_of_key_.emplace(key_, static_cast<std::uint32_t>(g));
-    PatientGroup& group = groups_.emplace_back();
-    GroupState& state = states_.emplace_back();
-    group.patient_id.assign(id);
-    group.patient_name.assign(name);
-    group.sample_date = day;
-    group.first_line = line;
-    group.sex = SexOf(layout_, sex_code);
-    state.sex_code.assign(sex_code);
-    state.age_text.assign(age_text);
-    state.age = AgeOf(age_text, day, line, g, fields);
-    group.age = state.age;
-  }
-  if (g != last_group_) {
+    key_.clear();
+    AppendKey(key_, day, id);
+    if (const auto found = group_of_key_.find(key_); found != group_of_key_.end()) {
+      g = found->second;
+    } else {
+      g = groups_.size();
+      if (g >= kEnd) throw NotEnoughMemoryError();
+      group_of_key_.emplace(key_, static_cast<std::uint32_t>(g));
+      PatientGroup& group = groups_.emplace_back();
+      GroupState& state = states_.emplace_back();
+      group.patient_id.assign(id);
+      group.patient_name.assign(name);
+      group.sample_date = day;
+      group.first_line = line;
+      group.sex = SexOf(layout_, sex_code);
+      state.sex_code.assign(sex_code);
+      state.age_text.assign(age_text);
+      state.age = AgeOf(age_text, day, line, g, fields);
+      group.age = state.age;
+    }
     last_group_ = g;
-    last_key_ = key_;
+    last_id_.assign(id);
+    last_day_ = day;
   }
 
   PatientGroup& group = groups_[g];
   GroupState& state = states_[g];
   if (line != group.first_line) {
-    if (!state.sex_differs && sex_code != state.sex_code &&
+    if (!state.sex_differs && !SameBytes(sex_code, state.sex_code) &&
         SexOf(layout_, sex_code) != SexOf(layout_, state.sex_code)) {
       state.sex_differs = true;
       group.sex = Sex::Unspecified;
       Note(Kind::kSexDiffers, line, g, fields);
     }
-    if (!state.age_differs && age_text != state.age_text &&
+    if (!state.age_differs && !SameBytes(age_text, state.age_text) &&
         AgeOf(age_text, day, line, g, fields) != state.age) {
       state.age_differs = true;
       group.age.reset();
       Note(Kind::kAgeDiffers, line, g, fields);
     }
-    if (!state.name_differs && name != group.patient_name) {
+    if (!state.name_differs && !SameBytes(name, group.patient_name)) {
       state.name_differs = true;
       Note(Kind::kNameDiffers, line, g, fields);
     }
   }
+  // Another record with these bytes would find its age (a note on a
+  // birth date that gives none) unless that is settled.
+  clean = state.age_differs || SameBytes(age_text, state.age_text);
+  AddRow(begin, marked, line, fields, g);
+  return g;
+}
+
+void LayoutResults::AddRow(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+                           std::span<const std::string_view> fields, std::size_t g) {
+  using Kind = RecordNote::Kind;
+  const std::optional<ResultForm> form = FormOf(layout_, Field(fields, Role::kResultForm));
+  if (!form) {
+    return Note(Kind::kUnknownForm, line, RecordNote::kNoGroup, fields,
+                Field(fields, Role::kResultForm));
+  }
+  LabFlag flag = LabFlag::kNone;
   if (layout_.has(Role::kFlag)) {
     const std::string_view code = Field(fields, Role::kFlag);
-    if (FlagOf(layout_, code) == LabFlag::kUnknown) Note(Kind::kUnknownFlag, line, g, fields, code);
+    flag = FlagOf(layout_, code);
+    if (flag == LabFlag::kUnknown) Note(Kind::kUnknownFlag, line, g, fields, code);
   }
   const ReportStatus status = StatusOf(layout_, Field(fields, Role::kStatus));
   if (status == ReportStatus::kUnknown) {
     Note(Kind::kUnknownStatus, line, g, fields, Field(fields, Role::kStatus));
   }
+  PatientGroup& group = groups_[g];
+  GroupState& state = states_[g];
   if (status == ReportStatus::kCancelled) {
     ++group.cancelled;
   } else {
@@ -358,12 +445,33 @@ void LayoutResults::AddRecord(std::uint64_t begin, std::size_t marked, std::uint
 
   if (records_.size() >= kEnd || line >= kEnd) throw NotEnoughMemoryError();
   const auto index = static_cast<std::uint32_t>(records_.size());
-  std::uint64_t place = begin;
+  Record& record = records_.emplace_back();
+  record.begin = begin;
+  record.line = static_cast<std::uint32_t>(line);
+  record.next = kEnd;
+  record.cut = false;
   if (marked != SIZE_MAX && marked - begin + 1 < (std::uint64_t{1} << (64 - kSkipShift)) &&
       begin <= kOffsetMask) {
-    place |= static_cast<std::uint64_t>(marked - begin + 1) << kSkipShift;
+    record.begin |= static_cast<std::uint64_t>(marked - begin + 1) << kSkipShift;
+    // The row's fields kept where they fit, as views into the text.
+    const char* const from = text_.data() + marked;
+    const std::less<const char*> before;
+    record.cut = true;
+    for (std::size_t r = 0; r < kRowFields; ++r) {
+      const std::string_view field = Field(fields, kRowRoles[r]);
+      std::uint8_t* const place = &record.row[2 * r];
+      place[0] = place[1] = 0;
+      if (field.empty()) continue;
+      if (before(field.data(), from) || before(text_.data() + text_.size(), field.data()) ||
+          static_cast<std::size_t>(field.data() - from) > 255 || field.size() > 255) {
+        record.cut = false;  // not in the text (written out), or too far
+        break;
+      }
+      place[0] = static_cast<std::uint8_t>(field.data() - from);
+      place[1] = static_cast<std::uint8_t>(field.size());
+    }
+    record.codes = RowCodes(*form, flag, status);
   }
-  records_.push_back({place, static_cast<std::uint32_t>(line), kEnd});
   if (state.last == kEnd) {
     state.first = index;
   } else {
@@ -430,15 +538,30 @@ const ResultRow* RowCursor::Next() {
   next_ = record.next;
   const std::uint64_t begin = record.begin & LayoutResults::kOffsetMask;
   const std::uint64_t skip = record.begin >> LayoutResults::kSkipShift;
-  if (skip != 0) {
-    results.row_splitter_.SplitFrom(results.text_, begin + skip - 1, results.row_first_, fields_,
-                                    scratch_);
-  } else {
-    results.row_splitter_.Split(results.text_, begin, fields_, scratch_);
-  }
-  const auto field = [&](Role role) { return fields_[static_cast<std::size_t>(role)]; };
   ResultRow& row = row_;
   row.line = record.line;
+  if (record.cut) {
+    const char* const from = results.text_.data() + begin + skip - 1;
+    const auto field = [&](std::size_t r) {
+      return std::string_view(from + record.row[2 * r], record.row[2 * r + 1]);
+    };
+    row.item_name = field(0);
+    row.item_code = field(1);
+    row.result = field(2);
+    row.flag_code = field(4);
+    row.status_code = field(5);
+    row.unit = field(6);
+    RowCodesOf(record.codes, row.form, row.flag, row.status);
+    return &row;
+  }
+  if (!marks_) marks_.emplace(results.row_splitter_.Marks(results.text_));
+  if (skip != 0) {
+    results.row_splitter_.SplitFrom(results.text_, begin + skip - 1, results.row_first_, fields_,
+                                    scratch_, *marks_);
+  } else {
+    results.row_splitter_.Split(results.text_, begin, fields_, scratch_, *marks_);
+  }
+  const auto field = [&](Role role) { return fields_[static_cast<std::size_t>(role)]; };
   row.item_name = field(Role::kItemName);
   row.item_code = field(Role::kItemCode);
   row.result = field(Role::kResult);

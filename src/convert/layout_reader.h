@@ -177,7 +177,8 @@ class RowCursor {
   std::uint32_t next_;
   ResultRow row_;
   std::array<std::string_view, kRoleCount> fields_;
-  std::string scratch_;  // fields with doubled quotes, written out
+  std::string scratch_;              // fields with doubled quotes, written out
+  std::optional<FieldMarks> marks_;  // the text's, from the first row on
 };
 
 // A group's rows in file order.
@@ -240,8 +241,9 @@ class LayoutResults {
 
  private:
   friend class RowCursor;
-  // 16 bytes a record, in pieces that never move (a deque), so that the
-  // index of a million records takes 16 MB and never twice that as it grows.
+  // 32 bytes a record, in pieces that never move (a deque), so that the
+  // index of a million records takes 32 MB and never twice that as it grows.
+  static constexpr std::size_t kRowFields = 7;  // the roles of a row (ResultRow)
   struct Record {
     // Where the record starts in the text, and in the top 16 bits how far
     // after that its first field of a row's role starts, plus 1 (0: not known),
@@ -249,6 +251,13 @@ class LayoutResults {
     std::uint64_t begin;
     std::uint32_t line;
     std::uint32_t next;  // the group's next record, or kEnd
+    // With `cut`, the row's fields themselves, so that a row is not read
+    // again: by role, where the field starts after the first field of a row
+    // (at most 255 bytes) and its size (at most 255 bytes); and the codes as
+    // mapped (RowCodes). Without, the row is cut again from the text.
+    std::array<std::uint8_t, 2 * kRowFields> row;
+    std::uint8_t codes;
+    bool cut;
   };
   static constexpr int kSkipShift = 48;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
@@ -266,9 +275,17 @@ class LayoutResults {
   };
 
   void Read(Progress& progress);
-  // `marked`: where the record's first field of a row's role starts, or SIZE_MAX.
-  void AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
-                 std::span<const std::string_view> fields);
+  // `marked`: where the record's first field of a row's role starts, or
+  // SIZE_MAX. Gives the record's group, or RecordNote::kNoGroup when it was
+  // left out; `clean`: a record that starts with the same bytes up to
+  // `marked` is of the same group and says nothing new of its patient
+  // (AddRow takes it).
+  std::size_t AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+                        std::span<const std::string_view> fields, bool& clean);
+  // The rest of AddRecord, for a record of group `group`: its row's codes
+  // checked and mapped, the group's counts, the record kept.
+  void AddRow(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+              std::span<const std::string_view> fields, std::size_t group);
   // The age a row's birth date or age column gives, with the note on a value
   // that gives none.
   std::optional<long double> AgeOf(std::string_view text, const std::optional<CalendarDate>& sample,
@@ -301,7 +318,8 @@ class LayoutResults {
   std::optional<CalendarDate> last_date_;
   bool have_last_date_ = false;
   // The group of the row read last, so that the rows of one group find it at once.
-  std::string last_key_;
+  std::string last_id_;
+  std::optional<CalendarDate> last_day_;
   std::size_t last_group_ = RecordNote::kNoGroup;
   std::string key_;  // scratch
 };

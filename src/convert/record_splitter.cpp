@@ -86,33 +86,134 @@ RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std
       fixed_(delimiter == Delimiter::kFixed),
       widths_(std::move(widths)),
       slots_(std::move(slots)) {
-  stops_.fill(false);
-  stops_[static_cast<unsigned char>(delimiter_)] = true;
-  stops_['\r'] = true;
-  stops_['\n'] = true;
   while (!slots_.empty() && slots_.back() < 0) slots_.pop_back();
   for (const int slot : slots_) {
     if (slot >= static_cast<int>(kMaxSlots)) throw std::invalid_argument("too many fields wanted");
+  }
+  MarkField(0);
+}
+
+void RecordSplitter::MarkField(std::size_t field) {
+  marked_field_ = field;
+  steps_.clear();
+  for (std::size_t column = 1; column <= std::max(slots_.size(), field); ++column) {
+    const int slot = column <= slots_.size() ? slots_[column - 1] : -1;
+    if (slot >= 0 || column == field) steps_.push_back({column, slot});
   }
 }
 
 RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
                                   std::span<std::string_view> fields, std::string& scratch) const {
+  if (fixed_) {
+    std::fill(fields.begin(), fields.end(), std::string_view());
+    return SplitFixed(text, at, fields);
+  }
+  FieldMarks marks = Marks(text);
+  return Split(text, at, fields, scratch, marks);
+}
+
+RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
+                                  std::span<std::string_view> fields, std::string& scratch,
+                                  FieldMarks& marks) const {
   std::fill(fields.begin(), fields.end(), std::string_view());
-  return fixed_ ? SplitFixed(text, at, fields) : SplitDelimited(text, at, 1, fields, scratch);
+  if (fixed_) return SplitFixed(text, at, fields);
+  RecordSplit record;
+  if (SplitQuick(text, at, 1, fields, marks, record)) {
+    scratch.clear();
+    return record;
+  }
+  return SplitDelimited(text, at, 1, fields, scratch, marks);
 }
 
 RecordSplit RecordSplitter::SplitFrom(std::string_view text, std::size_t at, std::size_t field,
-                                      std::span<std::string_view> fields,
-                                      std::string& scratch) const {
+                                      std::span<std::string_view> fields, std::string& scratch,
+                                      FieldMarks& marks) const {
   std::fill(fields.begin(), fields.end(), std::string_view());
-  return SplitDelimited(text, at, field, fields, scratch);
+  RecordSplit record;
+  if (SplitQuick(text, at, field, fields, marks, record)) {
+    scratch.clear();
+    return record;
+  }
+  return SplitDelimited(text, at, field, fields, scratch, marks);
+}
+
+bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
+                                std::span<std::string_view> fields, FieldMarks& marks,
+                                RecordSplit& record) const {
+  const char* const base = text.data();
+  const std::size_t size = text.size();
+  // The end of the field that starts at `p` (a delimiter, a line end or the
+  // end of the text), and its view; npos for a field of another shape.
+  const auto field_at = [&](std::size_t p, std::string_view& view) -> std::size_t {
+    if (quotes_ && p < size && base[p] == '"') {
+      const std::size_t close = marks.NextOther(p + 1);
+      if (close >= size || base[close] != '"') return FieldMarks::npos;  // a line end inside
+      const std::size_t end = close + 1;
+      if (end < size && base[end] != delimiter_ && base[end] != '\r' && base[end] != '\n') {
+        return FieldMarks::npos;  // a doubled quote, or text after the closing one
+      }
+      view = std::string_view(base + p + 1, close - p - 1);
+      return end;
+    }
+    const std::size_t end = marks.Next(p);
+    if (end < size && base[end] == '"') return FieldMarks::npos;  // a quote inside
+    view = std::string_view(base + p, end - p);
+    return end;
+  };
+
+  std::size_t p = at;  // the start of field `field`
+  std::size_t field = first_field;
+  std::size_t step = 0;
+  while (step < steps_.size() && steps_[step].column < first_field) ++step;
+  for (; step < steps_.size(); ++step) {
+    const Step& wanted = steps_[step];
+    if (wanted.column > field) {
+      p = marks.SkipDelimiters(p, wanted.column - field);
+      if (p == FieldMarks::npos) return false;
+      field = wanted.column;
+    }
+    if (field == marked_field_) record.marked = p;
+    std::string_view view;
+    const std::size_t end = field_at(p, view);
+    if (end == FieldMarks::npos) return false;
+    if (wanted.slot >= 0) fields[wanted.slot] = Trim(view);
+    if (end >= size || base[end] != delimiter_) {
+      if (step + 1 < steps_.size()) return false;  // fewer fields than wanted
+      record.line_ends = end < size ? 1 : 0;
+      record.next = NextLine(text, end);
+      record.fields = first_field <= slots_.size() ? slots_.size() : 0;
+      record.plain = true;
+      return true;
+    }
+    p = end + 1;
+    ++field;
+  }
+  // Past the last wanted field, to the line end that ends the record; a
+  // quote there opens a field only where a field starts.
+  for (;;) {
+    const std::size_t q = marks.NextOther(p);
+    if (q >= size || base[q] != '"') {
+      record.line_ends = q < size ? 1 : 0;
+      record.next = NextLine(text, q);
+      break;
+    }
+    if (q != at && base[q - 1] != delimiter_) {
+      p = q + 1;
+      continue;
+    }
+    std::string_view view;
+    p = field_at(q, view);
+    if (p == FieldMarks::npos) return false;
+  }
+  record.fields = first_field <= slots_.size() ? slots_.size() : 0;
+  record.plain = true;
+  return true;
 }
 
 RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at,
                                            std::size_t first_field,
-                                           std::span<std::string_view> fields,
-                                           std::string& scratch) const {
+                                           std::span<std::string_view> fields, std::string& scratch,
+                                           FieldMarks& marks) const {
   RecordSplit record;
   const char* const base = text.data();
   const std::size_t size = text.size();
@@ -123,6 +224,8 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
   std::size_t scratch_end[kMaxSlots];
   scratch.clear();
 
+  // Past the last wanted field the fields are walked as the others are, so
+  // that a quoted one may hold line ends.
   std::size_t p = at;
   for (std::size_t field = first_field;; ++field) {
     if (field == marked_field_) record.marked = p;
@@ -130,40 +233,35 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
     if (field <= wanted) {
       slot = slots_[field - 1];
       record.fields = field;
-    } else {
-      // Past the last wanted field: straight to the line end, unless a quote
-      // may hide one.
-      const std::size_t end = LineEnd(text, p);
-      if (!quotes_ || !std::memchr(base + p, '"', end - p)) {
-        record.line_ends += end < size ? 1 : 0;
-        record.next = NextLine(text, end);
-        break;
-      }
     }
     if (quotes_ && p < size && base[p] == '"') {
-      std::size_t search = p + 1;
-      std::size_t close = 0;
+      // The closing quote: the first quote after it that is not doubled.
       bool doubled = false;
-      for (;;) {
-        const auto* quote =
-            static_cast<const char*>(std::memchr(base + search, '"', size - search));
-        if (!quote) {
+      std::size_t line_ends = 0;
+      std::size_t q = p + 1;
+      for (;; ++q) {
+        q = marks.Next(q);
+        if (q >= size) {
           record.error = SplitError::kUnclosedQuote;
           record.line_ends += CountLineEnds(text.substr(p));
           record.next = size;
           return record;
         }
-        const auto q = static_cast<std::size_t>(quote - base);
-        if (q + 1 < size && base[q + 1] == '"') {
-          doubled = true;
-          search = q + 2;
-          continue;
+        const char c = base[q];
+        if (c == '"') {
+          if (q + 1 < size && base[q + 1] == '"') {
+            doubled = true;
+            ++q;  // the second of the two
+            continue;
+          }
+          break;
         }
-        close = q;
-        break;
+        // A delimiter or a line end inside the quotes: CR LF counts once.
+        if (c == '\n' || (c == '\r' && (q + 1 == size || base[q + 1] != '\n'))) ++line_ends;
       }
+      const std::size_t close = q;
+      record.line_ends += line_ends;
       const std::string_view inside = text.substr(p + 1, close - p - 1);
-      record.line_ends += CountLineEnds(inside);
       if (slot >= 0 && doubled) {
         const std::size_t start = scratch.size();
         for (std::size_t i = 0; i < inside.size(); ++i) {
@@ -185,9 +283,11 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
         return record;
       }
     } else {
-      const std::size_t begin = p;
-      while (p < size && !stops_[static_cast<unsigned char>(base[p])]) ++p;
-      if (slot >= 0) fields[slot] = Trim(text.substr(begin, p - begin));
+      // A quote inside an unquoted field is a byte of it.
+      std::size_t q = marks.Next(p);
+      while (quotes_ && q < size && base[q] == '"') q = marks.Next(q + 1);
+      if (slot >= 0) fields[slot] = Trim(text.substr(p, q - p));
+      p = q;
     }
     if (p >= size) {
       record.next = size;

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/field_marks.h"
 #include "convert/layout.h"
 
 namespace qv {
@@ -58,6 +59,9 @@ struct RecordSplit {
   // Where the marked field (MarkField) starts in the text, when the record
   // has it; SIZE_MAX otherwise.
   std::size_t marked = SIZE_MAX;
+  // Every field of the record on one line and a view into the text (none
+  // written out into the scratch).
+  bool plain = false;
 };
 
 // Cuts records into their wanted fields: `slots[c]` is where field c + 1 goes
@@ -74,23 +78,45 @@ class RecordSplitter {
   // place of the error (the end of the text for an unclosed quote).
   RecordSplit Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
                     std::string& scratch) const;
+  // The same with `marks`, Marks(text), kept from record to record: records
+  // split in file order then read each block of the text once.
+  RecordSplit Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
+                    std::string& scratch, FieldMarks& marks) const;
 
   // SplitFrom on a record that starts at `at`, once an earlier Split of it
   // gave where field `field` starts (RecordSplit::marked): that field's
   // position, and the fields before it are not read again (nor wanted).
   // Delimited records only.
   RecordSplit SplitFrom(std::string_view text, std::size_t at, std::size_t field,
-                        std::span<std::string_view> fields, std::string& scratch) const;
+                        std::span<std::string_view> fields, std::string& scratch,
+                        FieldMarks& marks) const;
+
+  // The marks of `text` that Split and SplitFrom read (delimited records).
+  FieldMarks Marks(std::string_view text) const { return FieldMarks(text, delimiter_, quotes_); }
 
   // The field (from 1) whose start Split gives in RecordSplit::marked; 0 for none.
-  void MarkField(std::size_t field) { marked_field_ = field; }
+  void MarkField(std::size_t field);
 
   // The number of fields a record needs: the last wanted field.
   std::size_t wanted_fields() const { return slots_.size(); }
 
  private:
+  // A field Split reads: its column (from 1) and its slot (-1: only its
+  // start is wanted, the marked field's).
+  struct Step {
+    std::size_t column;
+    int slot;
+  };
+
+  // Split of the records of the usual shape, by their marks alone: each
+  // quoted field on one line with no doubled quote, no quote inside an
+  // unquoted field, and every wanted field there. False, with nothing
+  // given, for any other record, which SplitDelimited reads.
+  bool SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
+                  std::span<std::string_view> fields, FieldMarks& marks, RecordSplit& record) const;
   RecordSplit SplitDelimited(std::string_view text, std::size_t at, std::size_t first_field,
-                             std::span<std::string_view> fields, std::string& scratch) const;
+                             std::span<std::string_view> fields, std::string& scratch,
+                             FieldMarks& marks) const;
   RecordSplit SplitFixed(std::string_view text, std::size_t at,
                          std::span<std::string_view> fields) const;
 
@@ -98,9 +124,9 @@ class RecordSplitter {
   bool quotes_;
   bool fixed_;
   std::vector<std::uint32_t> widths_;
-  std::vector<int> slots_;       // up to the last wanted field
-  std::array<bool, 256> stops_;  // the bytes that end an unquoted field
+  std::vector<int> slots_;  // up to the last wanted field
   std::size_t marked_field_ = 0;
+  std::vector<Step> steps_;  // the wanted fields and the marked one, in column order
 };
 
 // The end of the line that starts at `at`: the first CR or LF from there, or

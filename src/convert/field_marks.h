@@ -1,0 +1,162 @@
+// Where the bytes that end or open a field of a delimited record are in a
+// text, found 64 bytes at a time as one bit per byte, so that a record's
+// fields are found without a test on each of their bytes: the delimiters,
+// and the others (CR, LF and, with quoting, the double quote). Every one of
+// these bytes is below 0x40, so none can be the second byte of a Shift-JIS
+// character: a bit is always a character of its own. With a comma and
+// quotes, in the text  ab,"c",d\r\n  (10 bytes):
+//   Next(0) -> 2   Next(3) -> 3   NextOther(4) -> 5   Next(8) -> 8 (CR)
+//   SkipDelimiters(0, 1) -> 3 (past the first comma)
+//   SkipDelimiters(0, 2) -> npos (a quote comes before the second comma)
+//   Next(10) -> 10 (the end of the text)
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qv {
+
+// The two masks of 64 bytes: bit i for byte i.
+struct MarkMasks {
+  std::uint64_t delimiters = 0;
+  std::uint64_t others = 0;
+};
+
+// The masks of the 64 bytes at `p`, eight bytes at a time in plain C++: the
+// form where the vector one is not built, and the one it is tested against.
+// `others` are three bytes (one may be given twice).
+inline MarkMasks MarkMasksWords(const char* p, char delimiter, const char (&others)[3]) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  // The high bit of each byte of `word` that is `c`, and no other bit.
+  const auto equal = [](std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+  };
+  // The eight high bits gathered into one byte: byte j's to bit j.
+  const auto gather = [](std::uint64_t highs) {
+    return ((highs >> 7) * 0x0102040810204080u) >> 56;
+  };
+  MarkMasks masks;
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, p + 8 * i, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t other =
+        equal(word, others[0]) | equal(word, others[1]) | equal(word, others[2]);
+    masks.delimiters |= gather(equal(word, delimiter)) << (8 * i);
+    masks.others |= gather(other) << (8 * i);
+  }
+  return masks;
+}
+
+#if defined(__SSE2__)
+// The same, sixteen bytes at a time (every x86-64 processor has SSE2).
+inline MarkMasks MarkMasksVector(const char* p, char delimiter, const char (&others)[3]) {
+  const __m128i d = _mm_set1_epi8(delimiter);
+  const __m128i a = _mm_set1_epi8(others[0]);
+  const __m128i b = _mm_set1_epi8(others[1]);
+  const __m128i c = _mm_set1_epi8(others[2]);
+  MarkMasks masks;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)),
+                                       _mm_cmpeq_epi8(v, c));
+    const auto bits = [](__m128i found) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found)) & 0xFFFF);
+    };
+    masks.delimiters |= bits(_mm_cmpeq_epi8(v, d)) << (16 * i);
+    masks.others |= bits(other) << (16 * i);
+  }
+  return masks;
+}
+#endif
+
+inline MarkMasks MarkMasksOf(const char* p, char delimiter, const char (&others)[3]) {
+#if defined(__SSE2__)
+  return MarkMasksVector(p, delimiter, others);
+#else
+  return MarkMasksWords(p, delimiter, others);
+#endif
+}
+
+// The marks of one text, read a block of 64 bytes at a time (the blocks at
+// multiples of 64 from its start): asked in rising order, each block is read
+// once. The end of the text counts as one of the others, so that every
+// search ends there.
+class FieldMarks {
+ public:
+  static constexpr std::size_t npos = SIZE_MAX;
+
+  FieldMarks(std::string_view text, char delimiter, bool quotes)
+      : data_(text.data()),
+        size_(text.size()),
+        delimiter_(delimiter),
+        others_{'\r', '\n', quotes ? '"' : '\r'} {
+    Load(0);
+  }
+
+  // The first mark at or after `p` (at most the text's size): a delimiter,
+  // one of the others, or the end.
+  std::size_t Next(std::size_t p) {
+    for (;;) {
+      if (p - base_ >= 64) Load(p);  // also for p before the block
+      if (const std::uint64_t found = (masks_.delimiters | masks_.others) >> (p - base_)) {
+        return p + static_cast<std::size_t>(std::countr_zero(found));
+      }
+      p = base_ + 64;
+    }
+  }
+
+  // The first of the others at or after `p`, or the end.
+  std::size_t NextOther(std::size_t p) {
+    for (;;) {
+      if (p - base_ >= 64) Load(p);
+      if (const std::uint64_t found = masks_.others >> (p - base_)) {
+        return p + static_cast<std::size_t>(std::countr_zero(found));
+      }
+      p = base_ + 64;
+    }
+  }
+
+  // The place just after the `count`-th delimiter (count >= 1) from `p`
+  // on, or npos when one of the others (or the end) comes first.
+  std::size_t SkipDelimiters(std::size_t p, std::size_t count) {
+    for (;;) {
+      if (p - base_ >= 64) Load(p);
+      const std::size_t offset = p - base_;
+      std::uint64_t delimiters = masks_.delimiters >> offset;
+      const std::uint64_t others = masks_.others >> offset;
+      while (delimiters != 0) {
+        if (--count == 0) {
+          const int at = std::countr_zero(delimiters);
+          if (others & ((std::uint64_t{1} << at) - 1)) return npos;
+          return p + static_cast<std::size_t>(at) + 1;
+        }
+        delimiters &= delimiters - 1;
+      }
+      if (others != 0) return npos;
+      p = base_ + 64;
+    }
+  }
+
+ private:
+  // Reads the block that holds `p` (at most the text's size).
+  void Load(std::size_t p);
+
+  const char* data_;
+  std::size_t size_;
+  char delimiter_;
+  char others_[3];
+  std::size_t base_ = 0;  // the block's first byte
+  MarkMasks masks_;
+};
+
+}  // namespace qv
