@@ -10,9 +10,11 @@
 #include "convert/layout_file.h"
 #include "convert/name_index.h"
 #include "convert/utf8_import.h"
+#include "convert/written_lines.h"
 #include "interaction/error_messages.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "text/short_bytes.h"
 #include "text/sjis.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -70,7 +72,8 @@ class GroupLines {
         document_(document),
         dialogs_(dialogs),
         find_(find),
-        high_low_(options.high_low) {}
+        high_low_(options.high_low),
+        written_(document) {}
 
   void Add(const ResultRow& row) {
     const std::uint32_t id = Find(row);
@@ -82,18 +85,26 @@ class GroupLines {
     if (row.status == ReportStatus::kPreliminary) {
       preliminary_.Add(texts::kPreliminaryKept, NameOf(id, shown));
     }
-    value_.assign(row.result);
-    value_ += FormText(row.form);
+    std::string_view value = row.result;
+    if (row.form != ResultForm::kAsWritten) {
+      value_.assign(row.result);
+      value_ += FormText(row.form);
+      value = value_;
+    }
     if (id == NameIndex::kNone) {
-      line_.assign(shown);
-      line_ += texts::kNotInDataBase;
-      document_.Append(line_);
+      if (char* room = written_.Room(shown.size() + texts::kNotInDataBase.size())) {
+        written_.Written(CopyShort(CopyShort(room, shown), texts::kNotInDataBase));
+      } else {
+        line_.assign(shown);
+        line_ += texts::kNotInDataBase;
+        document_.Append(line_);
+      }
       // What the laboratory calls critical is listed, whether its item is
       // known or not.
       if (IsCritical(row.flag)) {
         std::string result(shown);
         result += ' ';
-        result += value_;
+        result += value;
         result += ' ';
         result += row.unit;
         critical_.Add(result, LabCriticalText(row.flag_code));
@@ -101,8 +112,36 @@ class GroupLines {
       return;
     }
 
+    // One item: its line written where it stays (WrittenLines).
+    if (index_.item_count(id) == 1) {
+      const std::uint32_t item = index_.first_item(id);
+      const ReportFormatter& made = formatters_.For(item);
+      if (char* room = written_.Room(made.MaxLineSize(value))) {
+        FormatResult result;
+        char* end = made.Write(value, room, result);
+        bool lab_critical = false;
+        if (row.flag != LabFlag::kNone) {
+          const FlaggedJudgement judged = HearLabFlag(row, made, result, item, lab_critical);
+          if (judged.low != result.low || judged.high != result.high ||
+              judged.critical_low != result.critical_low ||
+              judged.critical_high != result.critical_high) {
+            end = WriteLineMarks(room + result.result_size, judged.critical_low, judged.low,
+                                 judged.critical_high, judged.high);
+            end = CopyShort(end, ", ");
+          }
+        }
+        written_.Written(end);  // the bytes stay where they are
+        if (result.critical || lab_critical) {
+          critical_.Add(std::string_view(room, result.result_size),
+                        CriticalLimits(made, result, lab_critical, row.flag_code));
+        }
+        return;
+      }
+    }
+
     // Every matching item in list order, as the CSV route goes: each one
     // after the first is reported, the last gives the line.
+    written_.Add();
     FormatResult result;
     const ReportFormatter* made = nullptr;
     std::uint32_t item = 0;
@@ -114,39 +153,33 @@ class GroupLines {
       }
       item = candidate;
       made = &formatters_.For(candidate);
-      result = made->Format(value_, line_);
+      result = made->Format(value, line_);
     }
 
     bool lab_critical = false;
     if (row.flag != LabFlag::kNone) {
-      const OwnJudgement ours{made->has_low(), made->has_high(),    result.low,
-                              result.high,     result.critical_low, result.critical_high};
-      const FlaggedJudgement judged = JudgeWithLabFlag(row.flag, ours, high_low_);
-      if (judged.low != ours.low || judged.high != ours.high ||
-          judged.critical_low != ours.critical_low || judged.critical_high != ours.critical_high) {
+      const FlaggedJudgement judged = HearLabFlag(row, *made, result, item, lab_critical);
+      if (judged.low != result.low || judged.high != result.high ||
+          judged.critical_low != result.critical_low ||
+          judged.critical_high != result.critical_high) {
         line_.resize(result.result_size);
         AppendLineMarks(line_, judged.critical_low, judged.low, judged.critical_high, judged.high);
         line_ += ", ";
       }
-      if (judged.disagrees) {
-        std::string name(database_[item].NewName);
-        name += " (";
-        name += row.flag_code;
-        name += ')';
-        disagreements_.Add(texts::kLabDisagrees, name);
-      }
-      lab_critical = judged.lab_critical;
     }
     document_.Append(line_);
     if (result.critical || lab_critical) {
-      std::string limits = result.critical ? made->CriticalLimitText(result) : std::string();
-      if (lab_critical) limits += LabCriticalText(row.flag_code);
-      critical_.Add(std::string_view(line_).substr(0, result.result_size), limits);
+      critical_.Add(std::string_view(line_).substr(0, result.result_size),
+                    CriticalLimits(*made, result, lab_critical, row.flag_code));
     }
   }
 
+  // Adds the lines written in place: before the messages, and when a line fails.
+  WrittenLines& written() { return written_; }
+
   // The critical notice and the messages after the lines.
   void Finish(std::string_view judgement, std::span<const RecordNote> notes) {
+    written_.Add();
     critical_.ShowNotice(dialogs_, judgement);
     if (!notes.empty()) dialogs_.Information(NotesMessage(notes));
     // The cancelled results, then the preliminary ones, in one message.
@@ -163,6 +196,34 @@ class GroupLines {
   }
 
  private:
+  // Our judgement of a row's result with the laboratory's flag heard
+  // (JudgeWithLabFlag); where the two differ, the item is named for the
+  // message after the command.
+  FlaggedJudgement HearLabFlag(const ResultRow& row, const ReportFormatter& made,
+                               const FormatResult& result, std::uint32_t item, bool& lab_critical) {
+    const OwnJudgement ours{made.has_low(), made.has_high(),     result.low,
+                            result.high,    result.critical_low, result.critical_high};
+    const FlaggedJudgement judged = JudgeWithLabFlag(row.flag, ours, high_low_);
+    if (judged.disagrees) {
+      name_.assign(database_[item].NewName);
+      name_ += " (";
+      name_ += row.flag_code;
+      name_ += ')';
+      disagreements_.Add(texts::kLabDisagrees, name_);
+    }
+    lab_critical = judged.lab_critical;
+    return judged;
+  }
+
+  // What the critical notice gives after a critical result: our limits, and
+  // the laboratory's flag when it calls it critical.
+  static std::string CriticalLimits(const ReportFormatter& made, const FormatResult& result,
+                                    bool lab_critical, std::string_view flag_code) {
+    std::string limits = result.critical ? made.CriticalLimitText(result) : std::string();
+    if (lab_critical) limits += LabCriticalText(flag_code);
+    return limits;
+  }
+
   static bool IsCritical(LabFlag flag) {
     return flag == LabFlag::kCriticalHigh || flag == LabFlag::kCriticalLow ||
            flag == LabFlag::kCritical;
@@ -179,7 +240,9 @@ class GroupLines {
         break;
     }
     if (!row.item_code.empty()) {
-      if (const std::uint32_t id = index_.Find(row.item_code); id != NameIndex::kNone) return id;
+      if (const std::uint32_t id = index_.FindIfAny(row.item_code); id != NameIndex::kNone) {
+        return id;
+      }
     }
     return index_.Find(row.item_name);
   }
@@ -203,6 +266,8 @@ class GroupLines {
   CommandNotes disagreements_;  // one message
   std::string value_;
   std::string line_;
+  std::string name_;
+  WrittenLines written_;  // the lines written in place and not yet added
 };
 
 // Reads `bytes` by `layout` and converts a group: the one of `again`, else
@@ -370,9 +435,12 @@ JudgedPatient GroupReports::Convert(std::size_t group, Document& document, Dialo
   ProgressSteps steps(progress, patient.results + patient.cancelled);
   std::uint64_t done = 0;
   RowCursor cursor = results_.Cursor(group);
-  while (const ResultRow* row = cursor.Next()) {
-    steps.Count(done++);
-    lines.Add(*row);
+  {
+    const AddWrittenLines add{lines.written()};
+    while (const ResultRow* row = cursor.Next()) {
+      steps.Count(done++);
+      lines.Add(*row);
+    }
   }
   lines.Finish(JudgementText(judged, options.separator), results_.NotesFor(group));
   return judged;
