@@ -2,16 +2,15 @@
 
 namespace qv {
 
-void FieldMarks::Load(std::size_t p) {
-  base_ = p & ~std::size_t{63};
-  if (size_ - base_ >= 64) {
-    masks_ = MarkMasksOf(data_ + base_, delimiter_, others_);
-    return;
-  }
+MarkMasks FieldMarks::BlockMasks(const char* data, std::size_t size, std::size_t base,
+                                 char delimiter, char a, char b, char c) {
+  const char others[3] = {a, b, c};
+  if (size - base >= 64) return MarkMasksOf(data + base, delimiter, others);
   char tail[64] = {};  // 0 is never a mark
-  if (size_ > base_) std::memcpy(tail, data_ + base_, size_ - base_);
-  masks_ = MarkMasksOf(tail, delimiter_, others_);
-  masks_.others |= std::uint64_t{1} << (size_ - base_);
+  if (size > base) std::memcpy(tail, data + base, size - base);
+  MarkMasks masks = MarkMasksOf(tail, delimiter, others);
+  masks.others |= std::uint64_t{1} << (size - base);
+  return masks;
 }
 
 }  // namespace qv

@@ -148,8 +148,15 @@ class FieldMarks {
   }
 
  private:
-  // Reads the block that holds `p` (at most the text's size).
-  void Load(std::size_t p);
+  // Reads the block that holds `p` (at most the text's size). The masks
+  // are made out of line and given back, so that a caller's copy of the
+  // marks can stay in registers.
+  void Load(std::size_t p) {
+    base_ = p & ~std::size_t{63};
+    masks_ = BlockMasks(data_, size_, base_, delimiter_, others_[0], others_[1], others_[2]);
+  }
+  static MarkMasks BlockMasks(const char* data, std::size_t size, std::size_t base, char delimiter,
+                              char a, char b, char c);
 
   const char* data_;
   std::size_t size_;

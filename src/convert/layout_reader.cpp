@@ -7,6 +7,7 @@
 #include "convert/utf8_import.h"
 #include "interaction/error_messages.h"
 #include "platform/errors.h"
+#include "platform/memory.h"
 #include "text/short_bytes.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -445,7 +446,7 @@ void LayoutResults::AddRow(std::uint64_t begin, std::size_t marked, std::uint64_
 
   if (records_.size() >= kEnd || line >= kEnd) throw NotEnoughMemoryError();
   const auto index = static_cast<std::uint32_t>(records_.size());
-  Record& record = records_.emplace_back();
+  Record& record = records_.Add();
   record.begin = begin;
   record.line = static_cast<std::uint32_t>(line);
   record.next = kEnd;
@@ -593,6 +594,15 @@ GroupRows LayoutResults::Rows(std::size_t group) const {
     }
   }
   return out;
+}
+
+LayoutResults::Record& LayoutResults::Records::Add() {
+  if (size_ % kPiece == 0) {
+    pieces_.emplace_back();
+    if (size_ > 0) ReserveLarge(pieces_.back(), kPiece);
+  }
+  ++size_;
+  return pieces_.back().emplace_back();
 }
 
 void LayoutResults::AppendKey(std::string& key, const std::optional<CalendarDate>& day,

@@ -241,7 +241,7 @@ class LayoutResults {
 
  private:
   friend class RowCursor;
-  // 32 bytes a record, in pieces that never move (a deque), so that the
+  // 32 bytes a record, in pieces that never move (Records), so that the
   // index of a million records takes 32 MB and never twice that as it grows.
   static constexpr std::size_t kRowFields = 7;  // the roles of a row (ResultRow)
   struct Record {
@@ -258,6 +258,22 @@ class LayoutResults {
     std::array<std::uint8_t, 2 * kRowFields> row;
     std::uint8_t codes;
     bool cut;
+  };
+  // The records in pieces of 65,536 (2 MB) that never move: the first grows
+  // as it fills, each other is reserved whole with a hint for huge pages
+  // (ReserveLarge), so that a large file's index costs few page faults.
+  class Records {
+   public:
+    std::size_t size() const { return size_; }
+    Record& operator[](std::size_t i) { return pieces_[i / kPiece][i % kPiece]; }
+    const Record& operator[](std::size_t i) const { return pieces_[i / kPiece][i % kPiece]; }
+    // A new last record, its fields not set.
+    Record& Add();
+
+   private:
+    static constexpr std::size_t kPiece = 65536;
+    std::vector<std::vector<Record>> pieces_;
+    std::size_t size_ = 0;
   };
   static constexpr int kSkipShift = 48;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
@@ -311,7 +327,7 @@ class LayoutResults {
   std::vector<PatientGroup> groups_;
   std::vector<GroupState> states_;
   std::vector<RecordNote> notes_;
-  std::deque<Record> records_;
+  Records records_;
   std::unordered_map<std::string, std::uint32_t> group_of_key_;
   // The sample date read last, so that the rows of one date parse it once.
   std::string last_date_text_;

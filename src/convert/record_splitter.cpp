@@ -130,7 +130,8 @@ RecordSplit RecordSplitter::SplitFrom(std::string_view text, std::size_t at, std
                                       FieldMarks& marks) const {
   std::fill(fields.begin(), fields.end(), std::string_view());
   RecordSplit record;
-  if (SplitQuick(text, at, field, fields, marks, record)) {
+  if (SplitNear(text, at, field, fields, record) ||
+      SplitQuick(text, at, field, fields, marks, record)) {
     scratch.clear();
     return record;
   }
@@ -138,18 +139,29 @@ RecordSplit RecordSplitter::SplitFrom(std::string_view text, std::size_t at, std
 }
 
 bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
-                                std::span<std::string_view> fields, FieldMarks& marks,
+                                std::span<std::string_view> fields, FieldMarks& shared,
                                 RecordSplit& record) const {
+  // The members and the marks in locals, which the stores into `fields`
+  // cannot change: they stay in registers.
   const char* const base = text.data();
   const std::size_t size = text.size();
+  const char delimiter = delimiter_;
+  const bool quotes = quotes_;
+  const std::size_t marked_field = marked_field_;
+  const std::size_t wanted = slots_.size();
+  const Step* step = steps_.data();
+  const Step* const last = step + steps_.size();
+  std::string_view* const out = fields.data();
+  FieldMarks marks = shared;
+
   // The end of the field that starts at `p` (a delimiter, a line end or the
   // end of the text), and its view; npos for a field of another shape.
   const auto field_at = [&](std::size_t p, std::string_view& view) -> std::size_t {
-    if (quotes_ && p < size && base[p] == '"') {
+    if (quotes && p < size && base[p] == '"') {
       const std::size_t close = marks.NextOther(p + 1);
       if (close >= size || base[close] != '"') return FieldMarks::npos;  // a line end inside
       const std::size_t end = close + 1;
-      if (end < size && base[end] != delimiter_ && base[end] != '\r' && base[end] != '\n') {
+      if (end < size && base[end] != delimiter && base[end] != '\r' && base[end] != '\n') {
         return FieldMarks::npos;  // a doubled quote, or text after the closing one
       }
       view = std::string_view(base + p + 1, close - p - 1);
@@ -163,41 +175,37 @@ bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size
 
   std::size_t p = at;  // the start of field `field`
   std::size_t field = first_field;
-  std::size_t step = 0;
-  while (step < steps_.size() && steps_[step].column < first_field) ++step;
-  for (; step < steps_.size(); ++step) {
-    const Step& wanted = steps_[step];
-    if (wanted.column > field) {
-      p = marks.SkipDelimiters(p, wanted.column - field);
+  while (step < last && step->column < first_field) ++step;
+  bool ended = false;
+  for (; step < last; ++step) {
+    if (step->column > field) {
+      p = marks.SkipDelimiters(p, step->column - field);
       if (p == FieldMarks::npos) return false;
-      field = wanted.column;
+      field = step->column;
     }
-    if (field == marked_field_) record.marked = p;
+    if (field == marked_field) record.marked = p;
     std::string_view view;
     const std::size_t end = field_at(p, view);
     if (end == FieldMarks::npos) return false;
-    if (wanted.slot >= 0) fields[wanted.slot] = Trim(view);
-    if (end >= size || base[end] != delimiter_) {
-      if (step + 1 < steps_.size()) return false;  // fewer fields than wanted
-      record.line_ends = end < size ? 1 : 0;
-      record.next = NextLine(text, end);
-      record.fields = first_field <= slots_.size() ? slots_.size() : 0;
-      record.plain = true;
-      return true;
+    if (step->slot >= 0) out[step->slot] = Trim(view);
+    p = end;
+    if (end >= size || base[end] != delimiter) {
+      if (step + 1 < last) return false;  // fewer fields than wanted
+      ended = true;
+      break;
     }
-    p = end + 1;
+    ++p;
     ++field;
   }
   // Past the last wanted field, to the line end that ends the record; a
   // quote there opens a field only where a field starts.
-  for (;;) {
+  while (!ended) {
     const std::size_t q = marks.NextOther(p);
     if (q >= size || base[q] != '"') {
-      record.line_ends = q < size ? 1 : 0;
-      record.next = NextLine(text, q);
+      p = q;
       break;
     }
-    if (q != at && base[q - 1] != delimiter_) {
+    if (q != at && base[q - 1] != delimiter) {
       p = q + 1;
       continue;
     }
@@ -205,6 +213,68 @@ bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size
     p = field_at(q, view);
     if (p == FieldMarks::npos) return false;
   }
+  record.line_ends = p < size ? 1 : 0;
+  record.next = NextLine(text, p);
+  record.fields = first_field <= wanted ? wanted : 0;
+  record.plain = true;
+  shared = marks;
+  return true;
+}
+
+namespace {
+
+__extension__ typedef unsigned __int128 Bits128;
+
+// The place of the lowest bit of `x` (not 0).
+int LowestBit(Bits128 x) {
+  const auto low = static_cast<std::uint64_t>(x);
+  return low != 0 ? std::countr_zero(low)
+                  : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
+}
+
+}  // namespace
+
+bool RecordSplitter::SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
+                               std::span<std::string_view> fields, RecordSplit& record) const {
+  const char* const base = text.data();
+  if (text.size() - at < 128) return false;
+  const char others[3] = {'\r', '\n', quotes_ ? '"' : '\r'};
+  const MarkMasks head = MarkMasksOf(base + at, delimiter_, others);
+  const MarkMasks tail = MarkMasksOf(base + at + 64, delimiter_, others);
+  const Bits128 other = static_cast<Bits128>(tail.others) << 64 | head.others;
+  if (other == 0) return false;
+  const int end = LowestBit(other);  // the line end, unless it is a quote
+  if (base[at + static_cast<std::size_t>(end)] == '"') return false;
+  // The delimiters before it, each the end of a field.
+  Bits128 delimiters =
+      (static_cast<Bits128>(tail.delimiters) << 64 | head.delimiters) & ((Bits128{1} << end) - 1);
+  const std::size_t marked_field = marked_field_;
+  const Step* step = steps_.data();
+  const Step* const last = step + steps_.size();
+  std::string_view* const out = fields.data();
+  while (step < last && step->column < first_field) ++step;
+  std::size_t start = 0;  // of field `field`, after `at`
+  std::size_t field = first_field;
+  for (; step < last; ++step) {
+    for (; field < step->column; ++field) {
+      if (delimiters == 0) return false;  // fewer fields than wanted
+      start = static_cast<std::size_t>(LowestBit(delimiters)) + 1;
+      delimiters &= delimiters - 1;
+    }
+    if (field == marked_field) record.marked = at + start;
+    const std::size_t stop =
+        static_cast<std::size_t>(delimiters != 0 ? LowestBit(delimiters) : end);
+    if (step->slot >= 0) out[step->slot] = Trim(std::string_view(base + at + start, stop - start));
+    if (delimiters == 0) {
+      if (step + 1 < last) return false;
+      break;
+    }
+    delimiters &= delimiters - 1;
+    start = stop + 1;
+    ++field;
+  }
+  record.line_ends = 1;
+  record.next = NextLine(text, at + static_cast<std::size_t>(end));
   record.fields = first_field <= slots_.size() ? slots_.size() : 0;
   record.plain = true;
   return true;

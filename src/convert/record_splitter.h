@@ -114,6 +114,12 @@ class RecordSplitter {
   // given, for any other record, which SplitDelimited reads.
   bool SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
                   std::span<std::string_view> fields, FieldMarks& marks, RecordSplit& record) const;
+  // SplitQuick for the commonest shape of all, by the marks of the 128
+  // bytes from `at` alone: no quote before the line end that ends the
+  // record, and that line end among them. False, with nothing given, for
+  // any other record.
+  bool SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
+                 std::span<std::string_view> fields, RecordSplit& record) const;
   RecordSplit SplitDelimited(std::string_view text, std::size_t at, std::size_t first_field,
                              std::span<std::string_view> fields, std::string& scratch,
                              FieldMarks& marks) const;

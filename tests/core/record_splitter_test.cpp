@@ -204,6 +204,8 @@ TEST(RecordSplitterTest, AsTheLiteralReadingOfEveryShape) {
     const int pieces = 1 + static_cast<int>(random() % 40);
     for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
     if (text.size() < 80 && random() % 3 == 0) text = std::string(60, 'z') + "," + text;
+    // Records with more than 128 bytes after them, and one that ends past them.
+    if (random() % 2 == 0) text += "\r\n" + std::string(random() % 2 ? 140 : 40, 'w');
     const char delimiter = random() % 4 == 0 ? '\t' : ',';
     const bool quotes = random() % 5 != 0;
     // Two to four wanted columns among the first eight, in random slots.
