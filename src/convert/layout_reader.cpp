@@ -19,7 +19,6 @@ namespace {
 using Fields = std::array<std::string_view, kRoleCount>;
 
 // The roles a row of a group gives (ResultRow); the others are the group's.
-// A record keeps its row's fields in this order.
 constexpr Role kRowRoles[] = {Role::kItemName, Role::kItemCode, Role::kResult, Role::kResultForm,
                               Role::kFlag,     Role::kStatus,   Role::kUnit};
 
@@ -106,19 +105,60 @@ bool SameLong(const char* a, const char* b, std::size_t n) {
   return SameShort(a + n - 8, b + n - 8, 8);
 }
 
-// A row's mapped codes in one byte, as a record keeps them.
-std::uint8_t RowCodes(ResultForm form, LabFlag flag, ReportStatus status) {
-  return static_cast<std::uint8_t>(static_cast<unsigned>(flag) | static_cast<unsigned>(form) << 4 |
-                                   static_cast<unsigned>(status) << 6);
+// The fields of a row a record keeps (Record::row), in order.
+constexpr Role kKeptRoles[] = {Role::kItemName, Role::kItemCode, Role::kResult, Role::kUnit};
+
+// A row's codes as a record keeps them, in 16 bits: 1 (its fields kept),
+// the result form (2 bits), the flag and the status each as 1 + the index
+// of their code in the layout's map (5 bits; 0: an empty flag the map does
+// not have, or no status column). Nothing (0) for a code that cannot be
+// kept so: a code not in the map, or beyond the first 30.
+//   form kAsWritten, flag "H" (entry 0), no status column -> 0b1'00'00001'00000
+constexpr unsigned kCodeEntries = 31;
+
+template <class T>
+unsigned EntryCode(const CodeMap<T>& map, std::string_view code, bool& kept) {
+  for (std::size_t i = 0; i < map.entries.size() && i + 1 < kCodeEntries; ++i) {
+    if (SameBytes(map.entries[i].first, code)) return static_cast<unsigned>(i + 1);
+  }
+  if (!code.empty() || map.entries.size() + 1 >= kCodeEntries) kept = false;
+  return 0;
 }
-void RowCodesOf(std::uint8_t codes, ResultForm& form, LabFlag& flag, ReportStatus& status) {
-  flag = static_cast<LabFlag>(codes & 0xF);
-  form = static_cast<ResultForm>(codes >> 4 & 3);
-  status = static_cast<ReportStatus>(codes >> 6 & 3);
+
+std::uint16_t RowCodes(const Layout& layout, ResultForm form, std::string_view flag_code,
+                       std::string_view status_code) {
+  bool kept = true;
+  const unsigned flag = layout.has(Role::kFlag) ? EntryCode(layout.flags, flag_code, kept) : 0;
+  unsigned status = 0;
+  if (layout.has(Role::kStatus)) {
+    status = EntryCode(layout.statuses, status_code, kept);
+    if (status == 0) kept = false;  // kUnknown, even for an empty code
+  }
+  if (!kept) return 0;
+  return static_cast<std::uint16_t>(1u << 15 | static_cast<unsigned>(form) << 10 | flag << 5 |
+                                    status);
 }
-static_assert(static_cast<unsigned>(LabFlag::kUnknown) < 16 &&
-              static_cast<unsigned>(ResultForm::kAtLeast) < 4 &&
-              static_cast<unsigned>(ReportStatus::kUnknown) < 4);
+
+// The row's form, flag and status and their codes, from RowCodes.
+void RowCodesOf(const Layout& layout, std::uint16_t codes, ResultRow& row) {
+  row.form = static_cast<ResultForm>(codes >> 10 & 3);
+  const unsigned flag = codes >> 5 & 31;
+  const unsigned status = codes & 31;
+  if (flag == 0) {
+    row.flag = LabFlag::kNone;
+    row.flag_code = {};
+  } else {
+    row.flag = layout.flags.entries[flag - 1].second;
+    row.flag_code = layout.flags.entries[flag - 1].first;
+  }
+  if (status == 0) {
+    row.status = ReportStatus::kFinal;
+    row.status_code = {};
+  } else {
+    row.status = layout.statuses.entries[status - 1].second;
+    row.status_code = layout.statuses.entries[status - 1].first;
+  }
+}
 
 }  // namespace
 
@@ -260,6 +300,11 @@ LayoutResults::LayoutResults(const Layout& layout, std::string_view text, Progre
       row_splitter_(layout.delimiter, layout.quotes, layout.widths, SlotsOf(layout, true)),
       row_first_(FirstRowColumn(layout)) {
   if (layout.delimiter != Delimiter::kFixed) splitter_.MarkField(row_first_);
+  patient_first_ = true;
+  for (const Role role : {Role::kPatientId, Role::kPatientName, Role::kSex, Role::kBirthDate,
+                          Role::kAge, Role::kSampleDate}) {
+    if (layout.column(role) >= row_first_) patient_first_ = false;
+  }
   Read(progress);
 }
 
@@ -277,7 +322,8 @@ void LayoutResults::Read(Progress& progress) {
   std::string scratch;
   FieldMarks marks = splitter_.Marks(text_);
   // The last record whose bytes before its first field of a row (its
-  // prefix) say all there is of its patient: a record that starts with the
+  // prefix) say all there is of its patient (every column of the patient
+  // comes before the row's: patient_first_): a record that starts with the
   // same bytes has the same fields there, so it is of the same group and
   // only its row is cut (as the rows of one patient follow one another,
   // mostly all of them).
@@ -318,7 +364,8 @@ void LayoutResults::Read(Progress& progress) {
     } else {
       bool clean = false;
       const std::size_t group = AddRecord(at, record.marked, line, fields, clean);
-      if (clean && record.plain && record.marked != SIZE_MAX && record.marked > at) {
+      if (clean && record.plain && record.marked != SIZE_MAX && record.marked > at &&
+          patient_first_) {
         prefix_begin = at;
         prefix_size = record.marked - at;
         prefix_group = group;
@@ -444,34 +491,35 @@ void LayoutResults::AddRow(std::uint64_t begin, std::size_t marked, std::uint64_
     if (status == ReportStatus::kPreliminary) ++group.preliminary;
   }
 
-  if (records_.size() >= kEnd || line >= kEnd) throw NotEnoughMemoryError();
+  if (records_.size() >= kEnd || line >= kEnd || begin > kOffsetMask) {
+    throw NotEnoughMemoryError();
+  }
   const auto index = static_cast<std::uint32_t>(records_.size());
   Record& record = records_.Add();
-  record.begin = begin;
+  record.place = begin;
   record.line = static_cast<std::uint32_t>(line);
   record.next = kEnd;
-  record.cut = false;
-  if (marked != SIZE_MAX && marked - begin + 1 < (std::uint64_t{1} << (64 - kSkipShift)) &&
-      begin <= kOffsetMask) {
-    record.begin |= static_cast<std::uint64_t>(marked - begin + 1) << kSkipShift;
+  if (marked != SIZE_MAX && marked - begin < 255) {
+    record.place |= static_cast<std::uint64_t>(marked - begin + 1) << kSkipShift;
     // The row's fields kept where they fit, as views into the text.
     const char* const from = text_.data() + marked;
     const std::less<const char*> before;
-    record.cut = true;
-    for (std::size_t r = 0; r < kRowFields; ++r) {
-      const std::string_view field = Field(fields, kRowRoles[r]);
-      std::uint8_t* const place = &record.row[2 * r];
-      place[0] = place[1] = 0;
+    std::uint64_t codes =
+        RowCodes(layout_, *form, Field(fields, Role::kFlag), Field(fields, Role::kStatus));
+    for (std::size_t r = 0; r < std::size(kKeptRoles); ++r) {
+      const std::string_view field = Field(fields, kKeptRoles[r]);
+      std::uint8_t* const at = &record.row[2 * r];
+      at[0] = at[1] = 0;
       if (field.empty()) continue;
       if (before(field.data(), from) || before(text_.data() + text_.size(), field.data()) ||
           static_cast<std::size_t>(field.data() - from) > 255 || field.size() > 255) {
-        record.cut = false;  // not in the text (written out), or too far
+        codes = 0;  // not in the text (written out), or too far
         break;
       }
-      place[0] = static_cast<std::uint8_t>(field.data() - from);
-      place[1] = static_cast<std::uint8_t>(field.size());
+      at[0] = static_cast<std::uint8_t>(field.data() - from);
+      at[1] = static_cast<std::uint8_t>(field.size());
     }
-    record.codes = RowCodes(*form, flag, status);
+    record.place |= codes << kCodesShift;
   }
   if (state.last == kEnd) {
     state.first = index;
@@ -537,11 +585,12 @@ const ResultRow* RowCursor::Next() {
   const Layout& layout = results.layout_;
   const LayoutResults::Record& record = results.records_[next_];
   next_ = record.next;
-  const std::uint64_t begin = record.begin & LayoutResults::kOffsetMask;
-  const std::uint64_t skip = record.begin >> LayoutResults::kSkipShift;
+  const std::uint64_t begin = record.place & LayoutResults::kOffsetMask;
+  const std::uint64_t skip = record.place >> LayoutResults::kSkipShift & 0xFF;
+  const auto codes = static_cast<std::uint16_t>(record.place >> LayoutResults::kCodesShift);
   ResultRow& row = row_;
   row.line = record.line;
-  if (record.cut) {
+  if (codes != 0) {
     const char* const from = results.text_.data() + begin + skip - 1;
     const auto field = [&](std::size_t r) {
       return std::string_view(from + record.row[2 * r], record.row[2 * r + 1]);
@@ -549,10 +598,8 @@ const ResultRow* RowCursor::Next() {
     row.item_name = field(0);
     row.item_code = field(1);
     row.result = field(2);
-    row.flag_code = field(4);
-    row.status_code = field(5);
-    row.unit = field(6);
-    RowCodesOf(record.codes, row.form, row.flag, row.status);
+    row.unit = field(3);
+    RowCodesOf(layout, codes, row);
     return &row;
   }
   if (!marks_) marks_.emplace(results.row_splitter_.Marks(results.text_));

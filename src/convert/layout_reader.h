@@ -241,25 +241,25 @@ class LayoutResults {
 
  private:
   friend class RowCursor;
-  // 32 bytes a record, in pieces that never move (Records), so that the
-  // index of a million records takes 32 MB and never twice that as it grows.
-  static constexpr std::size_t kRowFields = 7;  // the roles of a row (ResultRow)
+  // 24 bytes a record, in pieces that never move (Records), so that the
+  // index of a million records takes 24 MB and never twice that as it grows.
   struct Record {
-    // Where the record starts in the text, and in the top 16 bits how far
-    // after that its first field of a row's role starts, plus 1 (0: not known),
-    // so that the rows are cut from there.
-    std::uint64_t begin;
+    // Bits 0-39: where the record starts in the text. Bits 40-47: how far
+    // after that its first field of a row's role starts, plus 1 (0: not
+    // known, or further than 254 bytes), so that the row is cut from there.
+    // Bits 48-63: the row's codes (RowCodes), when `row` holds its fields.
+    std::uint64_t place;
     std::uint32_t line;
     std::uint32_t next;  // the group's next record, or kEnd
-    // With `cut`, the row's fields themselves, so that a row is not read
-    // again: by role, where the field starts after the first field of a row
-    // (at most 255 bytes) and its size (at most 255 bytes); and the codes as
-    // mapped (RowCodes). Without, the row is cut again from the text.
-    std::array<std::uint8_t, 2 * kRowFields> row;
-    std::uint8_t codes;
-    bool cut;
+    // Where the row's item name, item code, result and unit start after
+    // its first field (at most 255 bytes) and their sizes (at most 255), so
+    // that a row is not cut again.
+    std::array<std::uint8_t, 8> row;
   };
-  // The records in pieces of 65,536 (2 MB) that never move: the first grows
+  static constexpr int kSkipShift = 40;
+  static constexpr int kCodesShift = 48;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
+  // The records in pieces of 262,144 (6 MB) that never move: the first grows
   // as it fills, each other is reserved whole with a hint for huge pages
   // (ReserveLarge), so that a large file's index costs few page faults.
   class Records {
@@ -271,12 +271,10 @@ class LayoutResults {
     Record& Add();
 
    private:
-    static constexpr std::size_t kPiece = 65536;
+    static constexpr std::size_t kPiece = std::size_t{1} << 18;
     std::vector<std::vector<Record>> pieces_;
     std::size_t size_ = 0;
   };
-  static constexpr int kSkipShift = 48;
-  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
   static constexpr std::uint32_t kEnd = UINT32_MAX;
   // What a group's first row said, to compare the later rows with.
   struct GroupState {
@@ -324,6 +322,9 @@ class LayoutResults {
   // cut from the first of them (row_first_, a column from 1).
   RecordSplitter row_splitter_;
   std::size_t row_first_ = 1;
+  // Every column of the patient (ID, name, sex, age, sample date) comes
+  // before the first of a row's.
+  bool patient_first_ = false;
   std::vector<PatientGroup> groups_;
   std::vector<GroupState> states_;
   std::vector<RecordNote> notes_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/csv_import.h"
+#include "convert/layout_reader.h"
 #include "convert/qualified_value.h"
 #include "support/fake_dialogs.h"
 #include "text/number.h"
@@ -112,6 +113,33 @@ TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
   EXPECT_EQ(appended.bytes, "\rP[1 7.2 g/U\rM\r.5=, \r\nAlb 3.1 g/dl\r\n, \r\nGLU" +
                                 std::string(texts::kNotInDataBase) + "\r\n");
   EXPECT_EQ(in_place.bytes, appended.bytes);
+}
+
+// Rows that start alike, up to their first field of a row, are of the same
+// patient only where every column of the patient comes before that field: a
+// birth date after it is read on each row, and each one that is no date
+// (and differs from the first row's) is noted (fuzz/findings/layout_reader).
+TEST(FuzzFindings, ABirthDateAfterTheRowsFirstFieldIsReadOnEachRow) {
+  Layout layout;
+  layout.name = "late birth date";
+  layout.column(Role::kPatientId) = 1;
+  layout.column(Role::kSampleDate) = 2;
+  layout.column(Role::kItemName) = 3;
+  layout.column(Role::kResult) = 4;
+  layout.column(Role::kBirthDate) = 5;
+  const std::string file =
+      "000123,20240501,AST,45,x1\r\n"
+      "000123,20240501,ALT,22,x2\r\n"
+      "000123,20240501,GLU,95,x2\r\n";
+  const LayoutResults results(layout, file);
+  std::vector<std::pair<std::uint64_t, RecordNote::Kind>> notes;
+  for (const RecordNote& note : results.notes()) notes.emplace_back(note.line, note.kind);
+  using Kind = RecordNote::Kind;
+  EXPECT_EQ(notes,
+            (std::vector<std::pair<std::uint64_t, Kind>>{
+                {1, Kind::kBadBirthDate}, {2, Kind::kBadBirthDate}, {3, Kind::kBadBirthDate}}));
+  ASSERT_EQ(results.groups().size(), 1u);
+  EXPECT_EQ(results.groups()[0].results, 3u);
 }
 
 }  // namespace
