@@ -7,7 +7,7 @@
 #include "convert/utf8_import.h"
 #include "interaction/error_messages.h"
 #include "platform/errors.h"
-#include "platform/memory.h"
+#include "platform/platform.h"
 #include "text/short_bytes.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -105,41 +105,34 @@ bool SameLong(const char* a, const char* b, std::size_t n) {
   return SameShort(a + n - 8, b + n - 8, 8);
 }
 
-// The fields of a row a record keeps (Record::row), in order.
+// The fields of a row a record keeps (Record::row), in order, and where
+// they are in kRowRoles.
 constexpr Role kKeptRoles[] = {Role::kItemName, Role::kItemCode, Role::kResult, Role::kUnit};
+constexpr std::size_t kKeptRows[] = {0, 1, 2, 6};
 
 // A row's codes as a record keeps them, in 16 bits: 1 (its fields kept),
 // the result form (2 bits), the flag and the status each as 1 + the index
 // of their code in the layout's map (5 bits; 0: an empty flag the map does
-// not have, or no status column). Nothing (0) for a code that cannot be
-// kept so: a code not in the map, or beyond the first 30.
+// not have, or no status column). A code not in the map, or beyond the
+// first 30, cannot be kept so: the row is cut again.
 //   form kAsWritten, flag "H" (entry 0), no status column -> 0b1'00'00001'00000
 constexpr unsigned kCodeEntries = 31;
 
+// 1 + the index of `code` in `map`, or 0 for none; `value`, what it maps
+// to, or null.
 template <class T>
-unsigned EntryCode(const CodeMap<T>& map, std::string_view code, bool& kept) {
-  for (std::size_t i = 0; i < map.entries.size() && i + 1 < kCodeEntries; ++i) {
-    if (SameBytes(map.entries[i].first, code)) return static_cast<unsigned>(i + 1);
+unsigned EntryOf(const CodeMap<T>& map, std::string_view code, const T*& value) {
+  for (std::size_t i = 0; i < map.entries.size(); ++i) {
+    if (SameBytes(map.entries[i].first, code)) {
+      value = &map.entries[i].second;
+      return static_cast<unsigned>(i + 1);
+    }
   }
-  if (!code.empty() || map.entries.size() + 1 >= kCodeEntries) kept = false;
+  value = nullptr;
   return 0;
 }
 
-std::uint16_t RowCodes(const Layout& layout, ResultForm form, std::string_view flag_code,
-                       std::string_view status_code) {
-  bool kept = true;
-  const unsigned flag = layout.has(Role::kFlag) ? EntryCode(layout.flags, flag_code, kept) : 0;
-  unsigned status = 0;
-  if (layout.has(Role::kStatus)) {
-    status = EntryCode(layout.statuses, status_code, kept);
-    if (status == 0) kept = false;  // kUnknown, even for an empty code
-  }
-  if (!kept) return 0;
-  return static_cast<std::uint16_t>(1u << 15 | static_cast<unsigned>(form) << 10 | flag << 5 |
-                                    status);
-}
-
-// The row's form, flag and status and their codes, from RowCodes.
+// The row's form, flag and status and their codes, from the codes a record keeps.
 void RowCodesOf(const Layout& layout, std::uint16_t codes, ResultRow& row) {
   row.form = static_cast<ResultForm>(codes >> 10 & 3);
   const unsigned flag = codes >> 5 & 31;
@@ -305,6 +298,11 @@ LayoutResults::LayoutResults(const Layout& layout, std::string_view text, Progre
                           Role::kAge, Role::kSampleDate}) {
     if (layout.column(role) >= row_first_) patient_first_ = false;
   }
+  for (std::size_t r = 0; r < kRowFields; ++r) {
+    const std::uint32_t column = layout.column(kRowRoles[r]);
+    row_fields_[r] = column == 0 ? -1 : static_cast<int>(column - row_first_);
+    row_last_ = std::max(row_last_, row_fields_[r]);
+  }
   Read(progress);
 }
 
@@ -337,6 +335,9 @@ void LayoutResults::Read(Progress& progress) {
     if (text_[at] == '\r' || text_[at] == '\n') {  // an empty line
       at = NextLine(text_, at);
       ++line;
+      continue;
+    }
+    if (prefix_size != 0 && ReadAlike(at, line, steps, prefix_begin, prefix_size, prefix_group)) {
       continue;
     }
     if (prefix_size != 0 && size - at >= prefix_size &&
@@ -374,6 +375,144 @@ void LayoutResults::Read(Progress& progress) {
     }
     line += record.line_ends;
     at = record.next;
+  }
+}
+
+std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, ProgressSteps& steps,
+                                     std::size_t prefix_begin, std::size_t prefix_size,
+                                     std::size_t g) {
+  // Splitting (SplitNear) and AddRow at once, on the row alone, for the rows
+  // of the usual shape: all there is in 128 bytes from their first field, no
+  // quote but in quoted fields after the last, every code in the layout's
+  // maps. Any other row is left to Read.
+  const char* const t = text_.data();
+  const std::size_t size = text_.size();
+  const char delimiter = layout_.delimiter == Delimiter::kTab ? '\t' : ',';
+  const char others[3] = {'\r', '\n', layout_.quotes ? '"' : '\r'};
+  const bool has_form = layout_.has(Role::kResultForm);
+  const bool has_flag = layout_.has(Role::kFlag);
+  const bool has_status = layout_.has(Role::kStatus);
+  if (prefix_size >= 255 || row_last_ < 0) return 0;
+  const auto needed = static_cast<std::size_t>(row_last_);
+  PatientGroup& group = groups_[g];
+  GroupState& state = states_[g];
+  std::size_t read = 0;
+  for (;; ++read) {
+    if (size - at < prefix_size + 128 || at > kOffsetMask || line >= kEnd ||
+        records_.size() >= kEnd || !SameLong(t + at, t + prefix_begin, prefix_size)) {
+      return read;
+    }
+    const char* const p = t + at + prefix_size;
+    const MarkMasks head = MarkMasksOf(p, delimiter, others);
+    const MarkMasks tail = MarkMasksOf(p + 64, delimiter, others);
+    // The first of the others at or after `from`, or 128 for none.
+    const auto next_other = [&](std::size_t from) -> std::size_t {
+      if (from < 64) {
+        if (const std::uint64_t found = head.others >> from) {
+          return from + static_cast<std::size_t>(std::countr_zero(found));
+        }
+        from = 64;
+      }
+      if (from < 128) {
+        if (const std::uint64_t found = tail.others >> (from - 64)) {
+          return from + static_cast<std::size_t>(std::countr_zero(found));
+        }
+      }
+      return 128;
+    };
+    std::size_t end = next_other(0);
+    if (end == 128) return read;
+    // Where the row's fields end: the delimiters before `end`, as many as
+    // the last of them needs, then `end`.
+    std::uint8_t ends[130];
+    std::size_t count = 0;
+    for (std::uint64_t d =
+             head.delimiters & (end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1);
+         d != 0 && count <= needed; d &= d - 1) {
+      ends[count++] = static_cast<std::uint8_t>(std::countr_zero(d));
+    }
+    if (end > 64) {
+      for (std::uint64_t d = tail.delimiters & ((std::uint64_t{1} << (end - 64)) - 1);
+           d != 0 && count <= needed; d &= d - 1) {
+        ends[count++] = static_cast<std::uint8_t>(64 + std::countr_zero(d));
+      }
+    }
+    ends[count] = static_cast<std::uint8_t>(end);
+    const bool quote = p[end] == '"';
+    // The last field must end before a quote: a delimiter of its own.
+    if (needed + (quote ? 1 : 0) > count) return read;
+    std::string_view row[kRowFields];
+    for (std::size_t r = 0; r < kRowFields; ++r) {
+      if (row_fields_[r] < 0) continue;
+      const auto k = static_cast<std::size_t>(row_fields_[r]);
+      const std::size_t start = k == 0 ? 0 : ends[k - 1] + std::size_t{1};
+      row[r] = TrimSpaces(std::string_view(p + start, ends[k] - start));
+    }
+    // Quoted fields after the last one, each on its line, up to the line
+    // end; a quote opens a field only where a field starts.
+    while (p[end] == '"') {
+      if (p[end - 1] != delimiter) {
+        end = next_other(end + 1);
+      } else {
+        const std::size_t close = next_other(end + 1);
+        if (close >= 127 || p[close] != '"') return read;
+        const char after = p[close + 1];
+        if (after != delimiter && after != '\r' && after != '\n') return read;
+        end = next_other(close + 1);
+      }
+      if (end == 128) return read;
+    }
+    // The codes, all in the layout's maps (else Read notes them).
+    ResultForm form = ResultForm::kAsWritten;
+    if (has_form || !layout_.forms.empty()) {
+      const std::optional<ResultForm> mapped = FormOf(layout_, row[3]);
+      if (!mapped) return read;
+      form = *mapped;
+    }
+    unsigned flag_entry = 0;
+    if (has_flag) {
+      const LabFlag* mapped;
+      flag_entry = EntryOf(layout_.flags, row[4], mapped);
+      if ((!mapped && !row[4].empty()) || flag_entry >= kCodeEntries) return read;
+    }
+    ReportStatus status = ReportStatus::kFinal;
+    unsigned status_entry = 0;
+    if (has_status) {
+      const ReportStatus* mapped;
+      status_entry = EntryOf(layout_.statuses, row[5], mapped);
+      if (!mapped || status_entry >= kCodeEntries) return read;
+      status = *mapped;
+    }
+
+    steps.Count(at);
+    if (status == ReportStatus::kCancelled) {
+      ++group.cancelled;
+    } else {
+      ++group.results;
+      if (status == ReportStatus::kPreliminary) ++group.preliminary;
+    }
+    const auto index = static_cast<std::uint32_t>(records_.size());
+    Record& record = records_.Add();
+    record.place = at | static_cast<std::uint64_t>(prefix_size + 1) << kSkipShift |
+                   static_cast<std::uint64_t>(1u << 15 | static_cast<unsigned>(form) << 10 |
+                                              flag_entry << 5 | status_entry)
+                       << kCodesShift;
+    record.line = static_cast<std::uint32_t>(line);
+    record.next = kEnd;
+    for (std::size_t r = 0; r < std::size(kKeptRows); ++r) {
+      const std::string_view field = row[kKeptRows[r]];
+      record.row[2 * r] = static_cast<std::uint8_t>(field.empty() ? 0 : field.data() - p);
+      record.row[2 * r + 1] = static_cast<std::uint8_t>(field.size());
+    }
+    if (state.last == kEnd) {
+      state.first = index;
+    } else {
+      records_[state.last].next = index;
+    }
+    state.last = index;
+    line += 1;
+    at = NextLine(text_, at + prefix_size + end);
+    if (at >= size || t[at] == '\r' || t[at] == '\n') return read + 1;
   }
 }
 
@@ -472,16 +611,34 @@ void LayoutResults::AddRow(std::uint64_t begin, std::size_t marked, std::uint64_
     return Note(Kind::kUnknownForm, line, RecordNote::kNoGroup, fields,
                 Field(fields, Role::kResultForm));
   }
-  LabFlag flag = LabFlag::kNone;
+  // The flag and the status as FlagOf and StatusOf map them, and as the
+  // record keeps them (kCodeEntries).
+  bool kept = true;
+  unsigned flag_entry = 0;
   if (layout_.has(Role::kFlag)) {
     const std::string_view code = Field(fields, Role::kFlag);
-    flag = FlagOf(layout_, code);
-    if (flag == LabFlag::kUnknown) Note(Kind::kUnknownFlag, line, g, fields, code);
+    const LabFlag* mapped;
+    flag_entry = EntryOf(layout_.flags, code, mapped);
+    if (!mapped && !code.empty()) {  // LabFlag::kUnknown
+      kept = false;
+      Note(Kind::kUnknownFlag, line, g, fields, code);
+    }
   }
-  const ReportStatus status = StatusOf(layout_, Field(fields, Role::kStatus));
-  if (status == ReportStatus::kUnknown) {
-    Note(Kind::kUnknownStatus, line, g, fields, Field(fields, Role::kStatus));
+  ReportStatus status = ReportStatus::kFinal;
+  unsigned status_entry = 0;
+  if (layout_.has(Role::kStatus)) {
+    const std::string_view code = Field(fields, Role::kStatus);
+    const ReportStatus* mapped;
+    status_entry = EntryOf(layout_.statuses, code, mapped);
+    if (mapped) {
+      status = *mapped;
+    } else {
+      status = ReportStatus::kUnknown;
+      kept = false;
+      Note(Kind::kUnknownStatus, line, g, fields, code);
+    }
   }
+  if (flag_entry >= kCodeEntries || status_entry >= kCodeEntries) kept = false;
   PatientGroup& group = groups_[g];
   GroupState& state = states_[g];
   if (status == ReportStatus::kCancelled) {
@@ -505,7 +662,7 @@ void LayoutResults::AddRow(std::uint64_t begin, std::size_t marked, std::uint64_
     const char* const from = text_.data() + marked;
     const std::less<const char*> before;
     std::uint64_t codes =
-        RowCodes(layout_, *form, Field(fields, Role::kFlag), Field(fields, Role::kStatus));
+        kept ? 1u << 15 | static_cast<unsigned>(*form) << 10 | flag_entry << 5 | status_entry : 0;
     for (std::size_t r = 0; r < std::size(kKeptRoles); ++r) {
       const std::string_view field = Field(fields, kKeptRoles[r]);
       std::uint8_t* const at = &record.row[2 * r];
@@ -643,13 +800,13 @@ GroupRows LayoutResults::Rows(std::size_t group) const {
   return out;
 }
 
-LayoutResults::Record& LayoutResults::Records::Add() {
-  if (size_ % kPiece == 0) {
-    pieces_.emplace_back();
-    if (size_ > 0) ReserveLarge(pieces_.back(), kPiece);
-  }
-  ++size_;
-  return pieces_.back().emplace_back();
+LayoutResults::Records::~Records() {
+  for (Record* piece : rest_) platform::FreeLarge(piece, kPiece * sizeof(Record));
+}
+
+void LayoutResults::Records::AddPiece() {
+  rest_.reserve(rest_.size() + 1);  // so that a piece given is never lost
+  rest_.push_back(static_cast<Record*>(platform::AllocateLarge(kPiece * sizeof(Record))));
 }
 
 void LayoutResults::AppendKey(std::string& key, const std::optional<CalendarDate>& day,

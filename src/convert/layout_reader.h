@@ -247,7 +247,7 @@ class LayoutResults {
     // Bits 0-39: where the record starts in the text. Bits 40-47: how far
     // after that its first field of a row's role starts, plus 1 (0: not
     // known, or further than 254 bytes), so that the row is cut from there.
-    // Bits 48-63: the row's codes (RowCodes), when `row` holds its fields.
+    // Bits 48-63: the row's codes (kCodeEntries), when `row` holds its fields.
     std::uint64_t place;
     std::uint32_t line;
     std::uint32_t next;  // the group's next record, or kEnd
@@ -256,23 +256,44 @@ class LayoutResults {
     // that a row is not cut again.
     std::array<std::uint8_t, 8> row;
   };
+  static constexpr std::size_t kRowFields = 7;  // the roles of a row (ResultRow)
   static constexpr int kSkipShift = 40;
   static constexpr int kCodesShift = 48;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
-  // The records in pieces of 262,144 (6 MB) that never move: the first grows
-  // as it fills, each other is reserved whole with a hint for huge pages
-  // (ReserveLarge), so that a large file's index costs few page faults.
+  // The records in pieces that never move: the first, of up to 65,536
+  // records, grows as it fills; each later one, of 262,144 (6 MB), is asked
+  // of the system whole (platform::AllocateLarge), which may back it with
+  // huge pages, so that a large file's index costs few page faults.
   class Records {
    public:
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records();
+
     std::size_t size() const { return size_; }
-    Record& operator[](std::size_t i) { return pieces_[i / kPiece][i % kPiece]; }
-    const Record& operator[](std::size_t i) const { return pieces_[i / kPiece][i % kPiece]; }
+    Record& operator[](std::size_t i) {
+      return i < kFirst ? first_[i] : rest_[(i - kFirst) / kPiece][(i - kFirst) % kPiece];
+    }
+    const Record& operator[](std::size_t i) const {
+      return i < kFirst ? first_[i] : rest_[(i - kFirst) / kPiece][(i - kFirst) % kPiece];
+    }
     // A new last record, its fields not set.
-    Record& Add();
+    Record& Add() {
+      if (size_ < kFirst) {
+        ++size_;
+        return first_.emplace_back();
+      }
+      if ((size_ - kFirst) % kPiece == 0) AddPiece();
+      return (*this)[size_++];
+    }
 
    private:
+    static constexpr std::size_t kFirst = std::size_t{1} << 16;
     static constexpr std::size_t kPiece = std::size_t{1} << 18;
-    std::vector<std::vector<Record>> pieces_;
+    void AddPiece();
+    std::vector<Record> first_;
+    std::vector<Record*> rest_;
     std::size_t size_ = 0;
   };
   static constexpr std::uint32_t kEnd = UINT32_MAX;
@@ -289,6 +310,11 @@ class LayoutResults {
   };
 
   void Read(Progress& progress);
+  // Reads the records from `at` on that start with the `prefix_size` bytes
+  // at `prefix_begin`, those of a record of group `group` (see Read), as
+  // long as they are of the usual shape; gives how many it read.
+  std::size_t ReadAlike(std::size_t& at, std::uint64_t& line, ProgressSteps& steps,
+                        std::size_t prefix_begin, std::size_t prefix_size, std::size_t group);
   // `marked`: where the record's first field of a row's role starts, or
   // SIZE_MAX. Gives the record's group, or RecordNote::kNoGroup when it was
   // left out; `clean`: a record that starts with the same bytes up to
@@ -325,6 +351,10 @@ class LayoutResults {
   // Every column of the patient (ID, name, sex, age, sample date) comes
   // before the first of a row's.
   bool patient_first_ = false;
+  // By row role (as kRowRoles in the reader): its column after the row's
+  // first, from 0, or -1; and the last of them.
+  std::array<int, kRowFields> row_fields_;
+  int row_last_ = -1;
   std::vector<PatientGroup> groups_;
   std::vector<GroupState> states_;
   std::vector<RecordNote> notes_;

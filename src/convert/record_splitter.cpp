@@ -15,11 +15,7 @@ constexpr std::size_t kMaxSlots = 64;
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
-std::string_view Trim(std::string_view field) {
-  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-  return field;
-}
+std::string_view Trim(std::string_view field) { return TrimSpaces(field); }
 
 // Line ends in `span`: each LF, and each CR not followed by LF.
 std::size_t CountLineEnds(std::string_view span) {
@@ -98,6 +94,7 @@ void RecordSplitter::MarkField(std::size_t field) {
   steps_.clear();
   for (std::size_t column = 1; column <= std::max(slots_.size(), field); ++column) {
     const int slot = column <= slots_.size() ? slots_[column - 1] : -1;
+    if (column == field) marked_step_ = steps_.size();
     if (slot >= 0 || column == field) steps_.push_back({column, slot});
   }
 }
@@ -128,13 +125,13 @@ RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
 RecordSplit RecordSplitter::SplitFrom(std::string_view text, std::size_t at, std::size_t field,
                                       std::span<std::string_view> fields, std::string& scratch,
                                       FieldMarks& marks) const {
-  std::fill(fields.begin(), fields.end(), std::string_view());
   RecordSplit record;
   if (SplitNear(text, at, field, fields, record) ||
       SplitQuick(text, at, field, fields, marks, record)) {
     scratch.clear();
     return record;
   }
+  std::fill(fields.begin(), fields.end(), std::string_view());
   return SplitDelimited(text, at, field, fields, scratch, marks);
 }
 
@@ -149,8 +146,8 @@ bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size
   const bool quotes = quotes_;
   const std::size_t marked_field = marked_field_;
   const std::size_t wanted = slots_.size();
-  const Step* step = steps_.data();
-  const Step* const last = step + steps_.size();
+  const Step* step = FirstStep(first_field);
+  const Step* const last = steps_.data() + steps_.size();
   std::string_view* const out = fields.data();
   FieldMarks marks = shared;
 
@@ -175,7 +172,6 @@ bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size
 
   std::size_t p = at;  // the start of field `field`
   std::size_t field = first_field;
-  while (step < last && step->column < first_field) ++step;
   bool ended = false;
   for (; step < last; ++step) {
     if (step->column > field) {
@@ -221,60 +217,85 @@ bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size
   return true;
 }
 
-namespace {
-
-__extension__ typedef unsigned __int128 Bits128;
-
-// The place of the lowest bit of `x` (not 0).
-int LowestBit(Bits128 x) {
-  const auto low = static_cast<std::uint64_t>(x);
-  return low != 0 ? std::countr_zero(low)
-                  : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
+const RecordSplitter::Step* RecordSplitter::FirstStep(std::size_t first_field) const {
+  if (first_field == marked_field_) return steps_.data() + marked_step_;
+  const Step* step = steps_.data();
+  const Step* const last = step + steps_.size();
+  while (step < last && step->column < first_field) ++step;
+  return step;
 }
-
-}  // namespace
 
 bool RecordSplitter::SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
                                std::span<std::string_view> fields, RecordSplit& record) const {
-  const char* const base = text.data();
   if (text.size() - at < 128) return false;
+  const char* const p = text.data() + at;
+  const char delimiter = delimiter_;
   const char others[3] = {'\r', '\n', quotes_ ? '"' : '\r'};
-  const MarkMasks head = MarkMasksOf(base + at, delimiter_, others);
-  const MarkMasks tail = MarkMasksOf(base + at + 64, delimiter_, others);
-  const Bits128 other = static_cast<Bits128>(tail.others) << 64 | head.others;
-  if (other == 0) return false;
-  const int end = LowestBit(other);  // the line end, unless it is a quote
-  if (base[at + static_cast<std::size_t>(end)] == '"') return false;
-  // The delimiters before it, each the end of a field.
-  Bits128 delimiters =
-      (static_cast<Bits128>(tail.delimiters) << 64 | head.delimiters) & ((Bits128{1} << end) - 1);
+  const MarkMasks head = MarkMasksOf(p, delimiter, others);
+  const MarkMasks tail = MarkMasksOf(p + 64, delimiter, others);
+  // The first of the others at or after `from`, or 128 for none.
+  const auto next_other = [&](std::size_t from) -> std::size_t {
+    if (from < 64) {
+      if (const std::uint64_t found = head.others >> from) {
+        return from + static_cast<std::size_t>(std::countr_zero(found));
+      }
+      from = 64;
+    }
+    if (from < 128) {
+      if (const std::uint64_t found = tail.others >> (from - 64)) {
+        return from + static_cast<std::size_t>(std::countr_zero(found));
+      }
+    }
+    return 128;
+  };
+  std::size_t end = next_other(0);  // the line end that ends the record, unless a quote
+  if (end == 128) return false;
+  // Where each field ends: the delimiters before `end`, then `end`.
+  std::uint8_t ends[129];
+  std::size_t count = 0;
+  const auto below = [](std::size_t bits) {
+    return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  };
+  for (std::uint64_t d = head.delimiters & below(end); d != 0; d &= d - 1) {
+    ends[count++] = static_cast<std::uint8_t>(std::countr_zero(d));
+  }
+  if (end > 64) {
+    for (std::uint64_t d = tail.delimiters & below(end - 64); d != 0; d &= d - 1) {
+      ends[count++] = static_cast<std::uint8_t>(64 + std::countr_zero(d));
+    }
+  }
+  ends[count] = static_cast<std::uint8_t>(end);
+  // Field first_field + k runs from just after ends[k - 1] to ends[k]; a
+  // quote at `end` must come after the last wanted field.
+  const std::size_t last_field = count - (p[end] == '"' ? 1 : 0);
+  if (p[end] == '"' && count == 0) return false;
   const std::size_t marked_field = marked_field_;
-  const Step* step = steps_.data();
-  const Step* const last = step + steps_.size();
+  const Step* step = FirstStep(first_field);
+  const Step* const last = steps_.data() + steps_.size();
   std::string_view* const out = fields.data();
-  while (step < last && step->column < first_field) ++step;
-  std::size_t start = 0;  // of field `field`, after `at`
-  std::size_t field = first_field;
   for (; step < last; ++step) {
-    for (; field < step->column; ++field) {
-      if (delimiters == 0) return false;  // fewer fields than wanted
-      start = static_cast<std::size_t>(LowestBit(delimiters)) + 1;
-      delimiters &= delimiters - 1;
+    const std::size_t k = step->column - first_field;
+    if (k > last_field) return false;  // fewer fields than wanted, or a quote in one
+    const std::size_t start = k == 0 ? 0 : ends[k - 1] + std::size_t{1};
+    if (step->column == marked_field) record.marked = at + start;
+    if (step->slot >= 0) out[step->slot] = Trim(std::string_view(p + start, ends[k] - start));
+  }
+  // Quoted fields after the last wanted one, each on its line, up to the
+  // line end; a quote opens a field only where a field starts.
+  while (p[end] == '"') {
+    if (p[end - 1] != delimiter) {
+      end = next_other(end + 1);
+    } else {
+      const std::size_t close = next_other(end + 1);
+      if (close >= 127 || p[close] != '"') return false;  // a line end inside, or too far
+      const char after = p[close + 1];
+      if (after != delimiter && after != '\r' && after != '\n') return false;  // doubled, or text
+      end = next_other(close + 1);
     }
-    if (field == marked_field) record.marked = at + start;
-    const std::size_t stop =
-        static_cast<std::size_t>(delimiters != 0 ? LowestBit(delimiters) : end);
-    if (step->slot >= 0) out[step->slot] = Trim(std::string_view(base + at + start, stop - start));
-    if (delimiters == 0) {
-      if (step + 1 < last) return false;
-      break;
-    }
-    delimiters &= delimiters - 1;
-    start = stop + 1;
-    ++field;
+    if (end == 128) return false;
   }
   record.line_ends = 1;
-  record.next = NextLine(text, at + static_cast<std::size_t>(end));
+  record.next = NextLine(text, at + end);
   record.fields = first_field <= slots_.size() ? slots_.size() : 0;
   record.plain = true;
   return true;

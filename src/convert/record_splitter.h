@@ -85,8 +85,8 @@ class RecordSplitter {
 
   // SplitFrom on a record that starts at `at`, once an earlier Split of it
   // gave where field `field` starts (RecordSplit::marked): that field's
-  // position, and the fields before it are not read again (nor wanted).
-  // Delimited records only.
+  // position, and the fields before it are not read again (nor wanted: their
+  // slots are left as they are). Delimited records only.
   RecordSplit SplitFrom(std::string_view text, std::size_t at, std::size_t field,
                         std::span<std::string_view> fields, std::string& scratch,
                         FieldMarks& marks) const;
@@ -115,11 +115,13 @@ class RecordSplitter {
   bool SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
                   std::span<std::string_view> fields, FieldMarks& marks, RecordSplit& record) const;
   // SplitQuick for the commonest shape of all, by the marks of the 128
-  // bytes from `at` alone: no quote before the line end that ends the
-  // record, and that line end among them. False, with nothing given, for
-  // any other record.
+  // bytes from `at` alone: the record's line end among them, and no quote
+  // before it but in quoted fields after the last wanted one. False, with
+  // nothing given, for any other record.
   bool SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
                  std::span<std::string_view> fields, RecordSplit& record) const;
+  // The first step of a record read from field `first_field` on.
+  const Step* FirstStep(std::size_t first_field) const;
   RecordSplit SplitDelimited(std::string_view text, std::size_t at, std::size_t first_field,
                              std::span<std::string_view> fields, std::string& scratch,
                              FieldMarks& marks) const;
@@ -132,8 +134,16 @@ class RecordSplitter {
   std::vector<std::uint32_t> widths_;
   std::vector<int> slots_;  // up to the last wanted field
   std::size_t marked_field_ = 0;
-  std::vector<Step> steps_;  // the wanted fields and the marked one, in column order
+  std::vector<Step> steps_;      // the wanted fields and the marked one, in column order
+  std::size_t marked_step_ = 0;  // the marked field's
 };
+
+// `field` without the spaces (0x20) around it.
+inline std::string_view TrimSpaces(std::string_view field) {
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return field;
+}
 
 // The end of the line that starts at `at`: the first CR or LF from there, or
 // the end of the text.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/csv_import.h"
+#include "convert/layout_import.h"
 #include "convert/layout_reader.h"
 #include "convert/qualified_value.h"
 #include "support/fake_dialogs.h"
@@ -112,6 +113,45 @@ TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
   ImportCsvLines(file, database, in_place, dialogs, ConvertOptions{true, '.'});
   EXPECT_EQ(appended.bytes, "\rP[1 7.2 g/U\rM\r.5=, \r\nAlb 3.1 g/dl\r\n, \r\nGLU" +
                                 std::string(texts::kNotInDataBase) + "\r\n");
+  EXPECT_EQ(in_place.bytes, appended.bytes);
+}
+
+// A layout's row whose item name is a quoted field over two lines, and not
+// in the database: its line holds that line end, and written in place the
+// report's bytes are those of the line appended (fuzz/findings/layout_route).
+TEST(FuzzFindings, AnItemNameOverTwoLinesWrittenInPlace) {
+  class Report : public LineDocument {
+   public:
+    explicit Report(bool rooms) : rooms_(rooms) {}
+    std::string bytes;
+    void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
+    char* AppendRoom(std::size_t size) override {
+      if (!rooms_) return nullptr;
+      room_.assign(size, '\0');
+      return room_.data();
+    }
+    void AppendWritten(char* end, std::size_t) override {
+      bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
+    }
+
+   private:
+    bool rooms_;
+    std::string room_;
+  };
+  Layout layout;
+  layout.name = "two lines";
+  layout.column(Role::kItemName) = 1;
+  layout.column(Role::kResult) = 2;
+  const std::string file = "\"Hb\r\nA1c\",6.1\r\nTP,7.2\r\n";
+  const LayoutResults results(layout, file);
+  const ItemDatabase database(std::vector<Item>{{"TP", "TP", "1", "g/dL", "", ""}});
+  Report appended(false);
+  Report in_place(true);
+  testing::FakeDialogs dialogs;
+  ConvertGroup(results, 0, database, appended, dialogs, ConvertOptions{true, '.'});
+  ConvertGroup(results, 0, database, in_place, dialogs, ConvertOptions{true, '.'});
+  EXPECT_EQ(appended.bytes,
+            "Hb\r\nA1c" + std::string(texts::kNotInDataBase) + "\r\nTP 7.2 g/dL, \r\n");
   EXPECT_EQ(in_place.bytes, appended.bytes);
 }
 
