@@ -389,11 +389,21 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
   const std::size_t size = text_.size();
   const char delimiter = layout_.delimiter == Delimiter::kTab ? '\t' : ',';
   const char others[3] = {'\r', '\n', layout_.quotes ? '"' : '\r'};
-  const bool has_form = layout_.has(Role::kResultForm);
+  const bool has_form = layout_.has(Role::kResultForm) || !layout_.forms.empty();
   const bool has_flag = layout_.has(Role::kFlag);
   const bool has_status = layout_.has(Role::kStatus);
   if (prefix_size >= 255 || row_last_ < 0) return 0;
   const auto needed = static_cast<std::size_t>(row_last_);
+  // The row's roles that have a column (by index in kRowRoles), and where.
+  std::size_t roles[kRowFields];
+  std::size_t columns[kRowFields];
+  std::size_t present = 0;
+  for (std::size_t r = 0; r < kRowFields; ++r) {
+    if (row_fields_[r] < 0) continue;
+    roles[present] = r;
+    columns[present++] = static_cast<std::size_t>(row_fields_[r]);
+  }
+  std::string_view row[kRowFields];  // those of no column stay empty
   PatientGroup& group = groups_[g];
   GroupState& state = states_[g];
   std::size_t read = 0;
@@ -422,18 +432,17 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
     };
     std::size_t end = next_other(0);
     if (end == 128) return read;
-    // Where the row's fields end: the delimiters before `end`, as many as
-    // the last of them needs, then `end`.
+    // Where the row's fields end: the delimiters before `end`, then `end`.
     std::uint8_t ends[130];
     std::size_t count = 0;
-    for (std::uint64_t d =
-             head.delimiters & (end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1);
-         d != 0 && count <= needed; d &= d - 1) {
+    for (std::uint64_t d = end >= 64 ? head.delimiters
+                                     : head.delimiters & ((std::uint64_t{1} << end) - 1);
+         d != 0; d &= d - 1) {
       ends[count++] = static_cast<std::uint8_t>(std::countr_zero(d));
     }
-    if (end > 64) {
-      for (std::uint64_t d = tail.delimiters & ((std::uint64_t{1} << (end - 64)) - 1);
-           d != 0 && count <= needed; d &= d - 1) {
+    if (end > 64 && count <= needed) {
+      for (std::uint64_t d = tail.delimiters & ((std::uint64_t{1} << (end - 64)) - 1); d != 0;
+           d &= d - 1) {
         ends[count++] = static_cast<std::uint8_t>(64 + std::countr_zero(d));
       }
     }
@@ -441,12 +450,10 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
     const bool quote = p[end] == '"';
     // The last field must end before a quote: a delimiter of its own.
     if (needed + (quote ? 1 : 0) > count) return read;
-    std::string_view row[kRowFields];
-    for (std::size_t r = 0; r < kRowFields; ++r) {
-      if (row_fields_[r] < 0) continue;
-      const auto k = static_cast<std::size_t>(row_fields_[r]);
+    for (std::size_t i = 0; i < present; ++i) {
+      const std::size_t k = columns[i];
       const std::size_t start = k == 0 ? 0 : ends[k - 1] + std::size_t{1};
-      row[r] = TrimSpaces(std::string_view(p + start, ends[k] - start));
+      row[roles[i]] = TrimSpaces(std::string_view(p + start, ends[k] - start));
     }
     // Quoted fields after the last one, each on its line, up to the line
     // end; a quote opens a field only where a field starts.
@@ -464,7 +471,7 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
     }
     // The codes, all in the layout's maps (else Read notes them).
     ResultForm form = ResultForm::kAsWritten;
-    if (has_form || !layout_.forms.empty()) {
+    if (has_form) {
       const std::optional<ResultForm> mapped = FormOf(layout_, row[3]);
       if (!mapped) return read;
       form = *mapped;

@@ -69,12 +69,6 @@ std::size_t LineEnd(std::string_view text, std::size_t at) {
   return text.size();
 }
 
-std::size_t NextLine(std::string_view text, std::size_t end) {
-  if (end >= text.size()) return text.size();
-  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
-  return end + 1;
-}
-
 RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std::uint32_t> widths,
                                std::vector<int> slots)
     : delimiter_(delimiter == Delimiter::kTab ? '\t' : ','),

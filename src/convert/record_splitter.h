@@ -149,6 +149,10 @@ inline std::string_view TrimSpaces(std::string_view field) {
 // the end of the text.
 std::size_t LineEnd(std::string_view text, std::size_t at);
 // Where the line after the line end at `end` starts (past CR LF, CR or LF).
-std::size_t NextLine(std::string_view text, std::size_t end);
+inline std::size_t NextLine(std::string_view text, std::size_t end) {
+  if (end >= text.size()) return text.size();
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
 
 }  // namespace qv
