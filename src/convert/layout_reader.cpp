@@ -406,10 +406,13 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
   std::string_view row[kRowFields];  // those of no column stay empty
   PatientGroup& group = groups_[g];
   GroupState& state = states_[g];
+  // As many records as the index may still take, and where the last may start.
+  if (size < prefix_size + 128 || line >= kEnd || records_.size() >= kEnd) return 0;
+  const std::size_t last_at = std::min<std::size_t>(size - prefix_size - 128, kOffsetMask);
+  const std::size_t most = std::min<std::uint64_t>(kEnd - line, kEnd - records_.size());
   std::size_t read = 0;
   for (;; ++read) {
-    if (size - at < prefix_size + 128 || at > kOffsetMask || line >= kEnd ||
-        records_.size() >= kEnd || !SameLong(t + at, t + prefix_begin, prefix_size)) {
+    if (at > last_at || read == most || !SameLong(t + at, t + prefix_begin, prefix_size)) {
       return read;
     }
     const char* const p = t + at + prefix_size;
@@ -660,6 +663,7 @@ void LayoutResults::AddRow(std::uint64_t begin, std::size_t marked, std::uint64_
   }
   const auto index = static_cast<std::uint32_t>(records_.size());
   Record& record = records_.Add();
+  record = Record{};
   record.place = begin;
   record.line = static_cast<std::uint32_t>(line);
   record.next = kEnd;

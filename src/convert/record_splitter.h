@@ -140,6 +140,7 @@ class RecordSplitter {
 
 // `field` without the spaces (0x20) around it.
 inline std::string_view TrimSpaces(std::string_view field) {
+  if (field.empty() || (field.front() != ' ' && field.back() != ' ')) return field;
   while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
   while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
   return field;
