@@ -166,4 +166,82 @@ class FieldMarks {
   MarkMasks masks_;
 };
 
+// The marks of the 128 bytes at `p`, all of them in the text, for a record
+// that lies among them: the splitter's quickest reading (SplitNear) and the
+// layout reader's of rows that start alike (ReadAlike). With a comma and
+// quotes, for  F,AST,45,"a, b"\r\n  and 128 bytes more:
+//   NextOther(0) -> 9 (the quote)   Delimiters(9, 8, ends) -> 3: {1, 5, 8}
+//   PastQuotedFields(9) -> 15 (the CR)
+class NearMarks {
+ public:
+  static constexpr std::size_t kSize = 128;
+
+  NearMarks(const char* p, char delimiter, bool quotes) : p_(p), delimiter_(delimiter) {
+    const char others[3] = {'\r', '\n', quotes ? '"' : '\r'};
+    head_ = MarkMasksOf(p, delimiter, others);
+    tail_ = MarkMasksOf(p + 64, delimiter, others);
+  }
+
+  // The first of the others at or after `from`, or kSize for none.
+  std::size_t NextOther(std::size_t from) const {
+    if (from < 64) {
+      if (const std::uint64_t found = head_.others >> from) {
+        return from + static_cast<std::size_t>(std::countr_zero(found));
+      }
+      from = 64;
+    }
+    if (from < kSize) {
+      if (const std::uint64_t found = tail_.others >> (from - 64)) {
+        return from + static_cast<std::size_t>(std::countr_zero(found));
+      }
+    }
+    return kSize;
+  }
+
+  // The places of the delimiters before `end` (below kSize) into `ends`, in
+  // order, and how many: all of the first 64 bytes, then as many more as
+  // make `enough` + 1 (or all there are).
+  std::size_t Delimiters(std::size_t end, std::size_t enough, std::uint8_t* ends) const {
+    std::size_t count = 0;
+    for (std::uint64_t d = end >= 64 ? head_.delimiters
+                                     : head_.delimiters & ((std::uint64_t{1} << end) - 1);
+         d != 0; d &= d - 1) {
+      ends[count++] = static_cast<std::uint8_t>(std::countr_zero(d));
+    }
+    if (end > 64) {
+      for (std::uint64_t d = tail_.delimiters & ((std::uint64_t{1} << (end - 64)) - 1);
+           d != 0 && count <= enough; d &= d - 1) {
+        ends[count++] = static_cast<std::uint8_t>(64 + std::countr_zero(d));
+      }
+    }
+    return count;
+  }
+
+  // From a quote at `end`, after the last field wanted: past the quoted
+  // fields, each on its line, to the line end that ends the record (a quote
+  // opens a field only where a field starts). kSize where that is not among
+  // the bytes, or a quoted field has a line end in it, a doubled quote or
+  // text after it.
+  std::size_t PastQuotedFields(std::size_t end) const {
+    while (end < kSize && p_[end] == '"') {
+      if (p_[end - 1] != delimiter_) {
+        end = NextOther(end + 1);
+        continue;
+      }
+      const std::size_t close = NextOther(end + 1);
+      if (close >= kSize - 1 || p_[close] != '"') return kSize;
+      const char after = p_[close + 1];
+      if (after != delimiter_ && after != '\r' && after != '\n') return kSize;
+      end = NextOther(close + 1);
+    }
+    return end;
+  }
+
+ private:
+  const char* p_;
+  char delimiter_;
+  MarkMasks head_;
+  MarkMasks tail_;
+};
+
 }  // namespace qv

@@ -388,7 +388,6 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
   const char* const t = text_.data();
   const std::size_t size = text_.size();
   const char delimiter = layout_.delimiter == Delimiter::kTab ? '\t' : ',';
-  const char others[3] = {'\r', '\n', layout_.quotes ? '"' : '\r'};
   const bool has_form = layout_.has(Role::kResultForm) || !layout_.forms.empty();
   const bool has_flag = layout_.has(Role::kFlag);
   const bool has_status = layout_.has(Role::kStatus);
@@ -416,62 +415,22 @@ std::size_t LayoutResults::ReadAlike(std::size_t& at, std::uint64_t& line, Progr
       return read;
     }
     const char* const p = t + at + prefix_size;
-    const MarkMasks head = MarkMasksOf(p, delimiter, others);
-    const MarkMasks tail = MarkMasksOf(p + 64, delimiter, others);
-    // The first of the others at or after `from`, or 128 for none.
-    const auto next_other = [&](std::size_t from) -> std::size_t {
-      if (from < 64) {
-        if (const std::uint64_t found = head.others >> from) {
-          return from + static_cast<std::size_t>(std::countr_zero(found));
-        }
-        from = 64;
-      }
-      if (from < 128) {
-        if (const std::uint64_t found = tail.others >> (from - 64)) {
-          return from + static_cast<std::size_t>(std::countr_zero(found));
-        }
-      }
-      return 128;
-    };
-    std::size_t end = next_other(0);
-    if (end == 128) return read;
-    // Where the row's fields end: the delimiters before `end`, then `end`.
-    std::uint8_t ends[130];
-    std::size_t count = 0;
-    for (std::uint64_t d = end >= 64 ? head.delimiters
-                                     : head.delimiters & ((std::uint64_t{1} << end) - 1);
-         d != 0; d &= d - 1) {
-      ends[count++] = static_cast<std::uint8_t>(std::countr_zero(d));
-    }
-    if (end > 64 && count <= needed) {
-      for (std::uint64_t d = tail.delimiters & ((std::uint64_t{1} << (end - 64)) - 1); d != 0;
-           d &= d - 1) {
-        ends[count++] = static_cast<std::uint8_t>(64 + std::countr_zero(d));
-      }
-    }
+    const NearMarks marks(p, delimiter, layout_.quotes);
+    std::size_t end = marks.NextOther(0);
+    if (end == NearMarks::kSize) return read;
+    // Where the row's fields end: the delimiters before `end`, then `end`;
+    // the last must end before a quote, at a delimiter of its own.
+    std::uint8_t ends[NearMarks::kSize + 1];
+    const std::size_t count = marks.Delimiters(end, needed, ends);
     ends[count] = static_cast<std::uint8_t>(end);
-    const bool quote = p[end] == '"';
-    // The last field must end before a quote: a delimiter of its own.
-    if (needed + (quote ? 1 : 0) > count) return read;
+    if (needed + (p[end] == '"' ? 1 : 0) > count) return read;
     for (std::size_t i = 0; i < present; ++i) {
       const std::size_t k = columns[i];
       const std::size_t start = k == 0 ? 0 : ends[k - 1] + std::size_t{1};
       row[roles[i]] = TrimSpaces(std::string_view(p + start, ends[k] - start));
     }
-    // Quoted fields after the last one, each on its line, up to the line
-    // end; a quote opens a field only where a field starts.
-    while (p[end] == '"') {
-      if (p[end - 1] != delimiter) {
-        end = next_other(end + 1);
-      } else {
-        const std::size_t close = next_other(end + 1);
-        if (close >= 127 || p[close] != '"') return read;
-        const char after = p[close + 1];
-        if (after != delimiter && after != '\r' && after != '\n') return read;
-        end = next_other(close + 1);
-      }
-      if (end == 128) return read;
-    }
+    end = marks.PastQuotedFields(end);
+    if (end == NearMarks::kSize) return read;
     // The codes, all in the layout's maps (else Read notes them).
     ResultForm form = ResultForm::kAsWritten;
     if (has_form) {

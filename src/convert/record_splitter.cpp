@@ -221,73 +221,32 @@ const RecordSplitter::Step* RecordSplitter::FirstStep(std::size_t first_field) c
 
 bool RecordSplitter::SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
                                std::span<std::string_view> fields, RecordSplit& record) const {
-  if (text.size() - at < 128) return false;
+  if (text.size() - at < NearMarks::kSize) return false;
   const char* const p = text.data() + at;
-  const char delimiter = delimiter_;
-  const char others[3] = {'\r', '\n', quotes_ ? '"' : '\r'};
-  const MarkMasks head = MarkMasksOf(p, delimiter, others);
-  const MarkMasks tail = MarkMasksOf(p + 64, delimiter, others);
-  // The first of the others at or after `from`, or 128 for none.
-  const auto next_other = [&](std::size_t from) -> std::size_t {
-    if (from < 64) {
-      if (const std::uint64_t found = head.others >> from) {
-        return from + static_cast<std::size_t>(std::countr_zero(found));
-      }
-      from = 64;
-    }
-    if (from < 128) {
-      if (const std::uint64_t found = tail.others >> (from - 64)) {
-        return from + static_cast<std::size_t>(std::countr_zero(found));
-      }
-    }
-    return 128;
-  };
-  std::size_t end = next_other(0);  // the line end that ends the record, unless a quote
-  if (end == 128) return false;
-  // Where each field ends: the delimiters before `end`, then `end`.
-  std::uint8_t ends[129];
-  std::size_t count = 0;
-  const auto below = [](std::size_t bits) {
-    return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-  };
-  for (std::uint64_t d = head.delimiters & below(end); d != 0; d &= d - 1) {
-    ends[count++] = static_cast<std::uint8_t>(std::countr_zero(d));
-  }
-  if (end > 64) {
-    for (std::uint64_t d = tail.delimiters & below(end - 64); d != 0; d &= d - 1) {
-      ends[count++] = static_cast<std::uint8_t>(64 + std::countr_zero(d));
-    }
-  }
-  ends[count] = static_cast<std::uint8_t>(end);
-  // Field first_field + k runs from just after ends[k - 1] to ends[k]; a
-  // quote at `end` must come after the last wanted field.
-  const std::size_t last_field = count - (p[end] == '"' ? 1 : 0);
-  if (p[end] == '"' && count == 0) return false;
-  const std::size_t marked_field = marked_field_;
+  const NearMarks marks(p, delimiter_, quotes_);
+  std::size_t end = marks.NextOther(0);  // the line end that ends the record, unless a quote
+  if (end == NearMarks::kSize) return false;
   const Step* step = FirstStep(first_field);
   const Step* const last = steps_.data() + steps_.size();
+  if (step == last) return false;
+  // Where each field ends: the delimiters before `end`, then `end`. Field
+  // first_field + k runs from just after ends[k - 1] to ends[k]; a quote at
+  // `end` must come after the last wanted field.
+  const std::size_t needed = last[-1].column - first_field;
+  std::uint8_t ends[NearMarks::kSize + 1];
+  const std::size_t count = marks.Delimiters(end, needed, ends);
+  ends[count] = static_cast<std::uint8_t>(end);
+  if (needed + (p[end] == '"' ? 1 : 0) > count) return false;  // too few fields, or a quote in one
+  const std::size_t marked_field = marked_field_;
   std::string_view* const out = fields.data();
   for (; step < last; ++step) {
     const std::size_t k = step->column - first_field;
-    if (k > last_field) return false;  // fewer fields than wanted, or a quote in one
     const std::size_t start = k == 0 ? 0 : ends[k - 1] + std::size_t{1};
     if (step->column == marked_field) record.marked = at + start;
     if (step->slot >= 0) out[step->slot] = Trim(std::string_view(p + start, ends[k] - start));
   }
-  // Quoted fields after the last wanted one, each on its line, up to the
-  // line end; a quote opens a field only where a field starts.
-  while (p[end] == '"') {
-    if (p[end - 1] != delimiter) {
-      end = next_other(end + 1);
-    } else {
-      const std::size_t close = next_other(end + 1);
-      if (close >= 127 || p[close] != '"') return false;  // a line end inside, or too far
-      const char after = p[close + 1];
-      if (after != delimiter && after != '\r' && after != '\n') return false;  // doubled, or text
-      end = next_other(close + 1);
-    }
-    if (end == 128) return false;
-  }
+  end = marks.PastQuotedFields(end);
+  if (end == NearMarks::kSize) return false;
   record.line_ends = 1;
   record.next = NextLine(text, at + end);
   record.fields = first_field <= slots_.size() ? slots_.size() : 0;

@@ -72,6 +72,40 @@ TEST(FieldMarksTest, TheExamplesOfTheHeader) {
   EXPECT_EQ(plain.SkipDelimiters(0, 2), 7u);
 }
 
+TEST(FieldMarksTest, TheMarksNearARecord) {
+  const std::string record = "F,AST,45,\"a, b\"\r\n";
+  const std::string text = record + std::string(128, 'x');
+  const NearMarks marks(text.data(), ',', true);
+  EXPECT_EQ(marks.NextOther(0), 9u);
+  std::uint8_t ends[NearMarks::kSize + 1];
+  ASSERT_EQ(marks.Delimiters(9, 8, ends), 3u);
+  EXPECT_EQ(std::vector<int>(ends, ends + 3), (std::vector<int>{1, 5, 8}));
+  EXPECT_EQ(marks.PastQuotedFields(9), 15u);
+  // A quote inside a field is a byte of it; a quoted field with a line end,
+  // a doubled quote or text after it, or a line end beyond the 128 bytes, is
+  // not passed.
+  struct Case {
+    std::string record;
+    std::size_t from;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"a,b\"c,d\r\n", 3, 7},
+      {"a,\"b\r\nc\",d\r\n", 2, NearMarks::kSize},
+      {"a,\"b\"\"c\"\r\n", 2, NearMarks::kSize},
+      {"a,\"b\"c\r\n", 2, NearMarks::kSize},
+      {"a,\"b\",\"c\"\n", 2, 9},
+      {"a,\"" + std::string(130, 'y') + "\"\r\n", 2, NearMarks::kSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    const std::string bytes = c.record + std::string(200, 'z');
+    EXPECT_EQ(NearMarks(bytes.data(), ',', true).PastQuotedFields(c.from), c.end);
+  }
+  // Without quoting, the quote is no mark at all.
+  EXPECT_EQ(NearMarks(text.data(), ',', false).NextOther(0), 15u);
+}
+
 TEST(FieldMarksTest, EverySearchAtEveryPlace) {
   std::mt19937 random(11);
   for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 200u, 513u}) {

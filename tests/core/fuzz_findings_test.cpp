@@ -21,6 +21,27 @@
 namespace qv {
 namespace {
 
+// A report's bytes, each line followed by CR LF, appended or written in
+// place (with `rooms`).
+class Report : public LineDocument {
+ public:
+  explicit Report(bool rooms) : rooms_(rooms) {}
+  std::string bytes;
+  void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
+  char* AppendRoom(std::size_t size) override {
+    if (!rooms_) return nullptr;
+    room_.assign(size, '\0');
+    return room_.data();
+  }
+  void AppendWritten(char* end, std::size_t) override {
+    bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
+  }
+
+ private:
+  bool rooms_;
+  std::string room_;
+};
+
 std::string Show(long double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%.21Lg", v);
@@ -84,25 +105,6 @@ TEST(FuzzFindings, AGradeFollowedByAnotherCharacterIsNoGrade) {
 // bytes are those of the lines appended one by one, each with its CR LF
 // (fuzz/findings/csv, fuzz/findings/utf8_csv).
 TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
-  // The report's bytes, each line followed by CR LF, appended or written in place.
-  class Report : public LineDocument {
-   public:
-    explicit Report(bool rooms) : rooms_(rooms) {}
-    std::string bytes;
-    void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
-    char* AppendRoom(std::size_t size) override {
-      if (!rooms_) return nullptr;
-      room_.assign(size, '\0');
-      return room_.data();
-    }
-    void AppendWritten(char* end, std::size_t) override {
-      bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
-    }
-
-   private:
-    bool rooms_;
-    std::string room_;
-  };
   const ItemDatabase database(std::vector<Item>{{"TP", "\rP[1", "1", "g/U\rM\r.5=", "6.5", ""},
                                                 {"ALB", "Alb", "1", "g/dl\r\n", "", ""}});
   const std::string file = "TP,7.2\r\nALB,3.1\r\nGLU,1\r\n";
@@ -120,24 +122,6 @@ TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
 // in the database: its line holds that line end, and written in place the
 // report's bytes are those of the line appended (fuzz/findings/layout_route).
 TEST(FuzzFindings, AnItemNameOverTwoLinesWrittenInPlace) {
-  class Report : public LineDocument {
-   public:
-    explicit Report(bool rooms) : rooms_(rooms) {}
-    std::string bytes;
-    void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
-    char* AppendRoom(std::size_t size) override {
-      if (!rooms_) return nullptr;
-      room_.assign(size, '\0');
-      return room_.data();
-    }
-    void AppendWritten(char* end, std::size_t) override {
-      bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
-    }
-
-   private:
-    bool rooms_;
-    std::string room_;
-  };
   Layout layout;
   layout.name = "two lines";
   layout.column(Role::kItemName) = 1;
