@@ -191,7 +191,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qv::ConvertGroup(results, g, database, document, dialogs, in.options);
       return true;
     });
-    FUZZ_CHECK(shipped == reference, std::string("the routes differ on the ") + name +
+    // The streamed document as the report's bytes: an item name may hold a
+    // line end of its own (a quoted field over two lines), which a line
+    // written in place does not tell from the others.
+    FUZZ_CHECK(kind == DocumentKind::kStream
+                   ? qv::fuzz::AsReport(shipped) == qv::fuzz::AsReport(reference)
+                   : shipped == reference,
+               std::string("the routes differ on the ") + name +
                                          " document\nitems:" + qv::fuzz::DescribeItems(in.items) +
                                          "\nflags " + std::to_string(flags) + "\nfile " +
                                          Quoted(in.body) + "\nshipped:" + Describe(shipped) +

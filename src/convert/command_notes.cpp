@@ -10,9 +10,7 @@ void CommandNotes::Add(std::string_view lead, std::string_view name) {
   auto note =
       std::find_if(notes_.begin(), notes_.end(), [&](const Note& n) { return n.lead == lead; });
   if (note == notes_.end()) note = notes_.insert(notes_.end(), Note{std::string(lead), {}});
-  if (std::find(note->names.begin(), note->names.end(), name) == note->names.end()) {
-    note->names.emplace_back(name);
-  }
+  note->names.Add(name);
 }
 
 std::vector<std::string> CommandNotes::Messages() const {
@@ -21,7 +19,7 @@ std::vector<std::string> CommandNotes::Messages() const {
     std::string message = note.lead;
     for (std::size_t i = 0; i < note.names.size(); ++i) {
       if (i > 0) message += texts::kNoteNameSeparator;
-      message += note.names[i];
+      message += note.names.name(static_cast<std::uint32_t>(i));
     }
     messages.push_back(std::move(message));
   }

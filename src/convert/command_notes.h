@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/name_table.h"
 #include "interaction/dialogs.h"
 
 namespace qv {
@@ -27,9 +28,11 @@ class CommandNotes {
   void Show(Dialogs& dialogs) const;
 
  private:
+  // The names in the order they came (their ids), each looked up at once
+  // however many there are.
   struct Note {
     std::string lead;
-    std::vector<std::string> names;
+    NameTable names;
   };
   std::vector<Note> notes_;
 };

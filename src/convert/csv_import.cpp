@@ -10,6 +10,7 @@
 #include "convert/critical_results.h"
 #include "convert/name_index.h"
 #include "convert/utf8_import.h"
+#include "convert/written_lines.h"
 #include "text/short_bytes.h"
 #include "text/textfile.h"
 #include "text/texts.h"
@@ -137,7 +138,8 @@ class CsvLines {
         dialogs_(dialogs),
         patient_(options.patient),
         separator_(options.separator),
-        batched_(index_.name_count() > kFewNames) {}
+        batched_(index_.name_count() > kFewNames),
+        written_(document) {}
 
   // A line, with the offset of its first comma (npos: none).
   void Add(std::string_view text, std::size_t comma) {
@@ -192,19 +194,14 @@ class CsvLines {
   // Adds the lines written in place so far. Before anything else reaches the
   // document or the user (a message goes after the lines before it), and
   // when a line fails: the lines before it stay.
-  void AddWritten() noexcept {
-    if (written_ > 0) document_.AppendWritten(room_, written_);
-    room_ = room_end_ = nullptr;
-    written_ = 0;
-  }
+  void AddWritten() noexcept { written_.Add(); }
+  WrittenLines& written() { return written_; }
 
  private:
   static constexpr std::size_t kBatch = 16;
   static constexpr std::size_t kLongText = std::size_t{1} << 20;
   // Up to this many names a lookup finds its tables in the cache.
   static constexpr std::size_t kFewNames = std::size_t{1} << 14;
-  // The room asked for at once, for many lines.
-  static constexpr std::size_t kRoomBytes = std::size_t{32} << 10;
 
   struct Pending {
     std::string_view name;
@@ -215,23 +212,8 @@ class CsvLines {
 
   const NameTable& names() const { return index_.names(); }
 
-  // Where a line of at most `size` bytes and its CR LF go in place, or null.
-  char* Room(std::size_t size) {
-    if (static_cast<std::size_t>(room_end_ - room_) >= size + 2) return room_;
-    AddWritten();
-    if (!rooms_ || size + 2 > kRoomBytes) return nullptr;
-    room_ = document_.AppendRoom(kRoomBytes);
-    rooms_ = room_ != nullptr;  // a document that keeps no room never will
-    room_end_ = room_ ? room_ + kRoomBytes : nullptr;
-    return room_;
-  }
-  // The line written at room_ ends at `end`.
-  void Written(char* end) {
-    end[0] = '\r';
-    end[1] = '\n';
-    room_ = end + 2;
-    ++written_;
-  }
+  char* Room(std::size_t size) { return written_.Room(size); }
+  void Written(char* end) { written_.Written(end); }
 
   void Make(const Pending& p) {
     if ((p.id == NameIndex::kNone ? p.name : p.value).size() >= kLongText) {
@@ -328,12 +310,7 @@ class CsvLines {
   Pending batch_[kBatch];
   std::size_t size_ = 0;
   std::string line_;
-  // The lines written in place and not yet added: `written_` of them,
-  // before room_; the room ends at room_end_.
-  char* room_ = nullptr;
-  char* room_end_ = nullptr;
-  std::size_t written_ = 0;
-  bool rooms_ = true;  // false once the document gave no room
+  WrittenLines written_;  // the lines written in place and not yet added
 };
 
 }  // namespace
@@ -428,31 +405,21 @@ CsvImporter::CsvImporter(const ItemDatabase& database, Document& document, Dialo
 
 CsvImporter::~CsvImporter() = default;
 
-namespace {
-
-// Adds the lines written in place when an import ends, or stops.
-struct AddWrittenLines {
-  CsvLines& lines;
-  ~AddWrittenLines() { lines.AddWritten(); }
-};
-
-}  // namespace
-
 void CsvImporter::Import(std::string_view bytes) {
-  const AddWrittenLines add{*lines_};
+  const AddWrittenLines add{lines_->written()};
   ForEachCsvLine(bytes,
                  [&](std::string_view text, std::size_t comma) { lines_->Add(text, comma); });
   lines_->Flush();
 }
 
 void CsvImporter::ImportLines(const std::vector<std::string_view>& lines) {
-  const AddWrittenLines add{*lines_};
+  const AddWrittenLines add{lines_->written()};
   for (const std::string_view line : lines) lines_->Add(line, line.find(','));
   lines_->Flush();
 }
 
 void CsvImporter::Import(std::string_view bytes, ProgressSteps& steps, std::uint64_t offset) {
-  const AddWrittenLines add{*lines_};
+  const AddWrittenLines add{lines_->written()};
   const char* const start = bytes.data();
   ForEachCsvLine(bytes, [&](std::string_view text, std::size_t comma) {
     steps.Count(offset + static_cast<std::uint64_t>(text.data() - start));

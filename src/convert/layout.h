@@ -19,6 +19,7 @@
 #include "convert/lab_flag.h"
 #include "database/patient.h"
 #include "interaction/dialogs.h"
+#include "text/short_bytes.h"
 #include "text/textfile.h"
 
 namespace qv {
@@ -77,7 +78,7 @@ struct CodeMap {
   //   {{"H", kHigh}, {"L", kLow}}: "H" -> kHigh, "h" -> nothing, "" -> nothing
   const T* Find(std::string_view code) const {
     for (const auto& [key, value] : entries) {
-      if (key == code) return &value;
+      if (SameBytes(key, code)) return &value;
     }
     return nullptr;
   }

@@ -177,7 +177,8 @@ class RowCursor {
   std::uint32_t next_;
   ResultRow row_;
   std::array<std::string_view, kRoleCount> fields_;
-  std::string scratch_;  // fields with doubled quotes, written out
+  std::string scratch_;              // fields with doubled quotes, written out
+  std::optional<FieldMarks> marks_;  // the text's, from the first row on
 };
 
 // A group's rows in file order.
@@ -240,18 +241,61 @@ class LayoutResults {
 
  private:
   friend class RowCursor;
-  // 16 bytes a record, in pieces that never move (a deque), so that the
-  // index of a million records takes 16 MB and never twice that as it grows.
+  // 24 bytes a record, in pieces that never move (Records), so that the
+  // index of a million records takes 24 MB and never twice that as it grows.
   struct Record {
-    // Where the record starts in the text, and in the top 16 bits how far
-    // after that its first field of a row's role starts, plus 1 (0: not known),
-    // so that the rows are cut from there.
-    std::uint64_t begin;
+    // Bits 0-39: where the record starts in the text. Bits 40-47: how far
+    // after that its first field of a row's role starts, plus 1 (0: not
+    // known, or further than 254 bytes), so that the row is cut from there.
+    // Bits 48-63: the row's codes (kCodeEntries), when `row` holds its fields.
+    std::uint64_t place;
     std::uint32_t line;
     std::uint32_t next;  // the group's next record, or kEnd
+    // Where the row's item name, item code, result and unit start after
+    // its first field (at most 255 bytes) and their sizes (at most 255), so
+    // that a row is not cut again.
+    std::array<std::uint8_t, 8> row;
   };
-  static constexpr int kSkipShift = 48;
+  static constexpr std::size_t kRowFields = 7;  // the roles of a row (ResultRow)
+  static constexpr int kSkipShift = 40;
+  static constexpr int kCodesShift = 48;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kSkipShift) - 1;
+  // The records in pieces that never move: the first, of up to 65,536
+  // records, grows as it fills; each later one, of 262,144 (6 MB), is asked
+  // of the system whole (platform::AllocateLarge), which may back it with
+  // huge pages, so that a large file's index costs few page faults.
+  class Records {
+   public:
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records();
+
+    std::size_t size() const { return size_; }
+    Record& operator[](std::size_t i) {
+      return i < kFirst ? first_[i] : rest_[(i - kFirst) / kPiece][(i - kFirst) % kPiece];
+    }
+    const Record& operator[](std::size_t i) const {
+      return i < kFirst ? first_[i] : rest_[(i - kFirst) / kPiece][(i - kFirst) % kPiece];
+    }
+    // A new last record, its fields not set.
+    Record& Add() {
+      if (size_ < kFirst) {
+        ++size_;
+        return first_.emplace_back();
+      }
+      if ((size_ - kFirst) % kPiece == 0) AddPiece();
+      return (*this)[size_++];
+    }
+
+   private:
+    static constexpr std::size_t kFirst = std::size_t{1} << 16;
+    static constexpr std::size_t kPiece = std::size_t{1} << 18;
+    void AddPiece();
+    std::vector<Record> first_;
+    std::vector<Record*> rest_;
+    std::size_t size_ = 0;
+  };
   static constexpr std::uint32_t kEnd = UINT32_MAX;
   // What a group's first row said, to compare the later rows with.
   struct GroupState {
@@ -266,9 +310,22 @@ class LayoutResults {
   };
 
   void Read(Progress& progress);
-  // `marked`: where the record's first field of a row's role starts, or SIZE_MAX.
-  void AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
-                 std::span<const std::string_view> fields);
+  // Reads the records from `at` on that start with the `prefix_size` bytes
+  // at `prefix_begin`, those of a record of group `group` (see Read), as
+  // long as they are of the usual shape; gives how many it read.
+  std::size_t ReadAlike(std::size_t& at, std::uint64_t& line, ProgressSteps& steps,
+                        std::size_t prefix_begin, std::size_t prefix_size, std::size_t group);
+  // `marked`: where the record's first field of a row's role starts, or
+  // SIZE_MAX. Gives the record's group, or RecordNote::kNoGroup when it was
+  // left out; `clean`: a record that starts with the same bytes up to
+  // `marked` is of the same group and says nothing new of its patient
+  // (AddRow takes it).
+  std::size_t AddRecord(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+                        std::span<const std::string_view> fields, bool& clean);
+  // The rest of AddRecord, for a record of group `group`: its row's codes
+  // checked and mapped, the group's counts, the record kept.
+  void AddRow(std::uint64_t begin, std::size_t marked, std::uint64_t line,
+              std::span<const std::string_view> fields, std::size_t group);
   // The age a row's birth date or age column gives, with the note on a value
   // that gives none.
   std::optional<long double> AgeOf(std::string_view text, const std::optional<CalendarDate>& sample,
@@ -291,17 +348,25 @@ class LayoutResults {
   // cut from the first of them (row_first_, a column from 1).
   RecordSplitter row_splitter_;
   std::size_t row_first_ = 1;
+  // Every column of the patient (ID, name, sex, age, sample date) comes
+  // before the first of a row's.
+  bool patient_first_ = false;
+  // By row role (as kRowRoles in the reader): its column after the row's
+  // first, from 0, or -1; and the last of them.
+  std::array<int, kRowFields> row_fields_;
+  int row_last_ = -1;
   std::vector<PatientGroup> groups_;
   std::vector<GroupState> states_;
   std::vector<RecordNote> notes_;
-  std::deque<Record> records_;
+  Records records_;
   std::unordered_map<std::string, std::uint32_t> group_of_key_;
   // The sample date read last, so that the rows of one date parse it once.
   std::string last_date_text_;
   std::optional<CalendarDate> last_date_;
   bool have_last_date_ = false;
   // The group of the row read last, so that the rows of one group find it at once.
-  std::string last_key_;
+  std::string last_id_;
+  std::optional<CalendarDate> last_day_;
   std::size_t last_group_ = RecordNote::kNoGroup;
   std::string key_;  // scratch
 };

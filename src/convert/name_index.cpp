@@ -14,6 +14,7 @@ NameIndex::NameIndex(const ItemDatabase& database) {
   groups_.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::uint32_t id = names_.Add(items[i].Name);
+    sizes_ |= std::uint64_t{1} << std::min<std::size_t>(items[i].Name.size(), 63);
     if (id == groups_.size()) groups_.push_back({static_cast<std::uint32_t>(i), 0});
     ++groups_[id].item_count;
     id_of_item[i] = id;

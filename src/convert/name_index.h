@@ -2,6 +2,7 @@
 // a line finds its items without walking the whole list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,12 @@ class NameIndex {
   std::size_t name_count() const { return names_.size(); }
   // The id of `name` (byte for byte), or kNone when no item carries it.
   std::uint32_t Find(std::string_view name) const { return names_.Find(name); }
+  // The same, where most names looked up are of no item: one of a size no
+  // Name has is not looked up (a laboratory's 17-character code among
+  // short names).
+  std::uint32_t FindIfAny(std::string_view name) const {
+    return sizes_ >> std::min<std::size_t>(name.size(), 63) & 1 ? names_.Find(name) : kNone;
+  }
 
   // The items whose Name is name(id), in list order.
   std::span<const std::uint32_t> items(std::uint32_t id) const {
@@ -46,6 +53,7 @@ class NameIndex {
     std::uint32_t item_count;
   };
   NameTable names_;
+  std::uint64_t sizes_ = 0;                // bit n: a Name of n bytes (bit 63: 63 or more)
   std::vector<Group> groups_;              // per id
   std::vector<std::uint32_t> item_begin_;  // name_count() + 1 offsets into item_ids_
   std::vector<std::uint32_t> item_ids_;

@@ -15,11 +15,7 @@ constexpr std::size_t kMaxSlots = 64;
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
-std::string_view Trim(std::string_view field) {
-  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-  return field;
-}
+std::string_view Trim(std::string_view field) { return TrimSpaces(field); }
 
 // Line ends in `span`: each LF, and each CR not followed by LF.
 std::size_t CountLineEnds(std::string_view span) {
@@ -73,12 +69,6 @@ std::size_t LineEnd(std::string_view text, std::size_t at) {
   return text.size();
 }
 
-std::size_t NextLine(std::string_view text, std::size_t end) {
-  if (end >= text.size()) return text.size();
-  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
-  return end + 1;
-}
-
 RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std::uint32_t> widths,
                                std::vector<int> slots)
     : delimiter_(delimiter == Delimiter::kTab ? '\t' : ','),
@@ -86,33 +76,188 @@ RecordSplitter::RecordSplitter(Delimiter delimiter, bool quotes, std::vector<std
       fixed_(delimiter == Delimiter::kFixed),
       widths_(std::move(widths)),
       slots_(std::move(slots)) {
-  stops_.fill(false);
-  stops_[static_cast<unsigned char>(delimiter_)] = true;
-  stops_['\r'] = true;
-  stops_['\n'] = true;
   while (!slots_.empty() && slots_.back() < 0) slots_.pop_back();
   for (const int slot : slots_) {
     if (slot >= static_cast<int>(kMaxSlots)) throw std::invalid_argument("too many fields wanted");
+  }
+  MarkField(0);
+}
+
+void RecordSplitter::MarkField(std::size_t field) {
+  marked_field_ = field;
+  steps_.clear();
+  for (std::size_t column = 1; column <= std::max(slots_.size(), field); ++column) {
+    const int slot = column <= slots_.size() ? slots_[column - 1] : -1;
+    if (column == field) marked_step_ = steps_.size();
+    if (slot >= 0 || column == field) steps_.push_back({column, slot});
   }
 }
 
 RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
                                   std::span<std::string_view> fields, std::string& scratch) const {
+  if (fixed_) {
+    std::fill(fields.begin(), fields.end(), std::string_view());
+    return SplitFixed(text, at, fields);
+  }
+  FieldMarks marks = Marks(text);
+  return Split(text, at, fields, scratch, marks);
+}
+
+RecordSplit RecordSplitter::Split(std::string_view text, std::size_t at,
+                                  std::span<std::string_view> fields, std::string& scratch,
+                                  FieldMarks& marks) const {
   std::fill(fields.begin(), fields.end(), std::string_view());
-  return fixed_ ? SplitFixed(text, at, fields) : SplitDelimited(text, at, 1, fields, scratch);
+  if (fixed_) return SplitFixed(text, at, fields);
+  RecordSplit record;
+  if (SplitQuick(text, at, 1, fields, marks, record)) {
+    scratch.clear();
+    return record;
+  }
+  return SplitDelimited(text, at, 1, fields, scratch, marks);
 }
 
 RecordSplit RecordSplitter::SplitFrom(std::string_view text, std::size_t at, std::size_t field,
-                                      std::span<std::string_view> fields,
-                                      std::string& scratch) const {
+                                      std::span<std::string_view> fields, std::string& scratch,
+                                      FieldMarks& marks) const {
+  RecordSplit record;
+  if (SplitNear(text, at, field, fields, record) ||
+      SplitQuick(text, at, field, fields, marks, record)) {
+    scratch.clear();
+    return record;
+  }
   std::fill(fields.begin(), fields.end(), std::string_view());
-  return SplitDelimited(text, at, field, fields, scratch);
+  return SplitDelimited(text, at, field, fields, scratch, marks);
+}
+
+bool RecordSplitter::SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
+                                std::span<std::string_view> fields, FieldMarks& shared,
+                                RecordSplit& record) const {
+  // The members and the marks in locals, which the stores into `fields`
+  // cannot change: they stay in registers.
+  const char* const base = text.data();
+  const std::size_t size = text.size();
+  const char delimiter = delimiter_;
+  const bool quotes = quotes_;
+  const std::size_t marked_field = marked_field_;
+  const std::size_t wanted = slots_.size();
+  const Step* step = FirstStep(first_field);
+  const Step* const last = steps_.data() + steps_.size();
+  std::string_view* const out = fields.data();
+  FieldMarks marks = shared;
+
+  // The end of the field that starts at `p` (a delimiter, a line end or the
+  // end of the text), and its view; npos for a field of another shape.
+  const auto field_at = [&](std::size_t p, std::string_view& view) -> std::size_t {
+    if (quotes && p < size && base[p] == '"') {
+      const std::size_t close = marks.NextOther(p + 1);
+      if (close >= size || base[close] != '"') return FieldMarks::npos;  // a line end inside
+      const std::size_t end = close + 1;
+      if (end < size && base[end] != delimiter && base[end] != '\r' && base[end] != '\n') {
+        return FieldMarks::npos;  // a doubled quote, or text after the closing one
+      }
+      view = std::string_view(base + p + 1, close - p - 1);
+      return end;
+    }
+    const std::size_t end = marks.Next(p);
+    if (end < size && base[end] == '"') return FieldMarks::npos;  // a quote inside
+    view = std::string_view(base + p, end - p);
+    return end;
+  };
+
+  std::size_t p = at;  // the start of field `field`
+  std::size_t field = first_field;
+  bool ended = false;
+  for (; step < last; ++step) {
+    if (step->column > field) {
+      p = marks.SkipDelimiters(p, step->column - field);
+      if (p == FieldMarks::npos) return false;
+      field = step->column;
+    }
+    if (field == marked_field) record.marked = p;
+    std::string_view view;
+    const std::size_t end = field_at(p, view);
+    if (end == FieldMarks::npos) return false;
+    if (step->slot >= 0) out[step->slot] = Trim(view);
+    p = end;
+    if (end >= size || base[end] != delimiter) {
+      if (step + 1 < last) return false;  // fewer fields than wanted
+      ended = true;
+      break;
+    }
+    ++p;
+    ++field;
+  }
+  // Past the last wanted field, to the line end that ends the record; a
+  // quote there opens a field only where a field starts.
+  while (!ended) {
+    const std::size_t q = marks.NextOther(p);
+    if (q >= size || base[q] != '"') {
+      p = q;
+      break;
+    }
+    if (q != at && base[q - 1] != delimiter) {
+      p = q + 1;
+      continue;
+    }
+    std::string_view view;
+    p = field_at(q, view);
+    if (p == FieldMarks::npos) return false;
+  }
+  record.line_ends = p < size ? 1 : 0;
+  record.next = NextLine(text, p);
+  record.fields = first_field <= wanted ? wanted : 0;
+  record.plain = true;
+  shared = marks;
+  return true;
+}
+
+const RecordSplitter::Step* RecordSplitter::FirstStep(std::size_t first_field) const {
+  if (first_field == marked_field_) return steps_.data() + marked_step_;
+  const Step* step = steps_.data();
+  const Step* const last = step + steps_.size();
+  while (step < last && step->column < first_field) ++step;
+  return step;
+}
+
+bool RecordSplitter::SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
+                               std::span<std::string_view> fields, RecordSplit& record) const {
+  if (text.size() - at < NearMarks::kSize) return false;
+  const char* const p = text.data() + at;
+  const NearMarks marks(p, delimiter_, quotes_);
+  std::size_t end = marks.NextOther(0);  // the line end that ends the record, unless a quote
+  if (end == NearMarks::kSize) return false;
+  const Step* step = FirstStep(first_field);
+  const Step* const last = steps_.data() + steps_.size();
+  if (step == last) return false;
+  // Where each field ends: the delimiters before `end`, then `end`. Field
+  // first_field + k runs from just after ends[k - 1] to ends[k]; a quote at
+  // `end` must come after the last wanted field.
+  const std::size_t needed = last[-1].column - first_field;
+  std::uint8_t ends[NearMarks::kSize + 1];
+  const std::size_t count = marks.Delimiters(end, needed, ends);
+  ends[count] = static_cast<std::uint8_t>(end);
+  if (needed + (p[end] == '"' ? 1 : 0) > count) return false;  // too few fields, or a quote in one
+  const std::size_t marked_field = marked_field_;
+  std::string_view* const out = fields.data();
+  for (; step < last; ++step) {
+    const std::size_t k = step->column - first_field;
+    const std::size_t start = k == 0 ? 0 : ends[k - 1] + std::size_t{1};
+    if (step->column == marked_field) record.marked = at + start;
+    if (step->slot >= 0) out[step->slot] = Trim(std::string_view(p + start, ends[k] - start));
+  }
+  end = marks.PastQuotedFields(end);
+  if (end == NearMarks::kSize) return false;
+  record.line_ends = 1;
+  record.next = NextLine(text, at + end);
+  record.fields = first_field <= slots_.size() ? slots_.size() : 0;
+  record.plain = true;
+  return true;
 }
 
 RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at,
                                            std::size_t first_field,
-                                           std::span<std::string_view> fields,
-                                           std::string& scratch) const {
+                                           std::span<std::string_view> fields, std::string& scratch,
+                                           FieldMarks& marks) const {
   RecordSplit record;
   const char* const base = text.data();
   const std::size_t size = text.size();
@@ -123,6 +268,8 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
   std::size_t scratch_end[kMaxSlots];
   scratch.clear();
 
+  // Past the last wanted field the fields are walked as the others are, so
+  // that a quoted one may hold line ends.
   std::size_t p = at;
   for (std::size_t field = first_field;; ++field) {
     if (field == marked_field_) record.marked = p;
@@ -130,40 +277,35 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
     if (field <= wanted) {
       slot = slots_[field - 1];
       record.fields = field;
-    } else {
-      // Past the last wanted field: straight to the line end, unless a quote
-      // may hide one.
-      const std::size_t end = LineEnd(text, p);
-      if (!quotes_ || !std::memchr(base + p, '"', end - p)) {
-        record.line_ends += end < size ? 1 : 0;
-        record.next = NextLine(text, end);
-        break;
-      }
     }
     if (quotes_ && p < size && base[p] == '"') {
-      std::size_t search = p + 1;
-      std::size_t close = 0;
+      // The closing quote: the first quote after it that is not doubled.
       bool doubled = false;
-      for (;;) {
-        const auto* quote =
-            static_cast<const char*>(std::memchr(base + search, '"', size - search));
-        if (!quote) {
+      std::size_t line_ends = 0;
+      std::size_t q = p + 1;
+      for (;; ++q) {
+        q = marks.Next(q);
+        if (q >= size) {
           record.error = SplitError::kUnclosedQuote;
           record.line_ends += CountLineEnds(text.substr(p));
           record.next = size;
           return record;
         }
-        const auto q = static_cast<std::size_t>(quote - base);
-        if (q + 1 < size && base[q + 1] == '"') {
-          doubled = true;
-          search = q + 2;
-          continue;
+        const char c = base[q];
+        if (c == '"') {
+          if (q + 1 < size && base[q + 1] == '"') {
+            doubled = true;
+            ++q;  // the second of the two
+            continue;
+          }
+          break;
         }
-        close = q;
-        break;
+        // A delimiter or a line end inside the quotes: CR LF counts once.
+        if (c == '\n' || (c == '\r' && (q + 1 == size || base[q + 1] != '\n'))) ++line_ends;
       }
+      const std::size_t close = q;
+      record.line_ends += line_ends;
       const std::string_view inside = text.substr(p + 1, close - p - 1);
-      record.line_ends += CountLineEnds(inside);
       if (slot >= 0 && doubled) {
         const std::size_t start = scratch.size();
         for (std::size_t i = 0; i < inside.size(); ++i) {
@@ -185,9 +327,11 @@ RecordSplit RecordSplitter::SplitDelimited(std::string_view text, std::size_t at
         return record;
       }
     } else {
-      const std::size_t begin = p;
-      while (p < size && !stops_[static_cast<unsigned char>(base[p])]) ++p;
-      if (slot >= 0) fields[slot] = Trim(text.substr(begin, p - begin));
+      // A quote inside an unquoted field is a byte of it.
+      std::size_t q = marks.Next(p);
+      while (quotes_ && q < size && base[q] == '"') q = marks.Next(q + 1);
+      if (slot >= 0) fields[slot] = Trim(text.substr(p, q - p));
+      p = q;
     }
     if (p >= size) {
       record.next = size;

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/field_marks.h"
 #include "convert/layout.h"
 
 namespace qv {
@@ -58,6 +59,9 @@ struct RecordSplit {
   // Where the marked field (MarkField) starts in the text, when the record
   // has it; SIZE_MAX otherwise.
   std::size_t marked = SIZE_MAX;
+  // Every field of the record on one line and a view into the text (none
+  // written out into the scratch).
+  bool plain = false;
 };
 
 // Cuts records into their wanted fields: `slots[c]` is where field c + 1 goes
@@ -74,23 +78,53 @@ class RecordSplitter {
   // place of the error (the end of the text for an unclosed quote).
   RecordSplit Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
                     std::string& scratch) const;
+  // The same with `marks`, Marks(text), kept from record to record: records
+  // split in file order then read each block of the text once.
+  RecordSplit Split(std::string_view text, std::size_t at, std::span<std::string_view> fields,
+                    std::string& scratch, FieldMarks& marks) const;
 
   // SplitFrom on a record that starts at `at`, once an earlier Split of it
   // gave where field `field` starts (RecordSplit::marked): that field's
-  // position, and the fields before it are not read again (nor wanted).
-  // Delimited records only.
+  // position, and the fields before it are not read again (nor wanted: their
+  // slots are left as they are). Delimited records only.
   RecordSplit SplitFrom(std::string_view text, std::size_t at, std::size_t field,
-                        std::span<std::string_view> fields, std::string& scratch) const;
+                        std::span<std::string_view> fields, std::string& scratch,
+                        FieldMarks& marks) const;
+
+  // The marks of `text` that Split and SplitFrom read (delimited records).
+  FieldMarks Marks(std::string_view text) const { return FieldMarks(text, delimiter_, quotes_); }
 
   // The field (from 1) whose start Split gives in RecordSplit::marked; 0 for none.
-  void MarkField(std::size_t field) { marked_field_ = field; }
+  void MarkField(std::size_t field);
 
   // The number of fields a record needs: the last wanted field.
   std::size_t wanted_fields() const { return slots_.size(); }
 
  private:
+  // A field Split reads: its column (from 1) and its slot (-1: only its
+  // start is wanted, the marked field's).
+  struct Step {
+    std::size_t column;
+    int slot;
+  };
+
+  // Split of the records of the usual shape, by their marks alone: each
+  // quoted field on one line with no doubled quote, no quote inside an
+  // unquoted field, and every wanted field there. False, with nothing
+  // given, for any other record, which SplitDelimited reads.
+  bool SplitQuick(std::string_view text, std::size_t at, std::size_t first_field,
+                  std::span<std::string_view> fields, FieldMarks& marks, RecordSplit& record) const;
+  // SplitQuick for the commonest shape of all, by the marks of the 128
+  // bytes from `at` alone: the record's line end among them, and no quote
+  // before it but in quoted fields after the last wanted one. False, with
+  // nothing given, for any other record.
+  bool SplitNear(std::string_view text, std::size_t at, std::size_t first_field,
+                 std::span<std::string_view> fields, RecordSplit& record) const;
+  // The first step of a record read from field `first_field` on.
+  const Step* FirstStep(std::size_t first_field) const;
   RecordSplit SplitDelimited(std::string_view text, std::size_t at, std::size_t first_field,
-                             std::span<std::string_view> fields, std::string& scratch) const;
+                             std::span<std::string_view> fields, std::string& scratch,
+                             FieldMarks& marks) const;
   RecordSplit SplitFixed(std::string_view text, std::size_t at,
                          std::span<std::string_view> fields) const;
 
@@ -98,15 +132,28 @@ class RecordSplitter {
   bool quotes_;
   bool fixed_;
   std::vector<std::uint32_t> widths_;
-  std::vector<int> slots_;       // up to the last wanted field
-  std::array<bool, 256> stops_;  // the bytes that end an unquoted field
+  std::vector<int> slots_;  // up to the last wanted field
   std::size_t marked_field_ = 0;
+  std::vector<Step> steps_;      // the wanted fields and the marked one, in column order
+  std::size_t marked_step_ = 0;  // the marked field's
 };
+
+// `field` without the spaces (0x20) around it.
+inline std::string_view TrimSpaces(std::string_view field) {
+  if (field.empty() || (field.front() != ' ' && field.back() != ' ')) return field;
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return field;
+}
 
 // The end of the line that starts at `at`: the first CR or LF from there, or
 // the end of the text.
 std::size_t LineEnd(std::string_view text, std::size_t at);
 // Where the line after the line end at `end` starts (past CR LF, CR or LF).
-std::size_t NextLine(std::string_view text, std::size_t end);
+inline std::size_t NextLine(std::string_view text, std::size_t end) {
+  if (end >= text.size()) return text.size();
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
 
 }  // namespace qv

@@ -72,6 +72,10 @@ void AppendCriticalLimits(std::string& text, bool low, bool high, long double lo
 
 }  // namespace
 
+char* WriteLineMarks(char* out, bool critical_low, bool low, bool critical_high, bool high) {
+  return PutLineMarks(out, critical_low, low, critical_high, high);
+}
+
 void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high,
                      bool high) {
   char marks[texts::kCriticalLowMark.size() + texts::kCriticalHighMark.size()];

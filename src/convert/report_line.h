@@ -120,6 +120,8 @@ std::string CriticalLimitText(const FormatResult& result, std::string_view Order
 // Appends a line's marks, each critical one in place of the other in its
 // direction, the low first: " ↓↓" or " ↓", then " ↑↑" or " ↑".
 void AppendLineMarks(std::string& line, bool critical_low, bool low, bool critical_high, bool high);
+// The same marks written at `out` (room for two marks); gives their end.
+char* WriteLineMarks(char* out, bool critical_low, bool low, bool critical_high, bool high);
 
 // An item's report lines, with its Order and limits parsed once: the same
 // lines as MakeReportLine, for every value of one command.

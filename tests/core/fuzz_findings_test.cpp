@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "convert/csv_import.h"
+#include "convert/layout_import.h"
+#include "convert/layout_reader.h"
 #include "convert/qualified_value.h"
 #include "support/fake_dialogs.h"
 #include "text/number.h"
@@ -18,6 +20,27 @@
 
 namespace qv {
 namespace {
+
+// A report's bytes, each line followed by CR LF, appended or written in
+// place (with `rooms`).
+class Report : public LineDocument {
+ public:
+  explicit Report(bool rooms) : rooms_(rooms) {}
+  std::string bytes;
+  void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
+  char* AppendRoom(std::size_t size) override {
+    if (!rooms_) return nullptr;
+    room_.assign(size, '\0');
+    return room_.data();
+  }
+  void AppendWritten(char* end, std::size_t) override {
+    bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
+  }
+
+ private:
+  bool rooms_;
+  std::string room_;
+};
 
 std::string Show(long double v) {
   char text[64];
@@ -82,25 +105,6 @@ TEST(FuzzFindings, AGradeFollowedByAnotherCharacterIsNoGrade) {
 // bytes are those of the lines appended one by one, each with its CR LF
 // (fuzz/findings/csv, fuzz/findings/utf8_csv).
 TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
-  // The report's bytes, each line followed by CR LF, appended or written in place.
-  class Report : public LineDocument {
-   public:
-    explicit Report(bool rooms) : rooms_(rooms) {}
-    std::string bytes;
-    void Append(std::string_view text) override { bytes.append(text).append("\r\n"); }
-    char* AppendRoom(std::size_t size) override {
-      if (!rooms_) return nullptr;
-      room_.assign(size, '\0');
-      return room_.data();
-    }
-    void AppendWritten(char* end, std::size_t) override {
-      bytes.append(room_.data(), static_cast<std::size_t>(end - room_.data()));
-    }
-
-   private:
-    bool rooms_;
-    std::string room_;
-  };
   const ItemDatabase database(std::vector<Item>{{"TP", "\rP[1", "1", "g/U\rM\r.5=", "6.5", ""},
                                                 {"ALB", "Alb", "1", "g/dl\r\n", "", ""}});
   const std::string file = "TP,7.2\r\nALB,3.1\r\nGLU,1\r\n";
@@ -112,6 +116,54 @@ TEST(FuzzFindings, ALineWithACrOfItsOwnWrittenInPlace) {
   EXPECT_EQ(appended.bytes, "\rP[1 7.2 g/U\rM\r.5=, \r\nAlb 3.1 g/dl\r\n, \r\nGLU" +
                                 std::string(texts::kNotInDataBase) + "\r\n");
   EXPECT_EQ(in_place.bytes, appended.bytes);
+}
+
+// A layout's row whose item name is a quoted field over two lines, and not
+// in the database: its line holds that line end, and written in place the
+// report's bytes are those of the line appended (fuzz/findings/layout_route).
+TEST(FuzzFindings, AnItemNameOverTwoLinesWrittenInPlace) {
+  Layout layout;
+  layout.name = "two lines";
+  layout.column(Role::kItemName) = 1;
+  layout.column(Role::kResult) = 2;
+  const std::string file = "\"Hb\r\nA1c\",6.1\r\nTP,7.2\r\n";
+  const LayoutResults results(layout, file);
+  const ItemDatabase database(std::vector<Item>{{"TP", "TP", "1", "g/dL", "", ""}});
+  Report appended(false);
+  Report in_place(true);
+  testing::FakeDialogs dialogs;
+  ConvertGroup(results, 0, database, appended, dialogs, ConvertOptions{true, '.'});
+  ConvertGroup(results, 0, database, in_place, dialogs, ConvertOptions{true, '.'});
+  EXPECT_EQ(appended.bytes,
+            "Hb\r\nA1c" + std::string(texts::kNotInDataBase) + "\r\nTP 7.2 g/dL, \r\n");
+  EXPECT_EQ(in_place.bytes, appended.bytes);
+}
+
+// Rows that start alike, up to their first field of a row, are of the same
+// patient only where every column of the patient comes before that field: a
+// birth date after it is read on each row, and each one that is no date
+// (and differs from the first row's) is noted (fuzz/findings/layout_reader).
+TEST(FuzzFindings, ABirthDateAfterTheRowsFirstFieldIsReadOnEachRow) {
+  Layout layout;
+  layout.name = "late birth date";
+  layout.column(Role::kPatientId) = 1;
+  layout.column(Role::kSampleDate) = 2;
+  layout.column(Role::kItemName) = 3;
+  layout.column(Role::kResult) = 4;
+  layout.column(Role::kBirthDate) = 5;
+  const std::string file =
+      "000123,20240501,AST,45,x1\r\n"
+      "000123,20240501,ALT,22,x2\r\n"
+      "000123,20240501,GLU,95,x2\r\n";
+  const LayoutResults results(layout, file);
+  std::vector<std::pair<std::uint64_t, RecordNote::Kind>> notes;
+  for (const RecordNote& note : results.notes()) notes.emplace_back(note.line, note.kind);
+  using Kind = RecordNote::Kind;
+  EXPECT_EQ(notes,
+            (std::vector<std::pair<std::uint64_t, Kind>>{
+                {1, Kind::kBadBirthDate}, {2, Kind::kBadBirthDate}, {3, Kind::kBadBirthDate}}));
+  ASSERT_EQ(results.groups().size(), 1u);
+  EXPECT_EQ(results.groups()[0].results, 3u);
 }
 
 }  // namespace

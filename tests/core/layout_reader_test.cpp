@@ -400,6 +400,72 @@ TEST(LayoutReaderTest, FixedWidthsWithACutCharacter) {
       Sjis("2行目: 固定長の列の境目が2バイト文字の途中にあります（2列目）。この行は使いません。"));
 }
 
+// Rows that start with the same bytes as the row before them, up to their
+// first field of a row, are read from there on: the same groups, notes and
+// rows as when each row starts otherwise (spaces after its first field,
+// which are not part of it).
+TEST(LayoutReaderTest, RowsThatStartAlikeAreReadAsRowsApart) {
+  const std::vector<std::string> lines = {
+      "000123,20240501,A,F,19790501,A01,AST,,45,U/L,H,F",
+      "000123,20240501,A,F,19790501,A02,ALT,,22,U/L,*,F",             // an unknown flag
+      "000123,20240501,A,F,19790501,A03,GGT,,22,U/L,,X",              // an unknown status
+      "000123,20240501,A,F,19790501,A04,CRP,X,0.1,mg/dL,,F",          // an unknown form
+      "000123,20240501,A,F,19790501,A05,\"Na, \"\"s\"\"\",,141,,,C",  // doubled quotes
+      "000123,20240501,A,F,19790501,A06,\"K\"x,,4,,,F",               // text after a quote
+      "000123,20240501,A,F,19790501,A07",                             // too few fields
+      "000123,20240501,A,F,19790501,A08,\"Cl\r\nx\",,100,,,P",        // a line break inside
+      "000123,20240501,A,F,19790501,A09,Ca,E,8,mg/dL,L,",
+      "000123,20240501,A,F,19790501,A10,P,,3,,HH,F,more,\"q,\"",
+      "000456,20240501,B,M,19790501,A01,AST,,45,U/L,,F",
+      "000456,20240501,B,M,19790501,A01,AST,,45,U/L,,F",
+      // Birth dates that are no dates: each one that differs from the first is noted.
+      "000789,20240501,C,F,x1,A01,AST,,45,U/L,,F", "000789,20240501,C,F,x2,A01,AST,,45,U/L,,F",
+      "000789,20240501,C,F,x2,A01,AST,,45,U/L,,F"};
+  std::string alike;
+  std::string apart;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    alike += lines[i] + "\r\n";
+    const std::size_t comma = lines[i].find(',');
+    apart += lines[i].substr(0, comma) + std::string(i, ' ') + lines[i].substr(comma) + "\r\n";
+  }
+  const LayoutResults a(TestLayout(), alike);
+  const LayoutResults b(TestLayout(), apart);
+  ASSERT_EQ(a.groups().size(), 3u);
+  ASSERT_EQ(b.groups().size(), 3u);
+  for (std::size_t g = 0; g < 3; ++g) {
+    const PatientGroup& x = a.groups()[g];
+    const PatientGroup& y = b.groups()[g];
+    EXPECT_EQ(x.patient_id, y.patient_id);
+    EXPECT_EQ(x.results, y.results);
+    EXPECT_EQ(x.preliminary, y.preliminary);
+    EXPECT_EQ(x.cancelled, y.cancelled);
+    EXPECT_EQ(x.age, y.age);
+    const GroupRows rows_a = a.Rows(g);
+    const GroupRows rows_b = b.Rows(g);
+    ASSERT_EQ(rows_a.rows().size(), rows_b.rows().size());
+    for (std::size_t i = 0; i < rows_a.rows().size(); ++i) {
+      const ResultRow& r = rows_a.rows()[i];
+      const ResultRow& e = rows_b.rows()[i];
+      SCOPED_TRACE(r.line);
+      EXPECT_EQ(r.line, e.line);
+      EXPECT_EQ(r.item_code, e.item_code);
+      EXPECT_EQ(r.item_name, e.item_name);
+      EXPECT_EQ(r.result, e.result);
+      EXPECT_EQ(r.unit, e.unit);
+      EXPECT_EQ(r.flag_code, e.flag_code);
+      EXPECT_EQ(r.status_code, e.status_code);
+      EXPECT_EQ(r.form, e.form);
+      EXPECT_EQ(r.flag, e.flag);
+      EXPECT_EQ(r.status, e.status);
+    }
+  }
+  EXPECT_EQ(NotesMessage(a.notes(), 100), NotesMessage(b.notes(), 100));
+  EXPECT_EQ(a.groups()[0].results, 6u);    // lines 1, 2, 3, 8 (two lines), 10 and 11
+  EXPECT_EQ(a.groups()[0].cancelled, 1u);  // line 5
+  EXPECT_EQ(a.Rows(0).rows()[3].item_name, "Na, \"s\"");
+  EXPECT_EQ(a.notes().size(), 8u);  // lines 2, 3, 4, 6, 7, 14, 15 and 16
+}
+
 TEST(LayoutReaderTest, DoubledQuotesStayInTheRows) {
   const std::string file = "000123,20240501,A,F,,A01,\"say \"\"AST\"\"\",,\"4\"\"5\",U/L,,F\r\n";
   const LayoutResults results(TestLayout(), file);

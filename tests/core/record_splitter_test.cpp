@@ -3,6 +3,7 @@
 #include "convert/record_splitter.h"
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,148 @@ TEST(RecordSplitterTest, OnlyTheWantedFieldsInTheirSlots) {
   // Fields 4 and 2 wanted, in that order.
   EXPECT_EQ(SplitAll("a,\"b\"\"\",c,d,e,\"f\r\n\",g\r\n", Delimiter::kComma, true, {}, {4, 2}),
             (std::vector<Cut>{{{"d", "b\""}, SplitError::kNone, 4, 2}}));
+}
+
+// A record read byte by byte as the rules say: what Split gives of it.
+struct LiteralRecord {
+  std::vector<std::string> fields;  // by column, from 1, every field the record has
+  SplitError error = SplitError::kNone;
+  std::size_t line_ends = 0;
+  std::size_t next = 0;
+  std::vector<std::size_t> starts;  // where each field starts
+};
+
+LiteralRecord LiteralSplit(std::string_view t, std::size_t i, char delimiter, bool quotes) {
+  LiteralRecord record;
+  const auto line_end = [&](std::size_t k) { return t[k] == '\r' || t[k] == '\n'; };
+  const auto past_line_end = [&](std::size_t k) {
+    return t[k] == '\r' && k + 1 < t.size() && t[k + 1] == '\n' ? k + 2 : k + 1;
+  };
+  const auto trim = [](std::string s) {
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  for (;;) {
+    record.starts.push_back(i);
+    std::string value;
+    if (quotes && i < t.size() && t[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < t.size()) {
+        if (t[i] == '"') {
+          if (i + 1 < t.size() && t[i + 1] == '"') {
+            value += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        if (t[i] == '\n' || (t[i] == '\r' && !(i + 1 < t.size() && t[i + 1] == '\n'))) {
+          ++record.line_ends;
+        }
+        value += t[i++];
+      }
+      if (!closed) {
+        record.error = SplitError::kUnclosedQuote;
+        record.next = t.size();
+        return record;
+      }
+      if (i < t.size() && t[i] != delimiter && !line_end(i)) {
+        record.error = SplitError::kTextAfterQuote;
+        while (i < t.size() && !line_end(i)) ++i;
+        if (i < t.size()) ++record.line_ends;
+        record.next = i < t.size() ? past_line_end(i) : i;
+        return record;
+      }
+    } else {
+      while (i < t.size() && t[i] != delimiter && !line_end(i)) value += t[i++];
+    }
+    record.fields.push_back(trim(value));
+    if (i >= t.size()) {
+      record.next = i;
+      return record;
+    }
+    if (t[i] != delimiter) {
+      ++record.line_ends;
+      record.next = past_line_end(i);
+      return record;
+    }
+    ++i;
+  }
+}
+
+// Records of every shape the bytes below can make, Split against the
+// literal reading with a few columns wanted (one of them marked), and
+// SplitFrom at the marked field against Split.
+TEST(RecordSplitterTest, AsTheLiteralReadingOfEveryShape) {
+  static const char* const kPieces[] = {"a",          "bc",      " ",        ",",      ",",
+                                        ",",          "\t",      "\"",       "\"\"",   "\r\n",
+                                        "\r",         "\n",      "\x83\x5C", "\x95\"", "\"x,y\"",
+                                        "\"p\r\nq\"", "\" s \"", "\"\"\"\"", "0.1",    "ｱ"};
+  std::mt19937 random(31);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int pieces = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
+    if (text.size() < 80 && random() % 3 == 0) text = std::string(60, 'z') + "," + text;
+    // Records with more than 128 bytes after them, and one that ends past them.
+    if (random() % 2 == 0) text += "\r\n" + std::string(random() % 2 ? 140 : 40, 'w');
+    const char delimiter = random() % 4 == 0 ? '\t' : ',';
+    const bool quotes = random() % 5 != 0;
+    // Two to four wanted columns among the first eight, in random slots.
+    std::vector<int> slots(1 + random() % 8, -1);
+    int next_slot = 0;
+    for (std::size_t c = 0; c < slots.size(); ++c) {
+      if (c + 1 == slots.size() || random() % 3 == 0) slots[c] = next_slot++;
+    }
+    RecordSplitter splitter(delimiter == '\t' ? Delimiter::kTab : Delimiter::kComma, quotes, {},
+                            slots);
+    const std::size_t marked = 1 + random() % slots.size();
+    splitter.MarkField(marked);
+    SCOPED_TRACE(::testing::PrintToString(text) + " slots " + ::testing::PrintToString(slots) +
+                 " marked " + std::to_string(marked) + (quotes ? " quotes" : "") +
+                 (delimiter == '\t' ? " tab" : ""));
+
+    FieldMarks marks = splitter.Marks(text);
+    std::array<std::string_view, 8> fields;
+    std::string scratch;
+    for (std::size_t at = 0; at < text.size();) {
+      const LiteralRecord literal = LiteralSplit(text, at, delimiter, quotes);
+      const RecordSplit record = splitter.Split(text, at, fields, scratch, marks);
+      ASSERT_EQ(record.error, literal.error) << "at " << at;
+      ASSERT_EQ(record.next, literal.next) << "at " << at;
+      ASSERT_EQ(record.line_ends, literal.line_ends) << "at " << at;
+      if (literal.error == SplitError::kNone) {
+        ASSERT_EQ(record.fields, std::min(literal.fields.size(), slots.size())) << "at " << at;
+        for (std::size_t c = 0; c < slots.size(); ++c) {
+          if (slots[c] < 0) continue;
+          const std::string expected = c < literal.fields.size() ? literal.fields[c] : "";
+          ASSERT_EQ(fields[slots[c]], expected) << "column " << c + 1 << " at " << at;
+        }
+        ASSERT_EQ(record.marked,
+                  marked <= literal.starts.size() ? literal.starts[marked - 1] : SIZE_MAX);
+        if (record.marked != SIZE_MAX) {
+          // The same record cut again from its marked field, with marks of their own.
+          std::array<std::string_view, 8> again;
+          std::string scratch_again;
+          FieldMarks own = splitter.Marks(text);
+          const RecordSplit from =
+              splitter.SplitFrom(text, record.marked, marked, again, scratch_again, own);
+          ASSERT_EQ(from.next, record.next);
+          ASSERT_EQ(from.fields, marked <= slots.size() ? record.fields : 0u);
+          for (std::size_t c = marked - 1; c < slots.size(); ++c) {
+            if (slots[c] >= 0) {
+              ASSERT_EQ(again[slots[c]], fields[slots[c]]);
+            }
+          }
+        }
+      }
+      at = record.next;
+    }
+  }
 }
 
 TEST(RecordSplitterTest, FixedWidthsInShiftJisBytes) {
