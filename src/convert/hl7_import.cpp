@@ -511,7 +511,7 @@ void MessageReports::Keep(std::size_t index, const hl7::ResultView& result) {
   *at++ = static_cast<char>(flag.flag);
   char* const value_at = at + Kept::SizeOfSize(value.size());
   at = Kept::PutText(at, value);
-  if (std::memchr(value.data(), hl7::kLineBreak, value.size())) {
+  if (!value.empty() && std::memchr(value.data(), hl7::kLineBreak, value.size())) {
     std::replace(value_at, at, hl7::kLineBreak, ' ');
   }
   if (flag.flag != LabFlag::kNone) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "convert/csv_import.h"
+#include "convert/document.h"
+#include "convert/hl7_import.h"
 #include "convert/layout_import.h"
 #include "convert/layout_reader.h"
 #include "convert/qualified_value.h"
@@ -164,6 +166,24 @@ TEST(FuzzFindings, ABirthDateAfterTheRowsFirstFieldIsReadOnEachRow) {
                 {1, Kind::kBadBirthDate}, {2, Kind::kBadBirthDate}, {3, Kind::kBadBirthDate}}));
   ASSERT_EQ(results.groups().size(), 1u);
   EXPECT_EQ(results.groups()[0].results, 3u);
+}
+
+// A coded value with no text, nor code, is an empty value, which a kept
+// result holds as its line needs it (it was read from no bytes at all):
+// "TG  mg/dL, ", as the file read again gives it.
+TEST(FuzzFindings, AnEmptyCodedValueIsKeptForItsLine) {
+  const ItemDatabase database(std::vector<Item>{{"TG", "TG", "1", "mg/dL", "", ""}});
+  const std::string file =
+      "MSH|^~\\&|L||||||OUL^R22|M1|P|2.5\rPID|||0001234567||||19790601|F\r"
+      "OBX|1|CWE|TG||^^|u|||||F\r";
+  const MessageReports reports(file, database);
+  ASSERT_TRUE(reports.kept(0));
+  LineDocument kept, read;
+  testing::FakeDialogs dialogs;
+  reports.Convert(0, kept, dialogs, ConvertOptions{true, '.'});
+  reports.ConvertByReading(0, read, dialogs, ConvertOptions{true, '.'});
+  EXPECT_EQ(kept.Lines(), std::vector<std::string>{"TG  mg/dL, "});
+  EXPECT_EQ(kept.Lines(), read.Lines());
 }
 
 }  // namespace
