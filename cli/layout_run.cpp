@@ -160,7 +160,7 @@ LayoutRunEnd WriteEach(const Options& options, const ResultGroups& groups,
   if (!refused.empty()) {
     dialogs.Refuse(
         "no report file can be named after these patient IDs (letters, digits, '-' and '_' "
-        "only); nothing was written:" +
+        "only, a name of at most 255 characters); nothing was written:" +
         refused);
     return LayoutRunEnd::kFailed;
   }
@@ -199,6 +199,8 @@ std::optional<std::string> EachFileName(std::string_view patient_id,
   std::string name(patient_id);
   if (sample_date) name += "_" + DateDigits(*sample_date);
   name += ".txt";
+  // No system here takes a file name of more than 255 characters.
+  if (name.size() > 255) return std::nullopt;
   return name;
 }
 

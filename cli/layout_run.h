@@ -60,7 +60,8 @@ LayoutRunEnd RunLayout(const Options& options, const Input& input, const ItemDat
 // without a sample date. Nothing when the ID is not one a file may be
 // named by on every system: empty, or anything but ASCII letters, digits,
 // '-' and '_', or (without a date) a name Windows keeps for a device (CON,
-// PRN, AUX, NUL, COM1-9, LPT1-9, any case).
+// PRN, AUX, NUL, COM1-9, LPT1-9, any case), or a file name of more than
+// 255 characters (an ID of more than 242 with a date, 251 without).
 //   "000123", 2024-05-01 -> "000123_20240501.txt"    "A-1_b", none -> "A-1_b.txt"
 //   "../x", "", "12 3", "ＡＢ" -> nothing              "con", none -> nothing
 std::optional<std::string> EachFileName(std::string_view patient_id,

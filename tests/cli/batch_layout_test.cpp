@@ -171,14 +171,17 @@ TEST_F(BatchLayoutTest, EachRefusesIdsThatCannotNameAFile) {
   struct Case {
     const char* what;
     std::vector<std::string> ids;
-    const char* message;  // a part of the message
+    std::string message;  // a part of the message
   };
+  // A file name of 256 characters: "ID_20240501.txt".
+  const std::string long_id(243, 'a');
   const Case cases[] = {
       {"a path", {"000123", "../000999"}, "'../000999'"},
       {"a space", {"12 3"}, "'12 3'"},
       {"no ID", {""}, "''"},
       {"Japanese", {"患者１"}, "'患者１'"},
       {"one name ignoring case", {"ab1", "AB1"}, "'ab1_20240501.txt' and 'AB1_20240501.txt'"},
+      {"a name too long", {std::string(242, 'b'), long_id}, "'" + long_id + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
