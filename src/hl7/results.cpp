@@ -68,7 +68,9 @@ std::optional<Date> ParseDate(std::string_view timestamp) {
   if (timestamp.size() < 8 || !AllDigits(timestamp.substr(0, 8))) return std::nullopt;
   const Date date{Digits(timestamp.substr(0, 4)), Digits(timestamp.substr(4, 2)),
                   Digits(timestamp.substr(6, 2))};
-  if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 ||
+  // A year before 1000 is no date, as for every other date the program
+  // reads (a result file's, the batch converter's --date).
+  if (date.year < 1000 || date.month < 1 || date.month > 12 || date.day < 1 ||
       date.day > DaysInMonth(date.year, date.month)) {
     return std::nullopt;
   }

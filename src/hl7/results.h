@@ -20,7 +20,7 @@
 
 namespace qv::hl7 {
 
-// A calendar date, checked: the year from 1, the month from 1 to 12, the day
+// A calendar date, checked: the year from 1000, the month from 1 to 12, the day
 // within the month.
 struct Date {
   int year = 0;

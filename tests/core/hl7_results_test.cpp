@@ -61,6 +61,7 @@ TEST(ParseDate, TakesTheDateAtTheStartOfAnHl7DateAndTime) {
                            "20240100",
                            "20240132",
                            "00000101",
+                           "02240115",
                            "2024011525",
                            "202401151060",
                            "20240115103061",
